@@ -1,0 +1,4 @@
+#include "State.h"
+
+quint32 gFormBackColor = 0xF8ECF9;
+qint32 gIdPrefix = 1;

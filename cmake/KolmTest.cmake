@@ -1,0 +1,14 @@
+# One QtTest executable per test file, registered with CTest. Tests run offscreen
+# and never beside the staged program: each case makes its own program folder.
+set(KOLM_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+
+function(kolm_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} kolm_testing Qt6::Test)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KOLM_TEST_DIR})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KOLM_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared"
+        TIMEOUT 300)
+endfunction()

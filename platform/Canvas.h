@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+#include <QString>
+
+class QPainter;
+
+namespace platform {
+
+// The surface the sheets draw on, as VB's Printer object or a picture box
+// offers it: a drawing state (scale, colours, line, font, position) and a few
+// drawing operations in the current scale unit. Colours are &H00BBGGRR.
+//
+// Setters return false when the canvas refuses the value (or has no device),
+// leaving the state as it was, so a caller can skip that step and go on.
+class Canvas
+{
+public:
+    // VB's ScaleMode values.
+    enum ScaleMode : int {
+        vbTwips = 1,
+        vbPoints = 2,
+        vbPixels = 3,
+        vbInches = 5,
+        vbMillimeters = 6,
+        vbCentimeters = 7,
+    };
+    // VB's DrawMode copy pen: the pen colour replaces what lies below.
+    static constexpr int vbCopyPen = 13;
+    // DrawStyle and FillStyle values the sheets use.
+    static constexpr int vbSolid = 0;
+    static constexpr int vbDot = 2;
+    static constexpr int vbFSSolid = 0;
+    static constexpr int vbFSTransparent = 1;
+    // Paper and orientation as the Printer object knows them.
+    static constexpr int vbPRPSA4 = 9;
+    static constexpr int vbPRORPortrait = 1;
+    static constexpr int vbPRORLandscape = 2;
+
+    Canvas();
+    virtual ~Canvas();
+    Canvas(const Canvas &) = delete;
+    Canvas &operator=(const Canvas &) = delete;
+
+    int scaleMode() const { return m_scaleMode; }
+    quint32 foreColor() const { return m_foreColor; }
+    int drawWidth() const { return m_drawWidth; }
+    int drawMode() const { return m_drawMode; }
+    int drawStyle() const { return m_drawStyle; }
+    quint32 fillColor() const { return m_fillColor; }
+    int fillStyle() const { return m_fillStyle; }
+    bool fontTransparent() const { return m_fontTransparent; }
+    QString fontName() const { return m_fontName; }
+    float fontSize() const { return m_fontSize; }
+    bool fontBold() const { return m_fontBold; }
+    float currentX() const { return m_currentX; }
+    float currentY() const { return m_currentY; }
+    int paperSize() const { return m_paperSize; }
+    int orientation() const { return m_orientation; }
+    int copies() const { return m_copies; }
+    virtual QString deviceName() const { return m_deviceName; }
+    void setDeviceName(const QString &name) { m_deviceName = name; }
+
+    // Changing the scale keeps the current position where it is on the page.
+    virtual bool setScaleMode(int mode);
+    virtual bool setForeColor(quint32 color);
+    virtual bool setDrawWidth(int pixels);
+    virtual bool setDrawMode(int mode);
+    virtual bool setDrawStyle(int style);
+    virtual bool setFillColor(quint32 color);
+    virtual bool setFillStyle(int style);
+    virtual bool setFontTransparent(bool transparent);
+    // The Windows face name as the program knows it; drawn with its stand-in.
+    virtual bool setFontName(const QString &name);
+    virtual bool setFontSize(float points);
+    virtual bool setFontBold(bool bold);
+    virtual bool setCurrentX(float x);
+    virtual bool setCurrentY(float y);
+    virtual bool setPaperSize(int size);
+    virtual bool setOrientation(int orientation);
+    virtual bool setCopies(int copies);
+
+    // Width of the widest line and height of all lines of the text in the
+    // current font, in scale units.
+    virtual float textWidth(const QString &text) const;
+    virtual float textHeight(const QString &text) const;
+    // Converts a length between two scale modes (VB's ScaleX/ScaleY).
+    double scaleLength(double value, int fromMode, int toMode) const;
+
+    // Draws the text with its top-left corner at the current position. Then,
+    // as VB's Print does, the position moves to the start of the next line, or
+    // with lineBreak false (Print text;) just past the text.
+    virtual bool printText(const QString &text, bool lineBreak = true);
+    virtual bool line(float x1, float y1, float x2, float y2, quint32 color);
+    // Ends the page; the position returns to the top-left corner.
+    virtual bool newPage();
+    // Ends the document, if one is open.
+    virtual bool endDoc();
+
+    // Device pixels per millimetre (what DrawWidth and the pixel scale count).
+    virtual double pixelsPerMm() const;
+
+    // The face that stands in for the current font at the reference size (see
+    // fontScale()); metrics and drawing both use it.
+    QFont referenceFont() const;
+    // Millimetres per unit of referenceFont() at the current font size.
+    double fontScale() const;
+    // Height of one line in the current font, in millimetres.
+    double lineHeightMm() const;
+    // A text as Print breaks it into lines (CR LF, CR or LF).
+    static QStringList splitLines(const QString &text);
+
+    static constexpr double kMmPerPoint = 25.4 / 72.0;
+
+protected:
+    double toMm(double value) const { return scaleLength(value, m_scaleMode, vbMillimeters); }
+    double fromMm(double mm) const { return scaleLength(mm, vbMillimeters, m_scaleMode); }
+
+    // The surface's part of the drawing operations; coordinates in scale units.
+    virtual bool paintText(float x, float y, const QString &text) = 0;
+    virtual bool paintLine(float x1, float y1, float x2, float y2, quint32 color) = 0;
+    virtual bool paintNewPage() = 0;
+    virtual bool paintEndDoc() = 0;
+
+private:
+    int m_scaleMode = vbTwips;
+    quint32 m_foreColor = 0;
+    int m_drawWidth = 1;
+    int m_drawMode = vbCopyPen;
+    int m_drawStyle = vbSolid;
+    quint32 m_fillColor = 0;
+    int m_fillStyle = vbFSTransparent;
+    bool m_fontTransparent = true;
+    QString m_fontName;
+    float m_fontSize = 10.0f;
+    bool m_fontBold = false;
+    float m_currentX = 0.0f;
+    float m_currentY = 0.0f;
+    int m_paperSize = vbPRPSA4;
+    int m_orientation = vbPRORPortrait;
+    int m_copies = 1;
+    QString m_deviceName;
+};
+
+// A canvas that draws through a QPainter whose device is set up by the
+// subclass (a printer page, an image). The painter works in millimetres.
+class PainterCanvas : public Canvas
+{
+protected:
+    // The painter for the current page, opening the document when needed;
+    // nullptr when there is no device to draw on. Its device must be at
+    // pixelsPerMm() with the origin at the top-left of the drawing area.
+    virtual QPainter *painter() = 0;
+
+    bool paintText(float x, float y, const QString &text) override;
+    bool paintLine(float x1, float y1, float x2, float y2, quint32 color) override;
+
+private:
+    void setUpPen(QPainter &painter, quint32 color) const;
+};
+
+} // namespace platform

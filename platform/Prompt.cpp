@@ -1,0 +1,172 @@
+#include "Prompt.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+
+QList<int> MessageBoxRequest::answers() const
+{
+    switch (buttons()) {
+    case vbOKCancel:
+        return {vbOK, vbCancel};
+    case vbAbortRetryIgnore:
+        return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel:
+        return {vbYes, vbNo, vbCancel};
+    case vbYesNo:
+        return {vbYes, vbNo};
+    case vbRetryCancel:
+        return {vbRetry, vbCancel};
+    default:
+        return {vbOK};
+    }
+}
+
+int MessageBoxRequest::defaultAnswer() const
+{
+    const QList<int> all = answers();
+    const int index = defaultButton();
+    return index < all.size() ? all.at(index) : all.first();
+}
+
+int MessageBoxRequest::escapeAnswer() const
+{
+    const QList<int> all = answers();
+    if (all.contains(vbCancel))
+        return vbCancel;
+    if (all.size() == 1)
+        return vbOK;
+    return 0;
+}
+
+namespace {
+
+QString displayText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+class WidgetPromptHandler : public PromptHandler
+{
+public:
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(request.title);
+        box.setText(displayText(request.text));
+        switch (request.icon()) {
+        case vbCritical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case vbQuestion:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case vbExclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case vbInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+        }
+        const QList<int> answers = request.answers();
+        QList<QPushButton *> buttons;
+        for (int answer : answers) {
+            QPushButton *button = nullptr;
+            switch (answer) {
+            case vbOK:
+                button = box.addButton(QMessageBox::Ok);
+                break;
+            case vbCancel:
+                button = box.addButton(QMessageBox::Cancel);
+                break;
+            case vbAbort:
+                button = box.addButton(QMessageBox::Abort);
+                break;
+            case vbRetry:
+                button = box.addButton(QMessageBox::Retry);
+                break;
+            case vbIgnore:
+                button = box.addButton(QMessageBox::Ignore);
+                break;
+            case vbYes:
+                button = box.addButton(QMessageBox::Yes);
+                break;
+            case vbNo:
+                button = box.addButton(QMessageBox::No);
+                break;
+            }
+            buttons.append(button);
+        }
+        const int defaultIndex = qMin(request.defaultButton(), int(buttons.size()) - 1);
+        box.setDefaultButton(buttons.at(defaultIndex));
+        const int escape = request.escapeAnswer();
+        if (escape != 0)
+            box.setEscapeButton(buttons.at(answers.indexOf(escape)));
+        box.exec();
+        const int index = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
+        if (index < 0)
+            return escape != 0 ? escape : request.defaultAnswer();
+        return answers.at(index);
+    }
+
+    int execDialog(QDialog &dialog) override { return dialog.exec(); }
+
+    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QApplication::activeWindow(), title, displayText(prompt),
+                                                   QLineEdit::Normal, defaultText, &ok);
+        return ok ? text : QString();
+    }
+};
+
+WidgetPromptHandler g_widgetHandler;
+PromptHandler *g_handler = nullptr;
+
+} // namespace
+
+void setPromptHandler(PromptHandler *handler)
+{
+    g_handler = handler;
+}
+
+PromptHandler &promptHandler()
+{
+    return g_handler ? *g_handler : g_widgetHandler;
+}
+
+QString appTitle()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("Kolm-DB") : name;
+}
+
+int msgBox(const QString &text, int style, const QString &title)
+{
+    MessageBoxRequest request;
+    request.text = text;
+    request.style = style;
+    request.title = title.isEmpty() ? appTitle() : title;
+    return promptHandler().messageBox(request);
+}
+
+int execDialog(QDialog &dialog)
+{
+    return promptHandler().execDialog(dialog);
+}
+
+QString inputBox(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    return promptHandler().inputBox(prompt, title.isEmpty() ? appTitle() : title, defaultText);
+}
+
+} // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace platform {
+
+// Message box styles and answers as the programs know them (VB's MsgBox).
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+    vbApplicationModal = 0,
+    vbSystemModal = 4096,
+};
+
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+// What a message box shows, as the program asked for it.
+struct MessageBoxRequest
+{
+    QString text; // line breaks as the program wrote them (CR, CR LF or LF)
+    int style = 0;
+    QString title;
+
+    int buttons() const { return style & 0x0F; }
+    int icon() const { return style & 0x70; }
+    // 0 for the first button, 1 for the second, 2 for the third.
+    int defaultButton() const { return (style >> 8) & 0x03; }
+    // The answers this box can give, in button order.
+    QList<int> answers() const;
+    // The answer of the default button (what Enter gives).
+    int defaultAnswer() const;
+    // The answer that Esc or the title bar gives, 0 when the box has no way out
+    // but its buttons.
+    int escapeAnswer() const;
+};
+
+// Answers the program's message boxes and modal windows. The real one shows
+// them; a test installs its own so that nothing ever blocks.
+class PromptHandler
+{
+public:
+    virtual ~PromptHandler() = default;
+    virtual int messageBox(const MessageBoxRequest &request) = 0;
+    // A modal window: the handler shows it (or drives it) and returns its result.
+    virtual int execDialog(QDialog &dialog) = 0;
+    // VB's InputBox: the empty text on Cancel.
+    virtual QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) = 0;
+};
+
+// Shows a message box and returns the answer (vbOK, vbCancel, ...). The program's
+// title stands in when the title is empty.
+int msgBox(const QString &text, int style = vbOKOnly, const QString &title = QString());
+int execDialog(QDialog &dialog);
+QString inputBox(const QString &prompt, const QString &title = QString(), const QString &defaultText = QString());
+
+// The handler in use (not owned); nullptr restores the one that shows the boxes.
+void setPromptHandler(PromptHandler *handler);
+PromptHandler &promptHandler();
+
+// The caption of boxes that name no title of their own.
+QString appTitle();
+
+} // namespace platform

@@ -1,0 +1,168 @@
+#include "RecordingCanvas.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+QList<RecordingCanvas::Operation> RecordingCanvas::ofKind(Operation::Kind kind) const
+{
+    QList<Operation> found;
+    for (const Operation &operation : operations) {
+        if (operation.kind == kind)
+            found.append(operation);
+    }
+    return found;
+}
+
+void RecordingCanvas::clear()
+{
+    operations.clear();
+    settings.clear();
+}
+
+template<typename Apply>
+bool RecordingCanvas::record(const char *name, const QVariant &value, Apply apply)
+{
+    const QString key = QString::fromLatin1(name);
+    if (throwing.contains(key)) {
+        settings.append({key, value, false});
+        throw std::runtime_error("canvas setting failed");
+    }
+    const bool accepted = !refused.contains(key) && apply();
+    settings.append({key, value, accepted});
+    return accepted;
+}
+
+bool RecordingCanvas::setScaleMode(int mode)
+{
+    return record("ScaleMode", mode, [&] { return Canvas::setScaleMode(mode); });
+}
+
+bool RecordingCanvas::setForeColor(quint32 color)
+{
+    return record("ForeColor", color, [&] { return Canvas::setForeColor(color); });
+}
+
+bool RecordingCanvas::setDrawWidth(int pixels)
+{
+    return record("DrawWidth", pixels, [&] { return Canvas::setDrawWidth(pixels); });
+}
+
+bool RecordingCanvas::setDrawMode(int mode)
+{
+    return record("DrawMode", mode, [&] { return Canvas::setDrawMode(mode); });
+}
+
+bool RecordingCanvas::setDrawStyle(int style)
+{
+    return record("DrawStyle", style, [&] { return Canvas::setDrawStyle(style); });
+}
+
+bool RecordingCanvas::setFillColor(quint32 color)
+{
+    return record("FillColor", color, [&] { return Canvas::setFillColor(color); });
+}
+
+bool RecordingCanvas::setFillStyle(int style)
+{
+    return record("FillStyle", style, [&] { return Canvas::setFillStyle(style); });
+}
+
+bool RecordingCanvas::setFontTransparent(bool transparent)
+{
+    return record("FontTransparent", transparent, [&] { return Canvas::setFontTransparent(transparent); });
+}
+
+bool RecordingCanvas::setFontName(const QString &name)
+{
+    return record("FontName", name, [&] { return Canvas::setFontName(name); });
+}
+
+bool RecordingCanvas::setFontSize(float points)
+{
+    return record("FontSize", points, [&] { return Canvas::setFontSize(points); });
+}
+
+bool RecordingCanvas::setFontBold(bool bold)
+{
+    return record("FontBold", bold, [&] { return Canvas::setFontBold(bold); });
+}
+
+bool RecordingCanvas::setCurrentX(float x)
+{
+    return record("CurrentX", x, [&] { return Canvas::setCurrentX(x); });
+}
+
+bool RecordingCanvas::setCurrentY(float y)
+{
+    return record("CurrentY", y, [&] { return Canvas::setCurrentY(y); });
+}
+
+bool RecordingCanvas::setPaperSize(int size)
+{
+    return record("PaperSize", size, [&] { return Canvas::setPaperSize(size); });
+}
+
+bool RecordingCanvas::setOrientation(int orientation)
+{
+    return record("Orientation", orientation, [&] { return Canvas::setOrientation(orientation); });
+}
+
+bool RecordingCanvas::setCopies(int copies)
+{
+    return record("Copies", copies, [&] { return Canvas::setCopies(copies); });
+}
+
+RecordingCanvas::Operation RecordingCanvas::current(Operation::Kind kind) const
+{
+    Operation operation;
+    operation.kind = kind;
+    operation.color = foreColor();
+    operation.fontName = fontName();
+    operation.fontSize = fontSize();
+    operation.fontBold = fontBold();
+    operation.fontTransparent = fontTransparent();
+    operation.drawWidth = drawWidth();
+    operation.drawStyle = drawStyle();
+    operation.drawMode = drawMode();
+    operation.scaleMode = scaleMode();
+    return operation;
+}
+
+bool RecordingCanvas::paintText(float x, float y, const QString &text)
+{
+    Operation operation = current(Operation::Text);
+    operation.x1 = x;
+    operation.y1 = y;
+    operation.x2 = x + textWidth(text);
+    operation.y2 = y + textHeight(text);
+    operation.text = text;
+    operations.append(operation);
+    return true;
+}
+
+bool RecordingCanvas::paintLine(float x1, float y1, float x2, float y2, quint32 color)
+{
+    Operation operation = current(Operation::Line);
+    operation.x1 = x1;
+    operation.y1 = y1;
+    operation.x2 = x2;
+    operation.y2 = y2;
+    operation.color = color;
+    operations.append(operation);
+    return true;
+}
+
+bool RecordingCanvas::paintNewPage()
+{
+    operations.append(current(Operation::NewPage));
+    return true;
+}
+
+bool RecordingCanvas::paintEndDoc()
+{
+    operations.append(current(Operation::EndDoc));
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Prompt.h"
+
+#include <QList>
+#include <QQueue>
+
+#include <functional>
+
+namespace platform {
+
+// Answers message boxes and modal windows from a script and records what the
+// program showed. A box with no scripted answer takes its default button, a
+// modal window with no script is rejected, so a test never blocks.
+class FakePrompt : public PromptHandler
+{
+public:
+    FakePrompt() { setPromptHandler(this); }
+    ~FakePrompt() override { setPromptHandler(nullptr); }
+
+    QList<MessageBoxRequest> shown;
+    QQueue<int> answers;
+    QQueue<std::function<int(QDialog &)>> dialogScripts;
+    QQueue<QString> inputAnswers;
+    QStringList inputPrompts;
+
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        shown.append(request);
+        return answers.isEmpty() ? request.defaultAnswer() : answers.dequeue();
+    }
+
+    int execDialog(QDialog &dialog) override
+    {
+        if (dialogScripts.isEmpty())
+            return 0;
+        return dialogScripts.dequeue()(dialog);
+    }
+
+    QString inputBox(const QString &prompt, const QString &, const QString &defaultText) override
+    {
+        inputPrompts.append(prompt);
+        return inputAnswers.isEmpty() ? defaultText : inputAnswers.dequeue();
+    }
+
+    const MessageBoxRequest &last() const { return shown.last(); }
+};
+
+} // namespace platform

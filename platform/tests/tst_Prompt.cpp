@@ -1,0 +1,96 @@
+#include "FakePrompt.h"
+#include "Prompt.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace platform;
+
+class tst_Prompt : public QObject
+{
+    Q_OBJECT
+private slots:
+    void buttonsAndDefaults_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("defaultAnswer");
+        QTest::addColumn<int>("escapeAnswer");
+        QTest::newRow("ok") << int(vbOKOnly) << QList<int>{vbOK} << int(vbOK) << int(vbOK);
+        QTest::newRow("question") << int(vbOKCancel | vbQuestion) << QList<int>{vbOK, vbCancel} << int(vbOK)
+                                  << int(vbCancel);
+        QTest::newRow("stop, cancel first") << 273 << QList<int>{vbOK, vbCancel} << int(vbCancel) << int(vbCancel);
+        QTest::newRow("yes/no, no default") << int(vbYesNo | vbExclamation | vbDefaultButton2)
+                                            << QList<int>{vbYes, vbNo} << int(vbNo) << 0;
+        QTest::newRow("retry/cancel") << int(vbRetryCancel | vbCritical) << QList<int>{vbRetry, vbCancel}
+                                      << int(vbRetry) << int(vbCancel);
+        QTest::newRow("yes/no/cancel third") << int(vbYesNoCancel | vbDefaultButton3)
+                                             << QList<int>{vbYes, vbNo, vbCancel} << int(vbCancel) << int(vbCancel);
+    }
+    void buttonsAndDefaults()
+    {
+        QFETCH(int, style);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, defaultAnswer);
+        QFETCH(int, escapeAnswer);
+        MessageBoxRequest request;
+        request.style = style;
+        QCOMPARE(request.answers(), answers);
+        QCOMPARE(request.defaultAnswer(), defaultAnswer);
+        QCOMPARE(request.escapeAnswer(), escapeAnswer);
+    }
+
+    void fakeRecordsAndAnswers()
+    {
+        FakePrompt prompt;
+        prompt.answers.enqueue(vbCancel);
+        QCOMPARE(msgBox(QStringLiteral("a\rb"), vbOKCancel | vbQuestion, QStringLiteral("確認")), int(vbCancel));
+        // No scripted answer left: the default button answers.
+        QCOMPARE(msgBox(QStringLiteral("c"), 273, QStringLiteral("t")), int(vbCancel));
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.shown[0].text, QStringLiteral("a\rb"));
+        QCOMPARE(prompt.shown[0].title, QStringLiteral("確認"));
+        QCOMPARE(prompt.shown[0].icon(), int(vbQuestion));
+        // A box without a title of its own shows the program's.
+        msgBox(QStringLiteral("x"));
+        QCOMPARE(prompt.last().title, appTitle());
+    }
+
+    void realBoxShowsCarriageReturnsAsLines()
+    {
+        // The real handler: answer the box from a timer, as a user would.
+        QString shownText;
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownText = box->text();
+            defaultText = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const int answer = msgBox(QStringLiteral("一行目\r二行目"), 273, QStringLiteral("確認"));
+        QCOMPARE(shownText, QStringLiteral("一行目\n二行目"));
+        QCOMPARE(answer, int(vbCancel));
+        QVERIFY(!defaultText.isEmpty());
+    }
+
+    void dialogScripts()
+    {
+        FakePrompt prompt;
+        QDialog dialog;
+        QCOMPARE(execDialog(dialog), 0); // unscripted: rejected, never shown
+        prompt.dialogScripts.enqueue([](QDialog &d) {
+            d.setObjectName(QStringLiteral("seen"));
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(execDialog(dialog), int(QDialog::Accepted));
+        QCOMPARE(dialog.objectName(), QStringLiteral("seen"));
+    }
+};
+
+QTEST_MAIN(tst_Prompt)
+#include "tst_Prompt.moc"
