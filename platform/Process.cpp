@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include <cstdlib>
+
 namespace platform {
 
 ChildProcess::ChildProcess() = default;
@@ -60,6 +62,24 @@ bool activateProcessWindow(qint64 pid)
     // service; other programs show no window we can raise from here.
     Q_UNUSED(pid);
     return false;
+}
+
+namespace {
+std::function<void(int)> g_endProcessHandler;
+}
+
+void endProcess(int code)
+{
+    if (g_endProcessHandler) {
+        g_endProcessHandler(code);
+        return;
+    }
+    std::exit(code);
+}
+
+void setEndProcessHandler(std::function<void(int)> handler)
+{
+    g_endProcessHandler = std::move(handler);
 }
 
 } // namespace platform

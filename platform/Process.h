@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -34,5 +35,10 @@ bool startDetached(const QString &program, const QStringList &arguments, const Q
 // Brings the top-level window of a running program to the front; false when
 // the program shows no window that can be reached.
 bool activateProcessWindow(qint64 pid);
+
+// Ends the process at once with the code. Tests put a handler in its place
+// (which may return) to see that the program would have ended.
+void endProcess(int code);
+void setEndProcessHandler(std::function<void(int)> handler);
 
 } // namespace platform

@@ -2,7 +2,7 @@
 
 #include "Common.h"
 
-#include "Connections.h"
+#include "ADODBMain.h"
 #include "ProgramFolder.h"
 #include "State.h"
 #include "TextFile.h"

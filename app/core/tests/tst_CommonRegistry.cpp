@@ -1,5 +1,5 @@
 #include "Common.h"
-#include "Connections.h"
+#include "ADODBMain.h"
 #include "FakePrompt.h"
 #include "State.h"
 #include "TestProgramFolder.h"
@@ -172,24 +172,6 @@ private slots:
         QCOMPARE(SetLegacyDefaultPrinterMode(1), 0);
         QCOMPARE(GetLegacyDefaultPrinterMode(), 1);
         QCOMPARE(SetLegacyDefaultPrinterMode(1), 0);
-    }
-
-    void sqlServerName_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("server");
-        QTest::newRow("network share") << "\\\\SRV01\\share" << "SRV01\\Brenlo";
-        QTest::newRow("server without share") << "\\\\SRV01" << "";
-        QTest::newRow("local folder") << "/opt/dentavo" << GetComputerNameText() + "\\Brenlo";
-        QTest::newRow("blank") << "   " << "";
-    }
-    void sqlServerName()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, server);
-        gLinkPath = path;
-        QCOMPARE(GetSqlServerName(), server);
-        gLinkPath.clear();
     }
 };
 

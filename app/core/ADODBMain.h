@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QString>
+
+#include <memory>
+
+// The five database connections of the program, each shared by many pieces
+// of work: a counted open and close around each piece, and a keep-open and
+// close-all around long operations that pin the connection for their length.
+
+using DbConnectionPtr = std::shared_ptr<platform::DbConnection>;
+
+// Open, pinned and nesting count of one slot.
+struct DbSlotState
+{
+    qint16 open = 0;
+    qint16 pinned = 0;
+    qint16 count = 0;
+};
+
+extern QString gDbFileName;   // "\Kolm-DB-<member>.MDB" of the member database in use
+extern QString gDataSource;   // "Data Source=" + member folder + file
+extern DbConnectionPtr gConn; // 1: member database
+extern DbSlotState gConnState;
+
+extern QString gConvDataSource;
+extern DbConnectionPtr gConvConn; // 2: old-format database under conversion
+extern DbSlotState gConvConnState;
+
+extern qint16 gLinkDbKind;      // sibling product: 0 none, 1 Access file, 2 and 3 SQL Server catalogues
+extern QString gLinkPath;       // the sibling product's install folder
+extern QString gLinkDataSource; // the sibling product's data source text
+extern DbConnectionPtr gLinkConn; // 3: the sibling product's database
+extern DbSlotState gLinkConnState;
+
+extern QString gOrgDataSource;   // the template database
+extern DbConnectionPtr gOrgConn; // 4: the template database
+extern DbSlotState gOrgConnState;
+
+extern QString gOldChartDataSource;
+extern DbConnectionPtr gOldChartConn; // 5: the older chart program's database
+extern DbSlotState gOldChartConnState;
+
+bool OpenMainDBKeep();
+bool OpenMainDB();
+bool CloseMainDBAll();
+bool CloseMainDB();
+bool OpenConvDBKeep();
+bool CloseConvDBAll();
+bool OpenLinkDB();
+bool CloseLinkDB();
+bool OpenOrgDB();
+bool CloseOrgDB();
+bool OpenOldChartDBKeep();
+bool CloseOldChartDBAll();
+bool CloseOldChartDB();
+
+// The box of a failed database step: "[Error:n] " and the error's text, with
+// Retry and Cancel; returns the answer.
+int ShowDbRetryBox(const platform::DbError &error);
+
+// Connection texts of the slots (they carry passwords: never log or show them).
+QString MainConnectionString();
+QString ConvConnectionString();
+QString LinkConnectionString();
+QString OrgConnectionString();
+QString OldChartConnectionString();
+
+// The SQL Server instance that serves the sibling product's catalogues, or the
+// empty text when none can be named.
+QString GetSqlServerName();

@@ -1,0 +1,140 @@
+#include "RecordIds.h"
+
+#include "ADODBMain.h"
+#include "DVMain.h"
+#include "Prompt.h"
+#include "SqliteBackend.h"
+#include "QarnMessage.h"
+#include "State.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Gives the counted close of a piece of work on the member database on every
+// path, errors included.
+class MainDbWork
+{
+public:
+    ~MainDbWork() { CloseMainDB(); }
+};
+
+const QString kCounterQuery = QStringLiteral("SELECT * FROM TNextAutoNumber WHERE ID=?");
+
+const char *const kCounterTables[] = {"TPatient", "TAttend", "TTreat",  "TComment", "TSubExam",  "TMainExam",
+                                      "TCharge",  "TExamData", "TPlan", "TDoctor",  "TDisease", "TTreatment"};
+
+// A database without its counter row gets one whose counters lie beyond the
+// IDs already given out, so that no two rows ever share an ID.
+void createCounterRow(CNextAutoNumber &counters)
+{
+    counters.ClearBuffer();
+    const QStringList tables = gConn->tableNames();
+    const qint64 base = qint64(gIdPrefix) * 10000000;
+    for (const char *table : kCounterTables) {
+        const QString name = QLatin1String(table);
+        if (!tables.contains(name, Qt::CaseInsensitive))
+            continue;
+        auto rs = gConn->openRecordset(QStringLiteral("SELECT MAX(ID) AS MaxID FROM ") + platform::quoteIdentifier(name));
+        const QVariant highest = rs->eof() ? QVariant() : rs->value(QStringLiteral("MaxID"));
+        if (!highest.isNull() && highest.toLongLong() >= base)
+            *counters.CounterOf(name) = qint32(qMin<qint64>(highest.toLongLong() - base + 1,
+                                                            std::numeric_limits<qint32>::max()));
+    }
+    auto rs = gConn->openRecordset(kCounterQuery, {0}, platform::CursorType::Dynamic, platform::LockType::Pessimistic);
+    rs->addNew();
+    rs->setValue(QStringLiteral("ID"), 0);
+    counters.RecSetPut(*rs);
+    rs->update();
+}
+
+} // namespace
+
+QString GetIdPrefix()
+{
+    return QString::number(gIdPrefix);
+}
+
+qint32 GetNextId(const QString &tableName)
+{
+    if (!OpenMainDB())
+        return 0;
+    MainDbWork work;
+    CNextAutoNumber &counters = *gNextAutoNumber;
+    {
+        auto rs = gConn->openRecordset(kCounterQuery, {0}, platform::CursorType::Dynamic, platform::LockType::Pessimistic);
+        if (!rs->eof())
+            counters.RecSetGet(*rs);
+        else
+            createCounterRow(counters);
+    }
+    qint32 *counter = counters.CounterOf(tableName);
+    if (!counter) {
+        platform::msgBox(QStringLiteral("次番号マスタのテーブル指定エラー."), platform::vbOKOnly);
+        ShowMessage(9000);
+        EndProgram();
+        return 0;
+    }
+    if (*counter == std::numeric_limits<qint32>::max())
+        throw platform::DbError(6, QStringLiteral("オーバーフローしました。"));
+    const double id = std::nearbyint(GetIdPrefix().toDouble() * 10000000.0 + *counter);
+    if (id > std::numeric_limits<qint32>::max())
+        throw platform::DbError(6, QStringLiteral("オーバーフローしました。"));
+    *counter += 1;
+    auto rs = gConn->openRecordset(kCounterQuery, {0}, platform::CursorType::Dynamic, platform::LockType::Pessimistic);
+    if (!rs->eof()) {
+        counters.RecSetPut(*rs);
+        rs->update();
+    } else {
+        counters.ClearBuffer();
+    }
+    return qint32(id);
+}
+
+bool InitClinicCode()
+{
+    if (!OpenMainDB())
+        return false;
+    MainDbWork work;
+    auto rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TClinicCode WHERE ID=?"), {0},
+                                   platform::CursorType::Dynamic, platform::LockType::Pessimistic);
+    if (rs->eof()) {
+        gClinicCode->ClearBuffer();
+        rs->addNew();
+        gClinicCode->RecSetPut(*rs);
+    } else {
+        gClinicCode->RecSetGet(*rs);
+    }
+    rs->update();
+    return true;
+}
+
+bool SaveClinicCode(const QString &memberNo)
+{
+    if (!OpenMainDB())
+        return false;
+    MainDbWork work;
+    auto rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TClinicCode WHERE ID=?"), {0},
+                                   platform::CursorType::Dynamic, platform::LockType::Pessimistic);
+    if (rs->eof()) {
+        gClinicCode->ClearBuffer();
+        rs->addNew();
+    }
+    gClinicCode->szClinicCode = memberNo;
+    gClinicCode->RecSetPut(*rs);
+    rs->update();
+    return true;
+}
+
+QString GetCommentText(qint32 stageCode)
+{
+    if (!OpenMainDB())
+        return QString();
+    MainDbWork work;
+    auto rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TComType WHERE ID=?"), {stageCode});
+    if (rs->eof())
+        return QString();
+    const QVariant comment = rs->value(QStringLiteral("Comment"));
+    return comment.isNull() ? QString() : comment.toString().trimmed();
+}

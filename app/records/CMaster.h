@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QDateTime>
+
+// One choice-list item of TMaster. The row with IDLG 0 and IDSG 0 carries the
+// version of the master data in SGName.
+class CMaster
+{
+public:
+    qint32 nIDLG = 0;
+    qint32 nIDSG = 0;
+    qint32 nSeqNo = 0;
+    QString szSGName;
+    QString szSGComment;
+    QDateTime dUpDate;
+
+    void ClearBuffer();
+    // Each column on its own: one that is missing or does not convert is
+    // passed over and the member keeps its value.
+    void RecSetGet(platform::Recordset &rs);
+    void RecSetPut(platform::Recordset &rs);
+};

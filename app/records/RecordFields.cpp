@@ -1,0 +1,82 @@
+#include "RecordFields.h"
+
+#include <cmath>
+#include <limits>
+
+namespace RecordFields {
+
+namespace {
+
+[[noreturn]] void fail(int number)
+{
+    switch (number) {
+    case ErrInvalidUseOfNull:
+        throw platform::DbError(number, QStringLiteral("Null の使い方が不正です。"));
+    case ErrOverflow:
+        throw platform::DbError(number, QStringLiteral("オーバーフローしました。"));
+    default:
+        throw platform::DbError(number, QStringLiteral("型が一致しません。"));
+    }
+}
+
+double toNumber(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        fail(ErrInvalidUseOfNull);
+    bool ok = false;
+    const double number = value.toString().trimmed().isEmpty() ? 0 : value.toDouble(&ok);
+    if (!ok)
+        fail(ErrTypeMismatch);
+    return number;
+}
+
+template<typename T>
+T toWhole(const QVariant &value)
+{
+    // Whole-number columns round halves to even, as the original conversion did.
+    const double rounded = std::nearbyint(toNumber(value));
+    if (rounded < double(std::numeric_limits<T>::min()) || rounded > double(std::numeric_limits<T>::max()))
+        fail(ErrOverflow);
+    return T(rounded);
+}
+
+} // namespace
+
+qint32 toLong(const QVariant &value)
+{
+    return toWhole<qint32>(value);
+}
+
+qint16 toInteger(const QVariant &value)
+{
+    return toWhole<qint16>(value);
+}
+
+quint8 toByte(const QVariant &value)
+{
+    return toWhole<quint8>(value);
+}
+
+bool toBool(const QVariant &value)
+{
+    return toNumber(value) != 0;
+}
+
+QString toText(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        fail(ErrInvalidUseOfNull);
+    return value.toString();
+}
+
+QDateTime toDate(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        fail(ErrInvalidUseOfNull);
+    const QDateTime date = platform::fromDbDate(value);
+    if (!date.isValid())
+        fail(ErrTypeMismatch);
+    return date;
+}
+
+} // namespace RecordFields

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+// Reading a column into a typed member fails as assigning it did in the
+// original program: a Null or a value of the wrong kind stops the read.
+namespace RecordFields {
+
+enum : int { ErrTypeMismatch = 13, ErrInvalidUseOfNull = 94, ErrOverflow = 6 };
+
+qint32 toLong(const QVariant &value);
+qint16 toInteger(const QVariant &value);
+quint8 toByte(const QVariant &value);
+bool toBool(const QVariant &value);
+QString toText(const QVariant &value);
+QDateTime toDate(const QVariant &value);
+
+} // namespace RecordFields

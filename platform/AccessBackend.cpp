@@ -1,0 +1,418 @@
+// A real Access (Jet) file is never written: its user tables are copied into
+// an in-memory SQLite database on open, and every query runs on that copy.
+
+#include "AccessBackend.h"
+#include "Database.h"
+#include "SqliteBackend.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtEndian>
+
+// libmdb's header expects glib's types to be known already.
+#include <glib.h>
+#include <mdbtools.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+const int kRowOffsetMask = 0x1fff; // row offsets on a data page carry flags in the top bits
+const int kSqliteReadOnly = 8; // SQLITE_READONLY, as the QtSql driver reports it
+const size_t kTextBufferSize = 16384; // libmdb's own default; ample for any Text column
+const qsizetype kOleChunkSize = 16384; // one long-value page at most per read (pages are 2 or 4 KiB)
+
+DbError readOnlyError()
+{
+    return DbError(
+        DbErrReadOnly, QStringLiteral("データベースまたはオブジェクトは読み取り専用なので、更新できません。"));
+}
+
+DbError cannotOpen(const QString &path)
+{
+    return DbError(DbErrCannotOpen, QStringLiteral("データベース形式 '%1' を認識できません。").arg(path));
+}
+
+DbError cannotRead(const QString &path, const QString &table)
+{
+    return DbError(
+        DbErrCannotOpen, QStringLiteral("データベース '%1' のテーブル '%2' を読み取れません。").arg(path, table));
+}
+
+struct MdbCloser
+{
+    void operator()(MdbHandle *mdb) const { mdb_close(mdb); }
+};
+struct TableFreer
+{
+    void operator()(MdbTableDef *table) const { mdb_free_tabledef(table); }
+};
+using MdbPtr = std::unique_ptr<MdbHandle, MdbCloser>;
+using TablePtr = std::unique_ptr<MdbTableDef, TableFreer>;
+
+// libmdb reads Jet 3 text as Windows-1252 unless told otherwise, which turns a
+// Japanese file into mojibake; the file's header names its code page. Jet 4
+// text is UTF-16 (read as such, so characters beyond the BMP survive).
+void readTextAsUtf8(MdbHandle *mdb)
+{
+    QByteArray source = QByteArrayLiteral("UTF-16LE");
+    if (mdb->f->jet_version == MDB_VER_JET3)
+        source = "CP" + QByteArray::number(mdb->f->code_page ? mdb->f->code_page : 1252);
+    const iconv_t converter = iconv_open("UTF-8", source.constData());
+    if (converter == iconv_t(-1))
+        return; // an unknown code page: keep libmdb's own choice
+    if (mdb->iconv_in != iconv_t(-1))
+        iconv_close(mdb->iconv_in);
+    mdb->iconv_in = converter;
+}
+
+MdbColumn *columnAt(MdbTableDef *table, int index)
+{
+    return static_cast<MdbColumn *>(g_ptr_array_index(table->columns, index));
+}
+
+QString declaredType(const MdbHandle *mdb, const MdbColumn *col)
+{
+    switch (col->col_type) {
+    case MDB_BOOL:
+        return QStringLiteral("YESNO");
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+        return QStringLiteral("INTEGER");
+    case MDB_MONEY:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_NUMERIC:
+        return QStringLiteral("REAL");
+    case MDB_DATETIME:
+        return QStringLiteral("DATETIME");
+    case MDB_TEXT:
+        // Jet 4 and later give the size in bytes of UTF-16.
+        return QStringLiteral("TEXT(%1)").arg(mdb->f->jet_version == MDB_VER_JET3 ? col->col_size : col->col_size / 2);
+    case MDB_MEMO:
+        // Jet's own name for a memo, and one that gives SQLite text affinity
+        // (a plain "MEMO" would turn digit-only memos into numbers).
+        return QStringLiteral("LONGTEXT");
+    case MDB_REPID:
+        return QStringLiteral("TEXT");
+    default:
+        return QStringLiteral("BLOB"); // OLE objects and binary columns
+    }
+}
+
+// A Single as the user sees it (0.15, not 0.15000000596...).
+double singleValue(float value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return QByteArray(text, int(result.ptr - text)).toDouble();
+}
+
+QString takeLibraryText(char *text)
+{
+    if (!text)
+        return QString();
+    QString value = QString::fromUtf8(text);
+    g_free(text);
+    if (value.isNull())
+        value = QStringLiteral(""); // a zero-length text stays distinct from Null
+    return value;
+}
+
+QString memoText(MdbHandle *mdb, const MdbField &field)
+{
+    // libmdb cuts a memo at its bind size; make room for the whole value
+    // (each stored byte becomes at most three bytes of UTF-8).
+    const size_t stored = size_t(mdb_get_int32(mdb->pg_buf, field.start)) & 0x3fffffff;
+    mdb_set_bind_size(mdb, std::max(kTextBufferSize, stored * 3 + 64));
+    const QString text = takeLibraryText(mdb_col_to_string(mdb, mdb->pg_buf, field.start, MDB_MEMO, field.siz));
+    mdb_set_bind_size(mdb, kTextBufferSize);
+    return text;
+}
+
+QVariant oleValue(MdbHandle *mdb, MdbColumn *col, const MdbField &field)
+{
+    if (field.siz < MDB_MEMO_OVERHEAD)
+        return QVariant();
+    unsigned char header[MDB_MEMO_OVERHEAD];
+    std::memcpy(header, mdb->pg_buf + field.start, MDB_MEMO_OVERHEAD);
+    const quint32 lengthAndFlags = qFromLittleEndian<quint32>(header);
+    const qsizetype total = qsizetype(lengthAndFlags & 0x3fffffff);
+
+    QByteArray chunk(kOleChunkSize, Qt::Uninitialized);
+    col->bind_ptr = chunk.data();
+    col->cur_value_start = field.start;
+    col->cur_value_len = field.siz;
+    QByteArray data;
+    size_t read = mdb_ole_read(mdb, col, header, size_t(chunk.size()));
+    data.append(chunk.constData(), qsizetype(read));
+    // Neither inline (0x80...) nor on one page (0x40...): a chain of pages.
+    if ((lengthAndFlags & 0xc0000000) == 0) {
+        while (data.size() < total && (read = mdb_ole_read_next(mdb, col, header)) > 0)
+            data.append(chunk.constData(), qsizetype(read));
+    }
+    col->bind_ptr = nullptr;
+    if (data.size() > total)
+        data.truncate(total);
+    return data.isEmpty() ? QVariant() : QVariant(data);
+}
+
+// Bytes a fixed-size value takes in the row.
+int storedSize(int type)
+{
+    switch (type) {
+    case MDB_BYTE:
+        return 1;
+    case MDB_INT:
+        return 2;
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+    case MDB_FLOAT:
+        return 4;
+    case MDB_DOUBLE:
+    case MDB_MONEY:
+    case MDB_DATETIME:
+        return 8;
+    case MDB_REPID:
+        return 16;
+    case MDB_NUMERIC:
+        return 17;
+    case MDB_MEMO:
+    case MDB_OLE:
+        return MDB_MEMO_OVERHEAD;
+    default:
+        return 0;
+    }
+}
+
+QVariant fieldValue(MdbHandle *mdb, MdbColumn *col, const MdbField &field)
+{
+    // A Yes/No column keeps its value in the null mask: "null" means No.
+    if (col->col_type == MDB_BOOL)
+        return field.is_null ? 0 : -1; // Jet's True is -1
+    if (field.is_null)
+        return QVariant();
+    if (field.start < 0 || field.siz < 0
+        || field.start + std::max(field.siz, storedSize(col->col_type)) > mdb->fmt->pg_size)
+        return QVariant(); // a damaged row; never read past the page
+    const unsigned char *p = mdb->pg_buf + field.start;
+    switch (col->col_type) {
+    case MDB_BYTE:
+        return qint64(p[0]);
+    case MDB_INT:
+        return qint64(qFromLittleEndian<qint16>(p));
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+        return qint64(qFromLittleEndian<qint32>(p));
+    case MDB_FLOAT:
+        return singleValue(qFromLittleEndian<float>(p));
+    case MDB_DOUBLE:
+        return qFromLittleEndian<double>(p);
+    case MDB_MONEY:
+        // Currency is a count of ten-thousandths.
+        return double(qFromLittleEndian<qint64>(p)) / 10000.0;
+    case MDB_NUMERIC: {
+        char *text = mdb_numeric_to_string(mdb, field.start, col->col_scale, col->col_prec);
+        const double value = QByteArray(text).toDouble();
+        g_free(text);
+        return value;
+    }
+    case MDB_DATETIME: {
+        const QString text = jetDateToDbText(qFromLittleEndian<double>(p));
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    case MDB_TEXT:
+        if (field.siz == 0)
+            return QStringLiteral("");
+        return takeLibraryText(mdb_col_to_string(mdb, mdb->pg_buf, field.start, MDB_TEXT, field.siz));
+    case MDB_MEMO:
+        return memoText(mdb, field);
+    case MDB_REPID:
+        return QUuid(qFromLittleEndian<quint32>(p), qFromLittleEndian<quint16>(p + 4),
+            qFromLittleEndian<quint16>(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15])
+            .toString(QUuid::WithBraces)
+            .toUpper();
+    case MDB_BINARY:
+        return QByteArray(reinterpret_cast<const char *>(p), field.siz);
+    case MDB_OLE:
+        return oleValue(mdb, col, field);
+    default:
+        return QVariant();
+    }
+}
+
+// Copies one table, its columns and all its rows. The rows are cracked here
+// rather than taken from libmdb's bound text, which cannot tell a Null from a
+// zero-length text and formats numbers and dates lossily.
+void copyTable(MdbHandle *mdb, MdbCatalogEntry *entry, QSqlDatabase &db, const QString &path)
+{
+    const QString name = QString::fromUtf8(entry->object_name);
+    TablePtr table(mdb_read_table(entry));
+    if (!table || !mdb_read_columns(table.get()))
+        throw cannotRead(path, name);
+    const int count = int(table->num_cols);
+
+    QStringList definitions;
+    QStringList marks;
+    for (int i = 0; i < count; ++i) {
+        const MdbColumn *col = columnAt(table.get(), i);
+        definitions << quoteIdentifier(QString::fromUtf8(col->name)) + QLatin1Char(' ') + declaredType(mdb, col);
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery query(db);
+    if (!query.exec(
+            QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(name), definitions.join(QLatin1Char(',')))))
+        throw DbError(DbErrCannotOpen, query.lastError().text());
+    if (count == 0)
+        return;
+    if (!query.prepare(
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteIdentifier(name), marks.join(QLatin1Char(',')))))
+        throw DbError(DbErrCannotOpen, query.lastError().text());
+
+    std::vector<MdbField> fields(static_cast<size_t>(count));
+    unsigned int copied = 0;
+    mdb_rewind_table(table.get());
+    while (mdb_fetch_row(table.get())) {
+        // The row just fetched is the one before the cursor, on the page in pg_buf.
+        int start = 0;
+        size_t size = 0;
+        if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &size) != 0
+            || mdb_crack_row(table.get(), start & kRowOffsetMask, size, fields.data()) < 0)
+            throw cannotRead(path, name);
+        for (int i = 0; i < count; ++i) {
+            const int index = fields[size_t(i)].colnum;
+            if (index < 0 || index >= count)
+                throw cannotRead(path, name);
+            query.bindValue(index, fieldValue(mdb, columnAt(table.get(), index), fields[size_t(i)]));
+        }
+        if (!query.exec())
+            throw DbError(DbErrCannotOpen, query.lastError().text());
+        ++copied;
+    }
+    // Pages that cannot be read end the scan early; a short copy would look
+    // like a complete one, so it is an error.
+    if (copied < table->num_rows)
+        throw cannotRead(path, name);
+}
+
+bool isSystemTable(MdbCatalogEntry *entry)
+{
+    return mdb_is_system_table(entry) || qstrnicmp(entry->object_name, "MSys", 4) == 0;
+}
+
+// The copy answers reads only. Statements that do not start as a query are
+// refused outright; a query that writes anyway (WITH ... DELETE) is stopped
+// by query_only and reported the same way.
+class AccessCopy : public SqliteBackend
+{
+public:
+    using SqliteBackend::SqliteBackend;
+
+    RowSet query(const QString &sql, const QVariantList &params, const QString &table) override
+    {
+        requireReading(sql);
+        try {
+            return SqliteBackend::query(sql, params, table);
+        } catch (const DbError &error) {
+            throw asReadOnly(error);
+        }
+    }
+
+    int execute(const QString &sql, const QVariantList &params) override
+    {
+        requireReading(sql);
+        try {
+            return SqliteBackend::execute(sql, params);
+        } catch (const DbError &error) {
+            throw asReadOnly(error);
+        }
+    }
+
+private:
+    static void requireReading(const QString &sql)
+    {
+        static const QRegularExpression firstWord(QStringLiteral("^(?:\\s+|--[^\\n]*|/\\*.*?\\*/|\\()*([A-Za-z]+)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QString word = firstWord.match(sql).captured(1).toUpper();
+        if (word != QLatin1String("SELECT") && word != QLatin1String("WITH") && word != QLatin1String("VALUES"))
+            throw readOnlyError();
+    }
+
+    static DbError asReadOnly(const DbError &error)
+    {
+        return error.number == kSqliteReadOnly ? readOnlyError() : error;
+    }
+};
+
+} // namespace
+
+// Before 1899-12-30 the whole days count back while the fraction still runs
+// forward through the day: -1.25 is 1899-12-29 06:00.
+QString jetDateToDbText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    double whole = 0;
+    const double fraction = std::modf(value, &whole);
+    const qint64 seconds = std::llround(std::fabs(fraction) * 86400.0);
+    const QDateTime day(QDate(1899, 12, 30).addDays(qint64(whole)), QTime(0, 0), Qt::UTC);
+    return toDbDateText(day.addSecs(seconds));
+}
+
+std::shared_ptr<DbBackend> openAccessFile(const QString &path)
+{
+    MdbPtr mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
+    if (!mdb)
+        throw cannotOpen(path);
+    readTextAsUtf8(mdb.get());
+    mdb_set_bind_size(mdb.get(), kTextBufferSize);
+    // Every Jet file lists at least its own system tables; an empty catalog
+    // means the file could not be read.
+    const GPtrArray *catalog = mdb_read_catalog(mdb.get(), MDB_TABLE);
+    if (!catalog || catalog->len == 0)
+        throw cannotOpen(path);
+
+    const QString connectionName = SqliteBackend::newConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open()) {
+            const DbError error(DbErrCannotOpen, db.lastError().text());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+            throw error;
+        }
+    }
+    // From here the backend owns the connection and removes it on every path.
+    auto copy = std::make_shared<AccessCopy>(connectionName, false);
+    QSqlDatabase db = copy->database();
+    db.transaction();
+    for (guint i = 0; i < catalog->len; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));
+        if (entry->object_type == MDB_TABLE && !isSystemTable(entry))
+            copyTable(mdb.get(), entry, db, path);
+    }
+    db.commit();
+    mdb.reset();
+
+    copy->setReadOnly(true);
+    QSqlQuery lock(db);
+    if (!lock.exec(QStringLiteral("PRAGMA query_only=ON")))
+        throw DbError(DbErrCannotOpen, lock.lastError().text());
+    return copy;
+}
+
+} // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QHash>
+
+namespace platform {
+
+// One ODBC connection (unixODBC): SQL Server through FreeTDS, or any other
+// driver given a full connection string. Rows are written back by the
+// table's primary key; dates come back as the canonical date text.
+class OdbcBackend : public DbBackend
+{
+public:
+    ~OdbcBackend() override;
+
+    // Connects with a complete ODBC connection string. `secret` (the
+    // password inside it) is blanked out of every error text this
+    // connection ever reports. Throws DbError when it cannot connect.
+    static std::shared_ptr<OdbcBackend> connect(const QString &odbcConnectionString, const QString &secret = QString());
+
+    void close() override;
+    RowSet query(const QString &sql, const QVariantList &params, const QString &table) override;
+    int execute(const QString &sql, const QVariantList &params) override;
+    QVariant insertRow(const QString &table, const QStringList &columns, const QVariantList &values) override;
+    void updateRow(
+        const QString &table, const QVariant &key, const QStringList &columns, const QVariantList &values) override;
+    void deleteRow(const QString &table, const QVariant &key) override;
+    QStringList tableNames() override;
+    QList<ColumnInfo> columns(const QString &table) override;
+    bool readOnly() const override { return false; }
+
+    // The columns that find one row of the table again: its primary key, or
+    // else a column named ID. Throws DbError(DbErrNotUpdatable) when neither.
+    QStringList keyColumns(const QString &table);
+
+private:
+    OdbcBackend() = default;
+    void requireOpen() const;
+    QVariant lastIdentity();
+
+    void *m_env = nullptr; // SQLHENV
+    void *m_dbc = nullptr; // SQLHDBC
+    QString m_secret;
+    QString m_dbmsName;
+    QHash<QString, QStringList> m_keyColumns;
+};
+
+// Where the FreeTDS driver lies.
+QString sqlServerDriverPath();
+
+// The FreeTDS connection string for a server as ADO names it: "host",
+// "host\instance", optionally followed by ",port". Every value is quoted so
+// that it cannot add attributes of its own; a server text that is not a
+// plain host name throws DbError(DbErrCannotOpen).
+QString sqlServerConnectionString(
+    const QString &server, const QString &catalog, const QString &user, const QString &password);
+
+// A name quoted for SQL Server ([a]]b]); table and column names only.
+QString quoteBracketIdentifier(const QString &name);
+
+} // namespace platform

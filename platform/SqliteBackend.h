@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QSqlDatabase>
+
+namespace platform {
+
+// Database files of ours: SQLite 3 through QtSql. Rows are written back by
+// rowid; dates are bound as the canonical date text.
+class SqliteBackend : public DbBackend
+{
+public:
+    // Takes over an open QtSql connection (removed again on close).
+    SqliteBackend(const QString &connectionName, bool readOnly);
+    ~SqliteBackend() override;
+
+    // A new, empty in-memory database (for copies of files we cannot write).
+    static std::shared_ptr<SqliteBackend> openMemory();
+    static QString newConnectionName();
+
+    QSqlDatabase database() const;
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    void close() override;
+    RowSet query(const QString &sql, const QVariantList &params, const QString &table) override;
+    int execute(const QString &sql, const QVariantList &params) override;
+    QVariant insertRow(const QString &table, const QStringList &columns, const QVariantList &values) override;
+    void updateRow(const QString &table, const QVariant &key, const QStringList &columns,
+                   const QVariantList &values) override;
+    void deleteRow(const QString &table, const QVariant &key) override;
+    QStringList tableNames() override;
+    QList<ColumnInfo> columns(const QString &table) override;
+    bool readOnly() const override { return m_readOnly; }
+
+private:
+    void requireOpen() const;
+    void requireWritable() const;
+
+    QString m_connectionName;
+    bool m_readOnly = false;
+};
+
+// A name quoted for SQL ("a""b"); table and column names only, never values.
+QString quoteIdentifier(const QString &name);
+
+} // namespace platform

@@ -1,0 +1,396 @@
+#include "AccessBackend.h"
+#include "Database.h"
+#include "TestProgramFolder.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+// Real Jet files: a Jet 3 sample with many tables and accented text, and a
+// Jet 4 file of unusual dates.
+QString fixtureDir()
+{
+    const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
+    if (!shared.isEmpty())
+        return QString::fromLocal8Bit(shared) + QStringLiteral("/fixtures/access");
+    return QFINDTESTDATA("../../../shared/fixtures/access");
+}
+
+QString fixture(const QString &name)
+{
+    return fixtureDir() + QLatin1Char('/') + name;
+}
+
+QString connectionText(const QString &path)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=x;Data Source=") + path;
+}
+
+QVariant singleValue(DbBackend &db, const QString &sql, const QVariantList &params = {})
+{
+    const RowSet rows = db.query(sql, params, QString());
+    if (rows.rows.size() != 1 || rows.rows.first().size() != 1)
+        return QStringLiteral("<%1 rows>").arg(rows.rows.size());
+    return rows.rows.first().first();
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class tst_AccessBackend : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<DbBackend> m_nwind;
+    std::shared_ptr<DbBackend> m_dates;
+
+    DbBackend &db(const QString &file) { return file == QLatin1String("nwind") ? *m_nwind : *m_dates; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(fixture(QStringLiteral("nwind.mdb"))), qPrintable(fixtureDir()));
+        m_nwind = openAccessFile(fixture(QStringLiteral("nwind.mdb")));
+        m_dates = openAccessFile(fixture(QStringLiteral("DateTestDatabase.mdb")));
+        QVERIFY(m_nwind->readOnly());
+        QVERIFY(m_dates->readOnly());
+    }
+
+    void cleanupTestCase()
+    {
+        m_nwind.reset();
+        m_dates.reset();
+    }
+
+    void userTablesOnly()
+    {
+        QCOMPARE(m_nwind->tableNames(),
+            QStringList({QStringLiteral("Categories"), QStringLiteral("Customers"), QStringLiteral("Employees"),
+                QStringLiteral("Order Details"), QStringLiteral("Orders"), QStringLiteral("Products"),
+                QStringLiteral("Shippers"), QStringLiteral("Suppliers"), QStringLiteral("Umsätze")}));
+        QCOMPARE(m_dates->tableNames(), QStringList {QStringLiteral("DateTest")});
+    }
+
+    void rowCounts_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("count");
+        // clang-format off
+        QTest::newRow("Orders") << "nwind" << "Orders" << 830;
+        QTest::newRow("Order Details (space in name)") << "nwind" << "Order Details" << 2155;
+        QTest::newRow("Umsätze (accented name)") << "nwind" << "Umsätze" << 830;
+        QTest::newRow("Employees (memo and OLE)") << "nwind" << "Employees" << 9;
+        QTest::newRow("Jet 4 DateTest") << "dates" << "DateTest" << 6;
+        // clang-format on
+    }
+    void rowCounts()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(int, count);
+        QCOMPARE(singleValue(db(file), QStringLiteral("SELECT count(*) FROM [%1]").arg(table)).toInt(), count);
+    }
+
+    void declaredTypes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("size");
+        // clang-format off
+        QTest::newRow("long") << "nwind" << "Orders" << "OrderID" << "INTEGER" << 0;
+        QTest::newRow("integer") << "nwind" << "Order Details" << "Quantity" << "INTEGER" << 0;
+        QTest::newRow("text") << "nwind" << "Orders" << "CustomerID" << "TEXT(5)" << 5;
+        QTest::newRow("jet 4 text in characters") << "dates" << "DateTest" << "ShortTextCol" << "TEXT(255)" << 255;
+        QTest::newRow("date") << "nwind" << "Orders" << "OrderDate" << "DATETIME" << 0;
+        QTest::newRow("currency") << "nwind" << "Orders" << "Freight" << "REAL" << 0;
+        QTest::newRow("single") << "nwind" << "Order Details" << "Discount" << "REAL" << 0;
+        QTest::newRow("yes/no") << "nwind" << "Products" << "Discontinued" << "YESNO" << 0;
+        QTest::newRow("memo") << "nwind" << "Categories" << "Description" << "LONGTEXT" << 0;
+        QTest::newRow("ole") << "nwind" << "Categories" << "Picture" << "BLOB" << 0;
+        // clang-format on
+    }
+    void declaredTypes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, type);
+        QFETCH(int, size);
+        const QList<ColumnInfo> columns = db(file).columns(table);
+        const auto it
+            = std::find_if(columns.begin(), columns.end(), [&](const ColumnInfo &c) { return c.name == column; });
+        QVERIFY(it != columns.end());
+        QCOMPARE(it->type, type);
+        QCOMPARE(it->size, size);
+    }
+
+    // Values as the mdb-* tools show them.
+    void knownValues_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QVariant>("expected");
+        // clang-format off
+        QTest::newRow("text") << "nwind" << "SELECT CompanyName FROM Shippers WHERE ShipperID=?" << QVariantList{2}
+                              << QVariant(QStringLiteral("United Package"));
+        QTest::newRow("accented text") << "nwind" << "SELECT CompanyName FROM Suppliers WHERE SupplierID=?"
+                                       << QVariantList{11} << QVariant(QStringLiteral("Heli Süßwaren GmbH & Co. KG"));
+        QTest::newRow("accented city") << "nwind" << "SELECT City FROM Customers WHERE CustomerID=?"
+                                       << QVariantList{QStringLiteral("BERGS")} << QVariant(QStringLiteral("Luleå"));
+        QTest::newRow("null text") << "nwind" << "SELECT ShipRegion IS NULL FROM Orders WHERE OrderID=?"
+                                   << QVariantList{10331} << QVariant(1);
+        QTest::newRow("currency") << "nwind" << "SELECT Freight FROM Orders WHERE OrderID=?" << QVariantList{10330}
+                                  << QVariant(12.75);
+        QTest::newRow("single as shown") << "nwind" << "SELECT Discount FROM [Order Details] WHERE OrderID=? AND ProductID=?"
+                                         << QVariantList{10250, 51} << QVariant(0.15);
+        QTest::newRow("yes") << "nwind" << "SELECT Discontinued FROM Products WHERE ProductID=?" << QVariantList{5}
+                             << QVariant(-1);
+        QTest::newRow("no") << "nwind" << "SELECT Discontinued FROM Products WHERE ProductID=?" << QVariantList{1}
+                            << QVariant(0);
+        QTest::newRow("yes as bound true") << "nwind" << "SELECT count(*) FROM Products WHERE Discontinued=?"
+                                           << QVariantList{true} << QVariant(8);
+        QTest::newRow("date") << "nwind" << "SELECT BirthDate FROM Employees WHERE EmployeeID=?" << QVariantList{1}
+                              << QVariant(QStringLiteral("1948-12-08 00:00:00"));
+        QTest::newRow("memo") << "nwind" << "SELECT Description FROM Categories WHERE CategoryID=?" << QVariantList{1}
+                              << QVariant(QStringLiteral("Soft drinks, coffees, teas, beers, and ales"));
+        QTest::newRow("long memo") << "nwind" << "SELECT length(Notes) FROM Employees WHERE EmployeeID=?"
+                                   << QVariantList{2} << QVariant(448);
+        QTest::newRow("jet 4 memo with line break") << "dates" << "SELECT LongTextCol FROM DateTest WHERE IDCol=?"
+                                                    << QVariantList{6} << QVariant(QStringLiteral("New line\r\nin field"));
+        QTest::newRow("jet 4 text") << "dates" << "SELECT ShortTextCol FROM DateTest WHERE IDCol=?" << QVariantList{2}
+                                    << QVariant(QStringLiteral("Year 1999"));
+        // clang-format on
+    }
+    void knownValues()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(QVariant, expected);
+        const QVariant value = singleValue(db(file), sql, params);
+        if (expected.typeId() == QMetaType::Double)
+            QCOMPARE(value.toDouble(), expected.toDouble());
+        else
+            QCOMPARE(value.toString(), expected.toString());
+    }
+
+    void oleObjectAsBytes()
+    {
+        const QVariant picture
+            = singleValue(*m_nwind, QStringLiteral("SELECT Picture FROM Categories WHERE CategoryID=1"));
+        const QByteArray bytes = picture.toByteArray();
+        // The OLE wrapper of a Paintbrush picture, with the bitmap inside it.
+        QVERIFY2(bytes.size() > 10000, QByteArray::number(bytes.size()));
+        QCOMPARE(bytes.left(2), QByteArray::fromHex("151c"));
+        QVERIFY(bytes.contains("Paint.Picture"));
+        QVERIFY(bytes.contains("BM"));
+    }
+
+    // Dates come back as the one canonical text, even far outside the usual range.
+    void datesCanonical_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        // clang-format off
+        QTest::newRow("recent") << 1 << "DateTimeCol" << "2021-12-02 00:00:00";
+        QTest::newRow("year 9999") << 2 << "DateTimeCol" << "9999-01-01 00:00:00";
+        QTest::newRow("before 1899-12-30") << 3 << "DateTimeCol" << "1898-01-01 00:00:00";
+        QTest::newRow("1899") << 3 << "DateCol" << "1899-01-01 00:00:00";
+        QTest::newRow("1900") << 3 << "TimeCol" << "1900-01-01 00:00:00";
+        QTest::newRow("year 632") << 4 << "DateTimeCol" << "0632-01-01 00:00:00";
+        // clang-format on
+    }
+    void datesCanonical()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        const QVariant value
+            = singleValue(*m_dates, QStringLiteral("SELECT %1 FROM DateTest WHERE IDCol=?").arg(column), {id});
+        QCOMPARE(value.toString(), text);
+        QCOMPARE(fromDbDate(value), QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+
+    void jetDateValues_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        // clang-format off
+        QTest::newRow("zero date") << 0.0 << "1899-12-30 00:00:00";
+        QTest::newRow("time only") << 0.5 << "1899-12-30 12:00:00";
+        QTest::newRow("a third of a day") << 1.0 / 3 << "1899-12-30 08:00:00";
+        QTest::newRow("before the zero date, time runs forward") << -1.25 << "1899-12-29 06:00:00";
+        QTest::newRow("rounds up into the next day") << 36526.999999 << "2000-01-02 00:00:00";
+        QTest::newRow("not a number") << std::nan("") << "";
+        // clang-format on
+    }
+    void jetDateValues()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(jetDateToDbText(value), text);
+    }
+
+    void joinThroughConnection()
+    {
+        DbConnection conn;
+        conn.setConnectionString(connectionText(fixture(QStringLiteral("nwind.mdb"))));
+        conn.open();
+        QVERIFY(conn.readOnly());
+        auto rs = conn.openRecordset(QStringLiteral("SELECT p.ProductName, c.CategoryName FROM Products p "
+                                                    "INNER JOIN Categories c ON p.CategoryID = c.CategoryID "
+                                                    "WHERE c.CategoryName = ? ORDER BY p.ProductName"),
+            {QStringLiteral("Beverages")});
+        QCOMPARE(rs->recordCount(), 12);
+        QCOMPARE(rs->value(QStringLiteral("ProductName")).toString(), QStringLiteral("Chai"));
+        QCOMPARE(rs->value(QStringLiteral("CategoryName")).toString(), QStringLiteral("Beverages"));
+
+        // Dates bound as parameters compare with the stored canonical text.
+        auto orders
+            = conn.openRecordset(QStringLiteral("SELECT o.OrderID, o.OrderDate, c.Country FROM Orders o "
+                                                "INNER JOIN Customers c ON o.CustomerID = c.CustomerID "
+                                                "WHERE o.OrderDate >= ? AND o.OrderDate < ? ORDER BY o.OrderDate"),
+                {QDateTime(QDate(1994, 8, 1), QTime(0, 0)), QDateTime(QDate(1994, 9, 1), QTime(0, 0))});
+        QCOMPARE(orders->recordCount(), 22);
+        QCOMPARE(fromDbDate(orders->value(QStringLiteral("OrderDate"))).date(), QDate(1994, 8, 4));
+    }
+
+    void writesRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        // clang-format off
+        QTest::newRow("update") << "UPDATE Shippers SET CompanyName='x'";
+        QTest::newRow("insert") << "INSERT INTO Shippers (ShipperID) VALUES (9)";
+        QTest::newRow("delete") << "DELETE FROM Shippers";
+        QTest::newRow("create") << "CREATE TABLE T (a INTEGER)";
+        QTest::newRow("drop") << "DROP TABLE Shippers";
+        QTest::newRow("lift the lock") << "PRAGMA query_only=OFF";
+        QTest::newRow("attach") << "ATTACH DATABASE ':memory:' AS other";
+        QTest::newRow("write hidden in a query") << "WITH x AS (SELECT 1) DELETE FROM Shippers";
+        QTest::newRow("after a comment") << "/* note */ DELETE FROM Shippers";
+        // clang-format on
+    }
+    void writesRefused()
+    {
+        QFETCH(QString, sql);
+        for (const bool asQuery : {false, true}) {
+            try {
+                if (asQuery)
+                    m_nwind->query(sql, {}, QString());
+                else
+                    m_nwind->execute(sql, {});
+                QFAIL("the statement ran");
+            } catch (const DbError &error) {
+                QCOMPARE(error.number, int(DbErrReadOnly));
+            }
+        }
+        QCOMPARE(singleValue(*m_nwind, QStringLiteral("SELECT count(*) FROM Shippers")).toInt(), 3);
+        QCOMPARE(singleValue(*m_nwind, QStringLiteral("SELECT CompanyName FROM Shippers WHERE ShipperID=1")).toString(),
+            QStringLiteral("Speedy Express"));
+    }
+
+    void recordsetWritesRefused()
+    {
+        DbConnection conn;
+        conn.setConnectionString(connectionText(fixture(QStringLiteral("nwind.mdb"))));
+        conn.open();
+        auto rs = conn.openRecordset(
+            QStringLiteral("SELECT * FROM Shippers WHERE ShipperID=?"), {1}, CursorType::Keyset, LockType::Optimistic);
+        QVERIFY(!rs->isWritable());
+        QCOMPARE(rs->value(QStringLiteral("CompanyName")).toString(), QStringLiteral("Speedy Express"));
+        const auto refused = [](const std::function<void()> &write) {
+            try {
+                write();
+            } catch (const DbError &error) {
+                return error.number == DbErrReadOnly;
+            }
+            return false;
+        };
+        QVERIFY(refused([&] { rs->setValue(QStringLiteral("CompanyName"), QStringLiteral("x")); }));
+        QVERIFY(refused([&] { rs->update(); }));
+        QVERIFY(refused([&] { rs->addNew(); }));
+        QVERIFY(refused([&] { rs->deleteCurrent(); }));
+        const auto backend = conn.backend();
+        QVERIFY(refused([&] { backend->insertRow(QStringLiteral("Shippers"), {QStringLiteral("ShipperID")}, {9}); }));
+        QVERIFY(refused(
+            [&] { backend->updateRow(QStringLiteral("Shippers"), 1, {QStringLiteral("Phone")}, {QString()}); }));
+        QVERIFY(refused([&] { backend->deleteRow(QStringLiteral("Shippers"), 1); }));
+    }
+
+    void unreadableFilesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("text") << QByteArray("this is not a database\r\n").repeated(200) << true;
+        // A real file cut short: the header alone, or the catalog but not the tables.
+        QFile nwind(fixture(QStringLiteral("nwind.mdb")));
+        QVERIFY(nwind.open(QIODevice::ReadOnly));
+        const QByteArray whole = nwind.readAll();
+        QTest::newRow("header only") << whole.left(4096) << true;
+        QTest::newRow("cut after the catalog") << whole.left(300000) << true;
+    }
+    void unreadableFilesRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        TestProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("Bad.mdb"));
+        if (exists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        try {
+            openAccessFile(path);
+            QFAIL("the file opened");
+        } catch (const DbError &error) {
+            QCOMPARE(error.number, int(DbErrCannotOpen));
+            QVERIFY(!error.description.isEmpty());
+        }
+    }
+
+    // Files handed over from other programs often arrive write-protected.
+    void readOnlyFileOnDisk()
+    {
+        TestProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("Old Chart.mdb"));
+        QVERIFY(QFile::copy(fixture(QStringLiteral("nwind.mdb")), path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = fileHash(path);
+        {
+            DbConnection conn;
+            conn.setConnectionString(connectionText(path));
+            conn.open();
+            QCOMPARE(conn.tableNames().size(), 9);
+            auto rs = conn.openRecordset(QStringLiteral("SELECT count(*) AS n FROM Customers"));
+            QCOMPARE(rs->value(QStringLiteral("n")).toInt(), 91);
+        }
+        QCOMPARE(fileHash(path), before);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+};
+
+QTEST_MAIN(tst_AccessBackend)
+#include "tst_AccessBackend.moc"

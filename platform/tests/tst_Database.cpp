@@ -1,0 +1,149 @@
+#include "Database.h"
+#include "TestDatabase.h"
+#include "TestProgramFolder.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace platform;
+
+class tst_Database : public QObject
+{
+    Q_OBJECT
+private:
+    QString makeFile(const TestProgramFolder &folder)
+    {
+        const QString file = folder.file(QStringLiteral("t.MDB"));
+        const bool ok = makeSqliteFile(file, {
+            QStringLiteral("CREATE TABLE TPatient (ID INTEGER, Name TEXT(50) DEFAULT '', BirthDay DATETIME, Flag YESNO)"),
+            QStringLiteral("INSERT INTO TPatient VALUES (1, '山田', '1980-03-15 00:00:00', -1)"),
+            QStringLiteral("INSERT INTO TPatient VALUES (2, 'O''Brien', NULL, 0)"),
+        });
+        return ok ? file : QString();
+    }
+
+private slots:
+    void readWriteRoundTrip()
+    {
+        TestProgramFolder folder;
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(makeFile(folder)));
+        conn.open();
+        QVERIFY(conn.isOpen());
+        QVERIFY(!conn.readOnly());
+
+        // A value with a quote reaches the query only as a parameter.
+        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE Name=?"), {QStringLiteral("O'Brien")});
+        QCOMPARE(rs->recordCount(), 1);
+        QCOMPARE(rs->value(QStringLiteral("id")).toInt(), 2);
+        QVERIFY(rs->value(QStringLiteral("BirthDay")).isNull());
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->value(QStringLiteral("NoSuchColumn")));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->setValue(QStringLiteral("Name"), QStringLiteral("x")));
+
+        rs = conn.openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {1}, CursorType::Dynamic,
+                                LockType::Pessimistic);
+        QCOMPARE(fromDbDate(rs->value(QStringLiteral("BirthDay"))), QDateTime(QDate(1980, 3, 15), QTime(0, 0)));
+        rs->setValue(QStringLiteral("BirthDay"), QDateTime(QDate(1981, 4, 1), QTime(9, 30, 5)));
+        rs->update();
+        rs->addNew();
+        rs->setValue(QStringLiteral("ID"), 3);
+        rs->setValue(QStringLiteral("Flag"), true);
+        rs->update();
+        QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 3);
+
+        rs = conn.openRecordset(QStringLiteral("SELECT * FROM TPatient ORDER BY ID"));
+        QCOMPARE(rs->recordCount(), 3);
+        QCOMPARE(rs->value(QStringLiteral("BirthDay")).toString(), QStringLiteral("1981-04-01 09:30:05"));
+        rs->moveLast();
+        // Columns left unset take their defaults; Yes is stored as -1.
+        QCOMPARE(rs->value(QStringLiteral("Name")).toString(), QString());
+        QCOMPARE(rs->value(QStringLiteral("Flag")).toInt(), -1);
+        rs->moveNext();
+        QVERIFY(rs->eof());
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->value(QStringLiteral("ID")));
+
+        rs = conn.openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {2}, CursorType::Dynamic,
+                                LockType::Pessimistic);
+        rs->deleteCurrent();
+        QCOMPARE(conn.execute(QStringLiteral("UPDATE TPatient SET Name=? WHERE ID>?"), {QStringLiteral("x"), 0}), 2);
+        QCOMPARE(conn.tableNames(), QStringList{QStringLiteral("TPatient")});
+        const QList<ColumnInfo> columns = conn.columns(QStringLiteral("TPatient"));
+        QCOMPARE(columns.size(), 4);
+        QCOMPARE(columns.at(1).size, 50);
+    }
+
+    void writableRecordsetNamesOneTable()
+    {
+        TestProgramFolder folder;
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(makeFile(folder)));
+        conn.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, conn.openRecordset(QStringLiteral("SELECT ID FROM TPatient"), {},
+                                                             CursorType::Dynamic, LockType::Pessimistic));
+        try {
+            conn.openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE"), {}, CursorType::Dynamic,
+                               LockType::Pessimistic);
+            QFAIL("a broken query must fail");
+        } catch (const DbError &error) {
+            QVERIFY(error.number != 0);
+            QVERIFY(!error.description.isEmpty());
+        }
+    }
+
+    void openingNeverCreates_data()
+    {
+        QTest::addColumn<QString>("content"); // empty: no file at all
+        QTest::newRow("missing file") << QString();
+        QTest::newRow("not a database") << QStringLiteral("just some text, not a database at all........");
+    }
+    void openingNeverCreates()
+    {
+        QFETCH(QString, content);
+        TestProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("x.MDB"));
+        if (!content.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content.toUtf8());
+        }
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(file));
+        QVERIFY_THROWS_EXCEPTION(DbError, conn.open());
+        QVERIFY(!conn.isOpen());
+        QCOMPARE(QFile::exists(file), !content.isEmpty());
+        if (!content.isEmpty())
+            QCOMPARE(QFile(file).size(), qint64(content.toUtf8().size()));
+    }
+
+    void unknownProvider()
+    {
+        DbConnection conn;
+        conn.setConnectionString(QStringLiteral("Provider=Nothing;Data Source=x"));
+        QVERIFY_THROWS_EXCEPTION(DbError, conn.open());
+        QVERIFY_THROWS_EXCEPTION(DbError, conn.openRecordset(QStringLiteral("SELECT 1")));
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QDateTime>("date");
+        QTest::newRow("canonical") << QVariant(QStringLiteral("2024-01-31 09:05:00"))
+                                   << QDateTime(QDate(2024, 1, 31), QTime(9, 5));
+        QTest::newRow("date only") << QVariant(QStringLiteral("2024-01-31")) << QDateTime(QDate(2024, 1, 31), QTime(0, 0));
+        QTest::newRow("zero date") << QVariant(QStringLiteral("1899-12-30 00:00:00"))
+                                   << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+        QTest::newRow("null") << QVariant() << QDateTime();
+        QTest::newRow("garbage") << QVariant(QStringLiteral("soon")) << QDateTime();
+    }
+    void dates()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QDateTime, date);
+        QCOMPARE(fromDbDate(stored), date);
+        if (date.isValid())
+            QCOMPARE(fromDbDate(toDbDateText(date)), date);
+    }
+};
+
+QTEST_MAIN(tst_Database)
+#include "tst_Database.moc"
