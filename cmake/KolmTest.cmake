@@ -12,3 +12,13 @@ function(kolm_add_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KOLM_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared"
         TIMEOUT 300)
 endfunction()
+
+# Every tst_*.cpp of the calling folder becomes a test linked with LIBS.
+function(kolm_add_tests)
+    cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(test ${tests})
+        get_filename_component(name ${test} NAME_WE)
+        kolm_add_test(${name} SOURCES ${test} LIBS ${T_LIBS})
+    endforeach()
+endfunction()
