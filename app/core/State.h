@@ -5,6 +5,7 @@
 #include "CMaster.h"
 #include "CNextAutoNumber.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -13,6 +14,19 @@
 // Shared state of the main program, alive for the whole run.
 extern quint32 gFormBackColor; // back colour of every window, &H00BBGGRR
 extern qint32 gIdPrefix;       // prefix of record IDs
+
+// Lookup arrays by tooth index 0-31, built once at start-up.
+extern std::array<QString, 32> gToothName;           // tooth digit
+extern std::array<QString, 32> gToothNameDeciduous;  // tooth digit or deciduous letter
+extern std::array<QString, 32> gToothImageBH;        // buccal crown picture
+extern std::array<QString, 32> gToothImageLH;        // lingual crown picture
+extern std::array<QString, 32> gToothImageBR;        // buccal root picture
+extern std::array<QString, 32> gToothImageLR;        // lingual root picture
+extern std::array<qint16, 32> gFurcationKind;        // 3 upper molar, 21 upper premolar, 22 lower molar, -1 none
+
+void InitToothNames();
+void InitToothImageNames();
+void InitFurcationKinds();
 
 // Shared record buffers, made at start-up and released at the end.
 extern std::unique_ptr<CClinicCode> gClinicCode;
