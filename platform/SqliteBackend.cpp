@@ -31,6 +31,19 @@ QVariant bindable(const QVariant &value)
         return toDbDateText(value.toDateTime());
     case QMetaType::QDate:
         return toDbDateText(QDateTime(value.toDate(), QTime(0, 0)));
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        // QtSql binds the small and platform-sized integer types as text.
+        return QVariant(value.toLongLong());
+    case QMetaType::QString:
+        // An empty text is stored as an empty text, never as Null: Qt binds a
+        // null QString as NULL otherwise.
+        return value.toString().isNull() ? QVariant(QStringLiteral("")) : value;
     case QMetaType::Bool:
         // Yes/No columns hold -1 for yes, as the program has always written them.
         return value.toBool() ? -1 : 0;

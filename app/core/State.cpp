@@ -2,6 +2,9 @@
 
 quint32 gFormBackColor = 0xF8ECF9;
 qint32 gIdPrefix = 1;
+qint32 gPatientId = -1;
+qint16 gCountImplants = 0;
+QDateTime gStartDate;
 
 std::unique_ptr<CClinicCode> gClinicCode;
 std::unique_ptr<CNextAutoNumber> gNextAutoNumber;

@@ -5,6 +5,7 @@
 #include "CMaster.h"
 #include "CNextAutoNumber.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -14,6 +15,9 @@
 // Shared state of the main program, alive for the whole run.
 extern quint32 gFormBackColor; // back colour of every window, &H00BBGGRR
 extern qint32 gIdPrefix;       // prefix of record IDs
+extern qint32 gPatientId;      // patient number chosen on the entry window, -1 for none
+extern qint16 gCountImplants;  // 1: implants count as present teeth in the statistics
+extern QDateTime gStartDate;   // today at start; later the examination date chosen on the entry window
 
 // Lookup arrays by tooth index 0-31, built once at start-up.
 extern std::array<QString, 32> gToothName;           // tooth digit

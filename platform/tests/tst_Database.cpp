@@ -46,16 +46,23 @@ private slots:
         rs->setValue(QStringLiteral("BirthDay"), QDateTime(QDate(1981, 4, 1), QTime(9, 30, 5)));
         rs->update();
         rs->addNew();
-        rs->setValue(QStringLiteral("ID"), 3);
+        rs->setValue(QStringLiteral("ID"), qint16(3)); // 16-bit members are stored as numbers
         rs->setValue(QStringLiteral("Flag"), true);
+        // An empty text is stored as an empty text, not as Null.
+        rs->setValue(QStringLiteral("Name"), QString());
         rs->update();
         QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 3);
+        QCOMPARE(conn.openRecordset(QStringLiteral("SELECT typeof(ID) AS T FROM TPatient WHERE ID=?"), {quint8(3)})
+                     ->value(QStringLiteral("T"))
+                     .toString(),
+                 QStringLiteral("integer"));
 
         rs = conn.openRecordset(QStringLiteral("SELECT * FROM TPatient ORDER BY ID"));
         QCOMPARE(rs->recordCount(), 3);
         QCOMPARE(rs->value(QStringLiteral("BirthDay")).toString(), QStringLiteral("1981-04-01 09:30:05"));
         rs->moveLast();
-        // Columns left unset take their defaults; Yes is stored as -1.
+        // Yes is stored as -1.
+        QVERIFY(!rs->value(QStringLiteral("Name")).isNull());
         QCOMPARE(rs->value(QStringLiteral("Name")).toString(), QString());
         QCOMPARE(rs->value(QStringLiteral("Flag")).toInt(), -1);
         rs->moveNext();
