@@ -278,6 +278,50 @@ QList<ColumnInfo> DbConnection::columns(const QString &table)
     return m_backend->columns(table);
 }
 
+void DbConnection::beginTrans()
+{
+    if (!m_backend)
+        throw DbError(DbErrNotOpen, QStringLiteral("オブジェクトが閉じている場合は、操作は許可されません。"));
+    m_backend->beginTransaction();
+}
+
+void DbConnection::commitTrans()
+{
+    if (!m_backend)
+        throw DbError(DbErrNotOpen, QStringLiteral("オブジェクトが閉じている場合は、操作は許可されません。"));
+    m_backend->commitTransaction();
+}
+
+void DbConnection::rollbackTrans()
+{
+    if (m_backend)
+        m_backend->rollbackTransaction();
+}
+
+DbTransaction::DbTransaction(DbConnection &connection)
+    : m_connection(connection)
+{
+    m_connection.beginTrans();
+    m_open = true;
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_open) {
+        try {
+            m_connection.rollbackTrans();
+        } catch (const DbError &) {
+            // Nothing more can be undone here.
+        }
+    }
+}
+
+void DbTransaction::commit()
+{
+    m_connection.commitTrans();
+    m_open = false;
+}
+
 bool DbConnection::readOnly() const
 {
     return m_backend && m_backend->readOnly();

@@ -79,6 +79,10 @@ public:
     virtual QStringList tableNames() = 0;
     virtual QList<ColumnInfo> columns(const QString &table) = 0;
     virtual bool readOnly() const = 0;
+    // Work that must happen whole or not at all.
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;
+    virtual void rollbackTransaction() = 0;
 };
 
 // The rows of one query with a current position, as the windows and record
@@ -157,6 +161,10 @@ public:
     QList<ColumnInfo> columns(const QString &table);
     bool readOnly() const;
 
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+
     std::shared_ptr<DbBackend> backend() const { return m_backend; }
 
     // The parts of a connection text, keys folded to lower case.
@@ -165,6 +173,20 @@ public:
 private:
     QString m_connectionString;
     std::shared_ptr<DbBackend> m_backend;
+};
+
+// Runs a piece of work in one transaction: rolled back unless commit() was
+// reached, so a failure at any step leaves the database as it was.
+class DbTransaction
+{
+public:
+    explicit DbTransaction(DbConnection &connection);
+    ~DbTransaction();
+    void commit();
+
+private:
+    DbConnection &m_connection;
+    bool m_open = false;
 };
 
 // The engines; each throws DbError when it cannot open.

@@ -471,6 +471,33 @@ void OdbcBackend::close()
     m_keyColumns.clear();
 }
 
+void OdbcBackend::beginTransaction()
+{
+    requireOpen();
+    const SQLRETURN rc = SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                           SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(rc))
+        throw diagnostics(SQL_HANDLE_DBC, m_dbc, 3146, m_secret);
+}
+
+void OdbcBackend::commitTransaction()
+{
+    requireOpen();
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT);
+    SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(rc))
+        throw diagnostics(SQL_HANDLE_DBC, m_dbc, 3146, m_secret);
+}
+
+void OdbcBackend::rollbackTransaction()
+{
+    requireOpen();
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+    SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(rc))
+        throw diagnostics(SQL_HANDLE_DBC, m_dbc, 3146, m_secret);
+}
+
 void OdbcBackend::requireOpen() const
 {
     if (!m_dbc)

@@ -29,6 +29,9 @@ public:
     QStringList tableNames() override;
     QList<ColumnInfo> columns(const QString &table) override;
     bool readOnly() const override { return false; }
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
 
     // The columns that find one row of the table again: its primary key, or
     // else a column named ID. Throws DbError(DbErrNotUpdatable) when neither.

@@ -264,6 +264,30 @@ void SqliteBackend::deleteRow(const QString &table, const QVariant &key)
         throw toDbError(query.lastError());
 }
 
+void SqliteBackend::beginTransaction()
+{
+    requireOpen();
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw toDbError(db.lastError());
+}
+
+void SqliteBackend::commitTransaction()
+{
+    requireOpen();
+    QSqlDatabase db = database();
+    if (!db.commit())
+        throw toDbError(db.lastError());
+}
+
+void SqliteBackend::rollbackTransaction()
+{
+    requireOpen();
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        throw toDbError(db.lastError());
+}
+
 QStringList SqliteBackend::tableNames()
 {
     requireOpen();

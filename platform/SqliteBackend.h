@@ -32,6 +32,9 @@ public:
     QStringList tableNames() override;
     QList<ColumnInfo> columns(const QString &table) override;
     bool readOnly() const override { return m_readOnly; }
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
 
 private:
     void requireOpen() const;

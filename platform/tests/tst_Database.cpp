@@ -79,6 +79,27 @@ private slots:
         QCOMPARE(columns.at(1).size, 50);
     }
 
+    void transactions()
+    {
+        TestProgramFolder folder;
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(makeFile(folder)));
+        conn.open();
+        {
+            // A failure half-way leaves everything as it was, tables included.
+            DbTransaction work(conn);
+            conn.execute(QStringLiteral("DELETE FROM TPatient"));
+            conn.execute(QStringLiteral("DROP TABLE TPatient"));
+        }
+        QCOMPARE(conn.openRecordset(QStringLiteral("SELECT * FROM TPatient"))->recordCount(), 2);
+        {
+            DbTransaction work(conn);
+            conn.execute(QStringLiteral("DELETE FROM TPatient WHERE ID=?"), {1});
+            work.commit();
+        }
+        QCOMPARE(conn.openRecordset(QStringLiteral("SELECT * FROM TPatient"))->recordCount(), 1);
+    }
+
     void writableRecordsetNamesOneTable()
     {
         TestProgramFolder folder;

@@ -173,6 +173,26 @@ private slots:
             db->execute(QStringLiteral("UPDATE TPatient SET Name = ? WHERE ID = ?"), {QStringLiteral("x"), 99}), 0);
     }
 
+    void transactions()
+    {
+        TestProgramFolder folder;
+        const auto db = openStandIn(folder);
+        QVERIFY(db);
+        const auto count = [&] {
+            return db->query(QStringLiteral("SELECT COUNT(*) FROM TPatient"), {}, QString()).rows.at(0).at(0).toInt();
+        };
+        const int before = count();
+        db->beginTransaction();
+        db->execute(QStringLiteral("DELETE FROM TPatient"), {});
+        QCOMPARE(count(), 0);
+        db->rollbackTransaction();
+        QCOMPARE(count(), before);
+        db->beginTransaction();
+        db->execute(QStringLiteral("DELETE FROM TPatient WHERE ID=?"), {1});
+        db->commitTransaction();
+        QCOMPARE(count(), before - 1);
+    }
+
     void valuesRoundTrip_data()
     {
         QTest::addColumn<QString>("column");
