@@ -37,4 +37,9 @@ public:
     // Assigns all sixteen columns of the current row; the first field that
     // cannot be assigned throws its DbError. The caller adds and updates the row.
     void RecSetPut(platform::Recordset &rs) const;
+
+    // Converts a member database of the old format to the current one (defined
+    // with the database upkeep); the status of the conversion, 0 when nothing
+    // was to do.
+    qint16 CheckTable();
 };

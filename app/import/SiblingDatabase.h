@@ -1,0 +1,3 @@
+#pragma once
+
+// What the program relies on in the sibling product's database.

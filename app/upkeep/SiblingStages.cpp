@@ -1,0 +1,5 @@
+#include "SiblingStages.h"
+
+void SyncSiblingStages()
+{
+}
