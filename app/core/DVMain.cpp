@@ -21,6 +21,7 @@ void ReleaseRecordObjects()
     gClinicCode.reset();
     gNextAutoNumber.reset();
     gMaster.reset();
+    gPatient.reset();
     for (auto &exam : gExamData)
         exam.reset();
 }

@@ -2,13 +2,20 @@
 
 quint32 gFormBackColor = 0xF8ECF9;
 qint32 gIdPrefix = 1;
+QString gMemberNo;
+QString gDataFolder;
+bool gStartCancelled = false;
 qint32 gPatientId = -1;
 qint16 gCountImplants = 0;
 QDateTime gStartDate;
+qint16 gVoiceOn = 0;
+qint32 gSiteChoice = 0;
+QDateTime CalendarDate;
 
 std::unique_ptr<CClinicCode> gClinicCode;
 std::unique_ptr<CNextAutoNumber> gNextAutoNumber;
 std::unique_ptr<CMaster> gMaster;
+std::unique_ptr<CPatient> gPatient;
 std::array<std::unique_ptr<CExamData>, 12> gExamData;
 
 std::array<QString, 32> gToothName;

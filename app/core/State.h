@@ -4,6 +4,7 @@
 #include "CExamData.h"
 #include "CMaster.h"
 #include "CNextAutoNumber.h"
+#include "CPatient.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,9 +16,15 @@
 // Shared state of the main program, alive for the whole run.
 extern quint32 gFormBackColor; // back colour of every window, &H00BBGGRR
 extern qint32 gIdPrefix;       // prefix of record IDs
+extern QString gMemberNo;       // the six-digit member number signed in
+extern QString gDataFolder;     // member folder: program folder + "/" + member number
+extern bool gStartCancelled;    // the sign-in window was cancelled
 extern qint32 gPatientId;      // patient number chosen on the entry window, -1 for none
 extern qint16 gCountImplants;  // 1: implants count as present teeth in the statistics
 extern QDateTime gStartDate;   // today at start; later the examination date chosen on the entry window
+extern qint16 gVoiceOn;        // -1: voice prompts are played; set at start-up
+extern qint32 gSiteChoice;     // answer of the site question: 201 all sites, 200 sites not yet examined, -999 cancelled
+extern QDateTime CalendarDate; // date the date picker starts from and, after OK, the date picked
 
 // Lookup arrays by tooth index 0-31, built once at start-up.
 extern std::array<QString, 32> gToothName;           // tooth digit
@@ -36,4 +43,5 @@ void InitFurcationKinds();
 extern std::unique_ptr<CClinicCode> gClinicCode;
 extern std::unique_ptr<CNextAutoNumber> gNextAutoNumber;
 extern std::unique_ptr<CMaster> gMaster;
+extern std::unique_ptr<CPatient> gPatient;
 extern std::array<std::unique_ptr<CExamData>, 12> gExamData;
