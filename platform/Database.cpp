@@ -227,6 +227,12 @@ void DbConnection::close()
     }
 }
 
+void DbConnection::adopt(std::shared_ptr<DbBackend> backend)
+{
+    close();
+    m_backend = std::move(backend);
+}
+
 namespace {
 
 // A recordset written back names one table: "SELECT * FROM T [WHERE ...]".

@@ -151,6 +151,9 @@ public:
     void open();
     void close();
     bool isOpen() const { return bool(m_backend); }
+    // Puts an engine that is already open behind this connection, closing the
+    // one it had: for engines reached other than by a connection text.
+    void adopt(std::shared_ptr<DbBackend> backend);
 
     // Values reach the SQL only as bound parameters ("?" in the text).
     std::unique_ptr<Recordset> openRecordset(const QString &sql, const QVariantList &params = {},
