@@ -26,6 +26,9 @@ DbError toDbError(const QSqlError &error)
 
 QVariant bindable(const QVariant &value)
 {
+    // A Null read from a column stays Null, whatever its type.
+    if (value.isNull())
+        return value;
     switch (value.typeId()) {
     case QMetaType::QDateTime:
         return toDbDateText(value.toDateTime());

@@ -134,6 +134,19 @@ public:
     // Deletes every row of the patient; true when the statement ran.
     bool DeletePatientData(qint32 lPID);
 
+    // Upkeep of the table itself. Statuses: 0 done, 2104 not done;
+    // GetStatusTable gives -1 for a missing table and 1 for one that lacks
+    // Rotate9 (an earlier release's layout).
+    // Creates a missing table; rebuilds an older one.
+    qint16 CheckTable();
+    qint16 GetStatusTable();
+    // The current layout under the given name, with its key.
+    qint16 CreateTable(const QString &tableName);
+    // A table that does not exist counts as dropped.
+    qint16 DeleteTable(const QString &tableName);
+    // Every row of source into destination, column by column by name.
+    qint16 CopyTable(const QString &sourceTable, const QString &destinationTable);
+
 private:
     std::array<QString, SlotCount> m_imgPath;
     std::array<qint16, SlotCount> m_reverseUD {};

@@ -21,4 +21,14 @@ public:
     // passed over and the member keeps its value.
     void RecSetGet(platform::Recordset &rs);
     void RecSetPut(platform::Recordset &rs);
+
+    // Upkeep of the table against the master list file "TMaster.txt" (status
+    // 0 done, 2104 not done; GetStatusTable: -1 missing, 1 older layout).
+    qint16 CheckTable();
+    bool CheckUpdate();
+    qint16 ImportTable(const QString &szTableName);
+    qint16 CreateTable(const QString &szTableName);
+    qint16 DeleteTable(const QString &szTableName);
+    qint16 CopyTable(const QString &szSrcTable, const QString &szDstTable);
+    qint16 GetStatusTable();
 };

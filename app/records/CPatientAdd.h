@@ -102,6 +102,22 @@ public:
     // longer than its column throws DbError at that column.
     void RecSetPut(platform::Recordset &rs) const;
 
+    // Upkeep of the table itself. Statuses: 0 done, 2104 not done;
+    // GetStatusTable gives -1 for a missing table and 1 for one that lacks
+    // KolmDiagnosis (an earlier release's layout).
+    // Creates a missing table; rebuilds and converts an older one.
+    qint16 CheckTable();
+    qint16 GetStatusTable();
+    // The current layout under the given name, with its key.
+    qint16 CreateTable(const QString &tableName);
+    // A table that does not exist counts as dropped.
+    qint16 DeleteTable(const QString &tableName);
+    // Every row of source into destination, column by column by name.
+    qint16 CopyTable(const QString &sourceTable, const QString &destinationTable);
+    // Carries the answers of rows copied from an older layout over to the
+    // current questions; the members keep the last row.
+    qint16 ConvertTable();
+
     // The table's layout, in column order.
     enum class ColumnType { Long, Integer, Text, Date };
     struct Column

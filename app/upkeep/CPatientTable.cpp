@@ -1,8 +1,429 @@
-// Conversion of an old-format member database.
+// Conversion of an old-format member database, and the take-over of a member
+// database that came over from the Windows program as an Access file (which
+// can only be read here). Either way the member's cases end up in a file of
+// the current layout, made from the template.
+//
+// Safety: nothing is deleted or replaced before the dated backup copy exists
+// and holds the same bytes as the working file. The new file is built beside
+// the working file and only renamed over it once every row is in, so a failure
+// (or the program ending) at any step leaves the old file as it was.
 
 #include "CPatient.h"
+#include "CPatientTable.h"
+
+#include "ADODBMain.h"
+#include "Clock.h"
+#include "Common.h"
+#include "Database.h"
+#include "ProgramFolder.h"
+#include "Prompt.h"
+#include "RecordFields.h"
+#include "RecordIds.h"
+#include "VbCompat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <exception>
+#include <initializer_list>
+
+namespace {
+
+// Patient numbers above this are the sample patients (and anything else the
+// old file kept there); the template brings its own.
+const int kHighestCase = 30;
+const QString kMarkerName = QStringLiteral("\\Kolm-DB.MDB");
+const QString kTemplateName = QStringLiteral("\\Kolm-DB_ORG.MDB");
+const QString kCrLf = QStringLiteral("\r\n");
+const qint64 kCompareChunk = 1 << 20;
+
+std::function<bool(const QString &)> &accessFileTest()
+{
+    static std::function<bool(const QString &)> test;
+    return test;
+}
+
+bool isAccessFile(const QString &path)
+{
+    const auto &test = accessFileTest();
+    return test ? test(path) : platform::isAccessFile(path);
+}
+
+// The working file: the data source of the member connection, which is the
+// data folder followed by the database file name.
+QString workingPath()
+{
+    static const QString prefix = QStringLiteral("Data Source=");
+    const QString source = gDataSource.trimmed();
+    if (source.startsWith(prefix, Qt::CaseInsensitive))
+        return source.mid(prefix.size()).trimmed();
+    return platform::DbConnection::parseConnectionString(source).value(QStringLiteral("data source"));
+}
+
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    while (!first.atEnd()) {
+        const QByteArray x = first.read(kCompareChunk);
+        if (x.isEmpty() || x != second.read(kCompareChunk))
+            return false;
+    }
+    return true;
+}
+
+// ---- Layout of TPatient -------------------------------------------------------
+
+QString normalType(const QString &type)
+{
+    return type.simplified().toUpper();
+}
+
+// Jet's Text column; a memo is not one.
+bool isUnicodeText(const QString &type)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(TEXT|N?VARCHAR) ?(\\( ?\\d+ ?\\))?$"));
+    return pattern.match(normalType(type)).hasMatch();
+}
+
+bool isSmallInteger(const QString &type, bool access)
+{
+    const QString name = normalType(type);
+    if (name == QLatin1String("SHORT INTEGER") || name == QLatin1String("SMALLINT"))
+        return true;
+    // The Access provider names Jet's Byte, Integer and Long alike "INTEGER",
+    // so in an Access file the width cannot be seen.
+    return access && name == QLatin1String("INTEGER");
+}
+
+struct PatientLayout
+{
+    bool birthDayIsText = false;
+    bool sexIsSmallInteger = false;
+    bool current() const { return birthDayIsText && sexIsSmallInteger; }
+};
+
+// A table or column that cannot be read counts as the old layout.
+PatientLayout readLayout(platform::DbConnection &conn, bool access)
+{
+    PatientLayout layout;
+    try {
+        for (const platform::ColumnInfo &column : conn.columns(QStringLiteral("TPatient"))) {
+            if (column.name.compare(QLatin1String("BirthDay"), Qt::CaseInsensitive) == 0)
+                layout.birthDayIsText = isUnicodeText(column.type);
+            else if (column.name.compare(QLatin1String("Sex"), Qt::CaseInsensitive) == 0)
+                layout.sexIsSmallInteger = isSmallInteger(column.type, access);
+        }
+    } catch (const platform::DbError &) {
+    }
+    return layout;
+}
+
+// 1 for a working file of the old layout, 0 for the current one, -1 when no
+// "Kolm-DB.MDB" lies beside it (such a folder is never converted).
+int CheckOldFormat(const QString &dataFolder)
+{
+    // Found regardless of case, as on the file system the file came from.
+    if (CheckDir(platform::joinPath(dataFolder, kMarkerName), 0).isEmpty())
+        return -1;
+    // A refused open ends the program; nothing is to be changed then.
+    if (!OpenMainDB())
+        return 0;
+    const PatientLayout layout = readLayout(*gConn, false);
+    CloseMainDB();
+    return layout.current() ? 0 : 1;
+}
+
+// ---- Copying the rows ------------------------------------------------------------
+
+QString FixedCommentText(qint32 stage)
+{
+    switch (stage) {
+    case 1:
+        return QStringLiteral("初診時");
+    case 2:
+        return QStringLiteral("基本治療終了時");
+    case 3:
+        return QStringLiteral("ＳＰＴ移行時");
+    case 4:
+        return QStringLiteral("最新ＳＰＴ時");
+    default:
+        return QString();
+    }
+}
+
+using ColumnTypes = QHash<QString, QString>; // lower-case name -> declared type
+
+ColumnTypes columnTypes(platform::DbConnection &conn, const QString &table)
+{
+    ColumnTypes types;
+    for (const platform::ColumnInfo &column : conn.columns(table))
+        types.insert(column.name.toLower(), normalType(column.type));
+    return types;
+}
+
+// An old value as the new column takes it, converted as Jet converted on
+// assignment: text that is no number, a number out of the column's range or
+// a text that is no date stops the copy.
+QVariant asColumnValue(QVariant value, const QString &type)
+{
+    if (value.typeId() == QMetaType::Bool)
+        value = value.toBool() ? -1 : 0;
+    if (type.startsWith(QLatin1String("YESNO")) || type == QLatin1String("BIT") || type == QLatin1String("BOOLEAN"))
+        return RecordFields::toBool(value);
+    if (type.startsWith(QLatin1String("SHORT INTEGER")) || type == QLatin1String("SMALLINT"))
+        return RecordFields::toInteger(value);
+    if (type.startsWith(QLatin1String("BYTE INTEGER")))
+        return RecordFields::toByte(value);
+    if (type.contains(QLatin1String("INT")))
+        return RecordFields::toLong(value);
+    if (type.startsWith(QLatin1String("DATE")))
+        return RecordFields::toDate(value);
+    if (type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("CHAR")))
+        return value.toString();
+    return value;
+}
+
+// Writes the old value into the new row. An empty (Null) old value leaves the
+// column's default, so that the record classes, which read texts and numbers
+// without a Null test, can read the row.
+void putOld(platform::Recordset &row, const ColumnTypes &types, const QString &column, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return;
+    row.setValue(column, asColumnValue(value, types.value(column.toLower())));
+}
+
+void copyOld(platform::Recordset &row, const ColumnTypes &types, const platform::Recordset &old,
+    std::initializer_list<const char *> columns)
+{
+    for (const char *name : columns) {
+        const QString column = QLatin1String(name);
+        putOld(row, types, column, old.value(column));
+    }
+}
+
+// The old Yes/No sex: True alone means male.
+qint16 sexFromYesNo(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return 0;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && number == -1 ? 1 : 0;
+}
+
+// The old birth date as "yyyy/mm/dd"; a text that reads as no date stays as
+// it is, and a patient without one gets today's date.
+QString birthDayFromDate(const QVariant &value, const QDateTime &now)
+{
+    if (value.isNull() || !value.isValid())
+        return now.toString(QStringLiteral("yyyy/MM/dd"));
+    QDateTime date = platform::fromDbDate(value);
+    if (!date.isValid() && value.typeId() == QMetaType::QString) {
+        if (const std::optional<QDateTime> read = platform::cDate(value.toString()))
+            date = *read;
+    }
+    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : value.toString();
+}
+
+void copyPatients(const PatientLayout &layout, const QDateTime &now)
+{
+    auto old = gConvConn->openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID<=?"), {kHighestCase});
+    if (old->eof())
+        return;
+    const ColumnTypes types = columnTypes(*gConn, QStringLiteral("TPatient"));
+    auto row = gConn->openRecordset(
+        QStringLiteral("SELECT * FROM TPatient"), {}, platform::CursorType::Dynamic, platform::LockType::Pessimistic);
+    while (!old->eof()) {
+        row->addNew();
+        copyOld(*row, types, *old, {"ID", "KalteNumber", "Ruby", "Name"});
+        const QVariant birthDay = old->value(QStringLiteral("BirthDay"));
+        if (layout.birthDayIsText)
+            putOld(*row, types, QStringLiteral("BirthDay"), birthDay);
+        else
+            row->setValue(QStringLiteral("BirthDay"), birthDayFromDate(birthDay, now));
+        const QVariant sex = old->value(QStringLiteral("Sex"));
+        if (layout.sexIsSmallInteger)
+            putOld(*row, types, QStringLiteral("Sex"), sex);
+        else
+            row->setValue(QStringLiteral("Sex"), sexFromYesNo(sex));
+        copyOld(*row, types, *old,
+            {"TEL", "Post", "Address1", "Address2", "NextExamDate", "LastExamDate", "Lock", "AppName"});
+        row->setValue(QStringLiteral("UpDate"), now);
+        row->update();
+        old->moveNext();
+    }
+    row->close();
+    old->close();
+}
+
+// Examination rows are taken whether or not their patient row was; each gets
+// a new ID from the new file's counter, in the order the old file gives them.
+void copyExaminations(const QDateTime &now)
+{
+    auto old = gConvConn->openRecordset(QStringLiteral("SELECT * FROM TExamData WHERE PatientID<=?"), {kHighestCase});
+    if (old->eof())
+        return;
+    const ColumnTypes types = columnTypes(*gConn, QStringLiteral("TExamData"));
+    auto row = gConn->openRecordset(
+        QStringLiteral("SELECT * FROM TExamData"), {}, platform::CursorType::Dynamic, platform::LockType::Pessimistic);
+    while (!old->eof()) {
+        row->addNew();
+        row->setValue(QStringLiteral("ID"), GetNextId(QStringLiteral("TExamData")));
+        copyOld(*row, types, *old,
+            {"PatientID", "ExamDate", "Row", "Examination", "SubExam", "Data1", "Data2", "Data3", "Data4", "Bui",
+                "StartTime", "EndTime", "ChargeID", "IsPrinted", "PocketFree", "CommentID"});
+        // An empty stage number stops the copy, as it always did.
+        row->setValue(
+            QStringLiteral("Comment"), FixedCommentText(RecordFields::toLong(old->value(QStringLiteral("CommentID")))));
+        row->setValue(QStringLiteral("UpDate"), now);
+        row->update();
+        old->moveNext();
+    }
+    row->close();
+    old->close();
+}
+
+// Copies the cases of the file at the source path into the member database
+// (the new file). 0 when every row is in, -1 at the first error; the rows of
+// a failed import are rolled back.
+int ImportOldDatabase(const QString &source, bool access)
+{
+    gConvDataSource = QStringLiteral("Data Source=") + source;
+    if (!OpenConvDBKeep())
+        return -1;
+    if (!OpenMainDBKeep()) {
+        CloseConvDBAll();
+        return -1;
+    }
+    QDateTime now = platform::clock().now();
+    now = now.addMSecs(-now.time().msec()); // the database keeps whole seconds
+    try {
+        platform::DbTransaction transaction(*gConn);
+        const PatientLayout layout = readLayout(*gConvConn, access);
+        copyPatients(layout, now);
+        copyExaminations(now);
+        transaction.commit();
+    } catch (const platform::DbError &) {
+        return -1;
+    } catch (const std::exception &) {
+        return -1;
+    }
+    CloseMainDBAll();
+    CloseConvDBAll();
+    return 0;
+}
+
+// ---- Files ----------------------------------------------------------------------
+
+// The dated copy of the old file. A copy of the same minute is replaced only
+// when it holds these very bytes (a repeated attempt on the same file); a copy
+// of another file keeps its place and this one carries the seconds as well.
+QString chooseBackupPath(const QString &working, const QString &dataFolder, const QDateTime &now)
+{
+    for (const char *format : {"yyyyMMdd_HHmm", "yyyyMMdd_HHmmss"}) {
+        const QString path = platform::joinPath(
+            dataFolder, QStringLiteral("\\Kolm-DB_") + now.toString(QLatin1String(format)) + QStringLiteral(".mdb"));
+        const QFileInfo info(path);
+        if (!info.exists() || (info.isFile() && sameBytes(working, path)))
+            return path;
+    }
+    return QString();
+}
+
+// Puts the finished file in place of the working file in one step.
+bool replaceFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void showSuccess()
+{
+    platform::msgBox(QStringLiteral("旧形式のデータベースを最新形式に変換しました。"),
+        platform::vbOKOnly | platform::vbInformation, QStringLiteral("変換完了"));
+}
+
+void showFailure()
+{
+    platform::msgBox(QStringLiteral("旧形式のデータベースを最新形式に変換できませんでした。") + kCrLf + kCrLf
+            + QStringLiteral("翠嶺会事務局へ連絡をお願いします。"),
+        platform::vbOKOnly | platform::vbCritical, QStringLiteral("変換エラー"));
+}
+
+} // namespace
+
+namespace OldFormatConversion {
+
+void setAccessFileTest(std::function<bool(const QString &path)> test)
+{
+    accessFileTest() = std::move(test);
+}
+
+} // namespace OldFormatConversion
 
 qint16 CPatient::CheckTable()
 {
+    const QString working = workingPath();
+    if (working.isEmpty() || !CheckFile(working))
+        return 0;
+    const QString dataFolder = QFileInfo(working).absolutePath();
+    // A file of the Windows program cannot be written here: it is always
+    // taken over, whatever its layout and wherever it lies.
+    const bool access = isAccessFile(working);
+    if (!access && CheckOldFormat(dataFolder) != 1)
+        return 0;
+
+    // No connection may hold the working file while it is copied and replaced.
+    CloseMainDBAll();
+    CloseConvDBAll();
+
+    const QString templatePath = platform::appFile(kTemplateName);
+    const QString building = platform::joinPath(
+        dataFolder, QStringLiteral("\\.") + QFileInfo(working).fileName() + QStringLiteral(".converting"));
+    const QString backup = chooseBackupPath(working, dataFolder, platform::clock().now());
+
+    bool backedUp = false;
+    bool converted = false;
+    if (!backup.isEmpty() && CheckFile(templatePath)) {
+        if (CopyFile(working, backup)) {
+            backedUp = sameBytes(working, backup);
+            if (!backedUp)
+                DeleteFile(backup); // a damaged copy must not pass for the old file
+        }
+    }
+    if (backedUp && CopyFile(templatePath, building)) {
+        // A copy takes the template's permissions; the member's file is written.
+        QFile::setPermissions(building, QFile::permissions(building) | QFileDevice::WriteOwner);
+        // The member connection works on the new file while it is filled; the
+        // old file is read from its backup copy through the conversion slot.
+        const QString memberSource = gDataSource;
+        gDataSource = QStringLiteral("Data Source=") + building;
+        const int imported = ImportOldDatabase(backup, access);
+        CloseMainDBAll();
+        CloseConvDBAll();
+        gDataSource = memberSource;
+        converted = imported == 0 && replaceFile(building, working);
+    }
+
+    if (converted) {
+        showSuccess();
+        return 0;
+    }
+    if (backedUp) {
+        // Let the engine let go of both files before they are touched.
+        platform::waitMs(1000);
+        QFile::remove(building);
+        if (!sameBytes(working, backup))
+            CopyFile(backup, working);
+    }
+    showFailure();
     return 0;
 }

@@ -57,6 +57,20 @@ private slots:
                      .toString(),
                  QStringLiteral("integer"));
 
+        // A Null read from a row is written back as Null, not as an empty text.
+        {
+            auto null = conn.openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {2}, CursorType::Dynamic,
+                                           LockType::Pessimistic);
+            const QVariant birthDay = null->value(QStringLiteral("BirthDay"));
+            QVERIFY(birthDay.isNull());
+            null->setValue(QStringLiteral("Name"), birthDay);
+            null->update();
+            QVERIFY(conn.openRecordset(QStringLiteral("SELECT Name FROM TPatient WHERE ID=?"), {2})
+                        ->value(QStringLiteral("Name"))
+                        .isNull());
+            null->setValue(QStringLiteral("Name"), QStringLiteral("O'Brien"));
+            null->update();
+        }
         rs = conn.openRecordset(QStringLiteral("SELECT * FROM TPatient ORDER BY ID"));
         QCOMPARE(rs->recordCount(), 3);
         QCOMPARE(rs->value(QStringLiteral("BirthDay")).toString(), QStringLiteral("1981-04-01 09:30:05"));

@@ -1,0 +1,649 @@
+#include "CPatient.h"
+#include "CPatientTable.h"
+
+#include "ADODBMain.h"
+#include "Database.h"
+#include "FakeClock.h"
+#include "FakePrompt.h"
+#include "MemberDbFixture.h"
+#include "Process.h"
+#include "ProgramFolder.h"
+#include "State.h"
+#include "TestDatabase.h"
+#include "TestProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace platform;
+
+namespace {
+
+const QString kTemplate = QStringLiteral(KOLM_TEMPLATE_PATH);
+const QString kBackupName = QStringLiteral("Kolm-DB_20240131_0905.mdb"); // FakeClock's start: 2024-01-31 09:05
+const QString kNow = QStringLiteral("2024-01-31 09:05:00");
+const QString kFailureText = QStringLiteral("旧形式のデータベースを最新形式に変換できませんでした。\r\n\r\n"
+                                            "翠嶺会事務局へ連絡をお願いします。");
+
+// Column types as each kind of file names them: ours, and what the Access
+// provider gives for the Jet types of a file of the Windows program.
+struct Dialect
+{
+    QString longType;
+    QString shortType;
+    QString byteType;
+    QString yesNoType;
+};
+const Dialect kOurs {QStringLiteral("LONG INTEGER"), QStringLiteral("SHORT INTEGER"), QStringLiteral("BYTE INTEGER"),
+    QStringLiteral("YESNO INTEGER")};
+const Dialect kAccess {
+    QStringLiteral("INTEGER"), QStringLiteral("INTEGER"), QStringLiteral("INTEGER"), QStringLiteral("YESNO")};
+
+QString patientTable(const QString &birthDayType, const QString &sexType, const Dialect &d = kOurs)
+{
+    return QStringLiteral(
+        "CREATE TABLE TPatient (ID %1, KalteNumber TEXT(50), Ruby TEXT(50), Name TEXT(50), "
+        "BirthDay %2, Sex %3, TEL TEXT(50), Post TEXT(50), Address1 TEXT(50), Address2 TEXT(50), "
+        "NextExamDate DATETIME, LastExamDate DATETIME, Lock %4, AppName TEXT(50), \"UpDate\" DATETIME)")
+        .arg(d.longType, birthDayType, sexType, d.byteType);
+}
+
+QString examTable(const Dialect &d = kOurs, bool withBui = true)
+{
+    return QStringLiteral("CREATE TABLE TExamData (ID %1, PatientID %1, ExamDate DATETIME, Row %1, Examination %1, "
+                          "SubExam %1, Data1 TEXT(144), Data2 TEXT(144), Data3 TEXT(144), Data4 TEXT(144), %2"
+                          "PocketFree %3, StartTime DATETIME, EndTime DATETIME, ChargeID %1, IsPrinted %4, "
+                          "\"UpDate\" DATETIME, CommentID %3, Comment TEXT(50))")
+        .arg(d.longType, withBui ? QStringLiteral("Bui TEXT(192), ") : QString(), d.shortType, d.yesNoType);
+}
+
+QString patientRow(int id, const QString &birthDay, const QString &sex, const QString &lock = QStringLiteral("0"))
+{
+    return QStringLiteral("INSERT INTO TPatient VALUES (%1, 'K%1', 'ルビ%1', '患者%1', %2, %3, '03-0000-%1', "
+                          "'100-0001', '東京都', '一丁目', '2023-12-01 00:00:00', '2023-11-01 00:00:00', %4, "
+                          "'症例%1', '2020-01-01 00:00:00')")
+        .arg(QString::number(id), birthDay, sex, lock);
+}
+
+// The value texts carry the old row's ID, so each copied row can be told apart.
+QString dataText(int oldId)
+{
+    return QStringLiteral("%1").arg(oldId % 1000, 3).repeated(48);
+}
+
+QString buiText()
+{
+    return QStringLiteral("     0").repeated(31) + QStringLiteral("-32768");
+}
+
+QString examRow(int oldId, int patient, const QString &commentId, const QString &row = QStringLiteral("0"))
+{
+    return QStringLiteral("INSERT INTO TExamData (ID, PatientID, ExamDate, Row, Examination, SubExam, Data1, Data2, "
+                          "Data3, Data4, Bui, PocketFree, StartTime, EndTime, ChargeID, IsPrinted, \"UpDate\", "
+                          "CommentID, Comment) VALUES (%1, %2, '2023-10-02 00:00:00', %3, 2, 2, '%4', '%4', '%4', "
+                          "'%4', '%5', 0, '2023-10-02 10:00:00', '2023-10-02 10:30:00', 1, -1, "
+                          "'2023-10-02 10:30:00', %6, 'old')")
+        .arg(QString::number(oldId), QString::number(patient), row, dataText(oldId), buiText(), commentId);
+}
+
+QString examRowWithoutBui(int oldId, int patient)
+{
+    return QStringLiteral("INSERT INTO TExamData (ID, PatientID, ExamDate, Row, Examination, SubExam, Data1, Data2, "
+                          "Data3, Data4, PocketFree, StartTime, EndTime, ChargeID, IsPrinted, \"UpDate\", CommentID) "
+                          "VALUES (%1, %2, '2023-10-02 00:00:00', 0, 2, 2, '', '', '', '', 0, "
+                          "'2023-10-02 10:00:00', '2023-10-02 10:30:00', 1, 0, '2023-10-02 10:30:00', 1)")
+        .arg(oldId)
+        .arg(patient);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QVariantMap> readRows(const QString &file, const QString &sql)
+{
+    DbConnection conn;
+    conn.setConnectionString(jetConnectionText(file));
+    conn.open();
+    auto rs = conn.openRecordset(sql);
+    QList<QVariantMap> rows;
+    for (; !rs->eof(); rs->moveNext()) {
+        QVariantMap row;
+        for (const QString &name : rs->fieldNames())
+            row.insert(name, rs->value(name));
+        rows << row;
+    }
+    return rows;
+}
+
+QVariant readValue(const QString &file, const QString &sql)
+{
+    const QList<QVariantMap> rows = readRows(file, sql);
+    return rows.size() == 1 && rows.first().size() == 1 ? rows.first().first() : QVariant();
+}
+
+// Every table with its columns, types and defaults.
+QStringList layoutOf(const QString &file)
+{
+    DbConnection conn;
+    conn.setConnectionString(jetConnectionText(file));
+    conn.open();
+    QStringList layout;
+    for (const QString &table : conn.tableNames()) {
+        for (const ColumnInfo &column : conn.columns(table))
+            layout << table + QLatin1Char('.') + column.name + QLatin1Char(' ') + column.type + QLatin1Char(' ')
+                    + column.defaultValue.toString();
+    }
+    return layout;
+}
+
+QStringList backupsIn(const QString &folder)
+{
+    return QDir(folder).entryList(
+        {QStringLiteral("Kolm-DB_*")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList leftOvers(const QString &folder)
+{
+    return QDir(folder).entryList(
+        {QStringLiteral("*.converting"), QStringLiteral("*.copying"), QStringLiteral("*-journal")},
+        QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// One member folder in the case's program folder, with the template beside
+// the program and the member database in use pointing at the working file.
+struct MemberFolder
+{
+    explicit MemberFolder(const TestProgramFolder &programFolder)
+        : folder(programFolder.file(QStringLiteral("123456")))
+        , working(joinPath(folder, QStringLiteral("\\Kolm-DB-123456.MDB")))
+        , templateCopy(programFolder.file(QStringLiteral("Kolm-DB_ORG.MDB")))
+    {
+        QDir().mkpath(folder);
+        QFile::copy(kTemplate, templateCopy);
+        gDataSource = QStringLiteral("Data Source=") + working;
+    }
+
+    bool putMarker() const
+    {
+        QFile marker(joinPath(folder, QStringLiteral("\\Kolm-DB.MDB")));
+        return marker.open(QIODevice::WriteOnly) && marker.write("seed") == 4;
+    }
+
+    QString backup() const { return joinPath(folder, QLatin1Char('\\') + kBackupName); }
+
+    QString folder;
+    QString working;
+    QString templateCopy;
+};
+
+} // namespace
+
+class tst_CPatientTable : public QObject
+{
+    Q_OBJECT
+private:
+    int m_ended = 0;
+
+private slots:
+    void init()
+    {
+        m_ended = 0;
+        setEndProcessHandler([this](int) { ++m_ended; });
+        gIdPrefix = 1;
+        gNextAutoNumber = std::make_unique<CNextAutoNumber>();
+    }
+    void cleanup()
+    {
+        resetSlots();
+        gConvConn.reset();
+        OldFormatConversion::setAccessFileTest(nullptr);
+        setEndProcessHandler(nullptr);
+        gNextAutoNumber.reset();
+    }
+
+    void layoutDecidesConversion_data()
+    {
+        QTest::addColumn<QString>("birthDayType");
+        QTest::addColumn<QString>("sexType");
+        QTest::addColumn<bool>("access");
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<bool>("converted");
+
+        QTest::newRow("current layout") << "TEXT(10)"
+                                        << "SHORT INTEGER" << false << true << false;
+        QTest::newRow("birthday a date") << "DATETIME"
+                                         << "SHORT INTEGER" << false << true << true;
+        QTest::newRow("sex 32-bit") << "TEXT(10)"
+                                    << "LONG INTEGER" << false << true << true;
+        QTest::newRow("sex yes/no") << "TEXT(10)"
+                                    << "YESNO INTEGER" << false << true << true;
+        QTest::newRow("sex of no stated width") << "TEXT(10)"
+                                                << "INTEGER" << false << true << true;
+        QTest::newRow("birthday a memo") << "LONGTEXT"
+                                         << "SHORT INTEGER" << false << true << true;
+        QTest::newRow("old layout, no marker") << "DATETIME"
+                                               << "LONG INTEGER" << false << false << false;
+        QTest::newRow("access, current layout") << "TEXT(10)"
+                                                << "INTEGER" << true << false << true;
+        QTest::newRow("access, old layout") << "DATETIME"
+                                            << "YESNO" << true << false << true;
+    }
+
+    void layoutDecidesConversion()
+    {
+        QFETCH(QString, birthDayType);
+        QFETCH(QString, sexType);
+        QFETCH(bool, access);
+        QFETCH(bool, marker);
+        QFETCH(bool, converted);
+
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        const Dialect &dialect = access ? kAccess : kOurs;
+        const QString birthDay = birthDayType.startsWith(QLatin1String("TEXT"))
+            ? QStringLiteral("'1950/03/05'")
+            : QStringLiteral("'1950-03-05 00:00:00'");
+        QVERIFY(makeSqliteFile(member.working,
+            {patientTable(birthDayType, sexType, dialect), examTable(dialect),
+                patientRow(1, birthDay, QStringLiteral("-1")), examRow(500, 1, QStringLiteral("1"))}));
+        if (marker)
+            QVERIFY(member.putMarker());
+        if (access) {
+            OldFormatConversion::setAccessFileTest([&](const QString &path) { return path == member.working; });
+        }
+        const QByteArray before = bytesOf(member.working);
+
+        CPatient patient;
+        QCOMPARE(patient.CheckTable(), qint16(0));
+
+        if (!converted) {
+            QCOMPARE(bytesOf(member.working), before);
+            QVERIFY(prompt.shown.isEmpty());
+            QVERIFY(backupsIn(member.folder).isEmpty());
+            return;
+        }
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
+        QCOMPARE(bytesOf(member.backup()), before);
+        QCOMPARE(layoutOf(member.working), layoutOf(member.templateCopy));
+        QCOMPARE(readValue(member.working, QStringLiteral("SELECT Name FROM TPatient WHERE ID=1")).toString(),
+            QStringLiteral("患者1"));
+        QCOMPARE(
+            readValue(member.working, QStringLiteral("SELECT COUNT(*) FROM TExamData WHERE PatientID=1")).toInt(), 1);
+    }
+
+    // An old file of ours: the template's layout afterwards, the cases and
+    // their examinations copied, new examination IDs, the dated backup kept.
+    void convertsOldFileOfOurs()
+    {
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        const QString source = gDataSource;
+        QVERIFY(makeSqliteFile(member.working,
+            {patientTable(QStringLiteral("DATETIME"), QStringLiteral("LONG INTEGER")), examTable(),
+                patientRow(1, QStringLiteral("'1950-03-05 00:00:00'"), QStringLiteral("-1")),
+                patientRow(2, QStringLiteral("NULL"), QStringLiteral("0")),
+                QStringLiteral("UPDATE TPatient SET TEL=NULL WHERE ID=2"),
+                patientRow(3, QStringLiteral("'1972-11-30 00:00:00'"), QStringLiteral("NULL")),
+                // A yes/no value compares with True (-1): 1 is not True.
+                patientRow(4, QStringLiteral("'1980-01-01 00:00:00'"), QStringLiteral("1")),
+                patientRow(31, QStringLiteral("'1960-01-01 00:00:00'"), QStringLiteral("-1")),
+                patientRow(98, QStringLiteral("'1960-01-01 00:00:00'"), QStringLiteral("-1")),
+                examRow(900, 1, QStringLiteral("1")), examRow(901, 1, QStringLiteral("5")),
+                examRow(902, 7, QStringLiteral("4"), QStringLiteral("9")), examRow(903, 31, QStringLiteral("1")),
+                examRow(904, 98, QStringLiteral("2")), examRow(905, 2, QStringLiteral("0"), QStringLiteral("3"))}));
+        QVERIFY(member.putMarker());
+        const QByteArray before = bytesOf(member.working);
+        const int counter
+            = readValue(member.templateCopy, QStringLiteral("SELECT ExamData FROM TNextAutoNumber")).toInt();
+        const int templateExams
+            = readValue(member.templateCopy, QStringLiteral("SELECT COUNT(*) FROM TExamData")).toInt();
+
+        CPatient patient;
+        QCOMPARE(patient.CheckTable(), qint16(0));
+
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, QStringLiteral("旧形式のデータベースを最新形式に変換しました。"));
+        QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
+        QCOMPARE(prompt.last().style, vbOKOnly | vbInformation);
+        QCOMPARE(backupsIn(member.folder), QStringList {kBackupName});
+        QCOMPARE(bytesOf(member.backup()), before);
+        QVERIFY(leftOvers(member.folder).isEmpty());
+        QCOMPARE(gDataSource, source);
+        QVERIFY(!gConn && gConnState.open == 0 && gConnState.pinned == 0);
+        QVERIFY(!gConvConn && gConvConnState.open == 0);
+        QVERIFY(!isAccessFile(member.working));
+        QCOMPARE(layoutOf(member.working), layoutOf(member.templateCopy));
+
+        // Patients up to 30 keep their numbers; the template's samples stay.
+        const QList<QVariantMap> patients
+            = readRows(member.working, QStringLiteral("SELECT * FROM TPatient ORDER BY ID"));
+        QList<int> ids;
+        for (const QVariantMap &row : patients)
+            ids << row.value(QStringLiteral("ID")).toInt();
+        QCOMPARE(ids, (QList<int> {1, 2, 3, 4, 98, 99}));
+        const QVariantMap first = patients.at(0);
+        QCOMPARE(first.value(QStringLiteral("BirthDay")).toString(), QStringLiteral("1950/03/05"));
+        QCOMPARE(first.value(QStringLiteral("Sex")).toInt(), 1);
+        QCOMPARE(first.value(QStringLiteral("KalteNumber")).toString(), QStringLiteral("K1"));
+        QCOMPARE(first.value(QStringLiteral("Ruby")).toString(), QStringLiteral("ルビ1"));
+        QCOMPARE(first.value(QStringLiteral("TEL")).toString(), QStringLiteral("03-0000-1"));
+        QCOMPARE(first.value(QStringLiteral("Address2")).toString(), QStringLiteral("一丁目"));
+        QCOMPARE(first.value(QStringLiteral("NextExamDate")).toString(), QStringLiteral("2023-12-01 00:00:00"));
+        QCOMPARE(first.value(QStringLiteral("AppName")).toString(), QStringLiteral("症例1"));
+        QCOMPARE(first.value(QStringLiteral("UpDate")).toString(), kNow);
+        QCOMPARE(first.value(QStringLiteral("ClinicCode")).toString(), QString(""));
+        QCOMPARE(patients.at(1).value(QStringLiteral("BirthDay")).toString(), QStringLiteral("2024/01/31"));
+        QCOMPARE(patients.at(1).value(QStringLiteral("Sex")).toInt(), 0);
+        QVERIFY(!patients.at(1).value(QStringLiteral("TEL")).isNull());
+        QCOMPARE(patients.at(1).value(QStringLiteral("TEL")).toString(), QString(""));
+        QCOMPARE(patients.at(2).value(QStringLiteral("BirthDay")).toString(), QStringLiteral("1972/11/30"));
+        QCOMPARE(patients.at(2).value(QStringLiteral("Sex")).toInt(), 0);
+        QCOMPARE(patients.at(3).value(QStringLiteral("Sex")).toInt(), 0);
+        QCOMPARE(patients.at(4).value(QStringLiteral("Name")).toString(), QStringLiteral("見本 花子"));
+
+        // Examinations of numbers up to 30, in the old file's order, with IDs
+        // from the template's counter.
+        const QList<QVariantMap> exams = readRows(
+            member.working, QStringLiteral("SELECT * FROM TExamData WHERE ID>=%1 ORDER BY ID").arg(10000000 + counter));
+        QCOMPARE(exams.size(), 4);
+        const QList<int> oldIds {900, 901, 902, 905};
+        const QList<int> patientIds {1, 1, 7, 2};
+        const QStringList comments {QStringLiteral("初診時"), QString(""), QStringLiteral("最新ＳＰＴ時"), QString("")};
+        const QList<int> commentIds {1, 5, 4, 0};
+        for (int i = 0; i < exams.size(); ++i) {
+            const QVariantMap &row = exams.at(i);
+            QCOMPARE(row.value(QStringLiteral("ID")).toInt(), 10000000 + counter + i);
+            QCOMPARE(row.value(QStringLiteral("PatientID")).toInt(), patientIds.at(i));
+            QCOMPARE(row.value(QStringLiteral("Data1")).toString(), dataText(oldIds.at(i)));
+            QCOMPARE(row.value(QStringLiteral("Data4")).toString(), dataText(oldIds.at(i)));
+            QCOMPARE(row.value(QStringLiteral("Bui")).toString(), buiText());
+            QCOMPARE(row.value(QStringLiteral("CommentID")).toInt(), commentIds.at(i));
+            QCOMPARE(row.value(QStringLiteral("Comment")).toString(), comments.at(i));
+            QCOMPARE(row.value(QStringLiteral("ExamDate")).toString(), QStringLiteral("2023-10-02 00:00:00"));
+            QCOMPARE(row.value(QStringLiteral("EndTime")).toString(), QStringLiteral("2023-10-02 10:30:00"));
+            QCOMPARE(row.value(QStringLiteral("IsPrinted")).toInt(), -1);
+            QCOMPARE(row.value(QStringLiteral("UpDate")).toString(), kNow);
+        }
+        QCOMPARE(exams.at(2).value(QStringLiteral("Row")).toInt(), 9);
+        QCOMPARE(
+            readValue(member.working, QStringLiteral("SELECT COUNT(*) FROM TExamData")).toInt(), templateExams + 4);
+        QCOMPARE(
+            readValue(member.working, QStringLiteral("SELECT ExamData FROM TNextAutoNumber")).toInt(), counter + 4);
+
+        // The converted file is of the current layout: a further call, marker
+        // or not, leaves it alone.
+        const QByteArray converted = bytesOf(member.working);
+        prompt.shown.clear();
+        QCOMPARE(patient.CheckTable(), qint16(0));
+        QCOMPARE(bytesOf(member.working), converted);
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(backupsIn(member.folder), QStringList {kBackupName});
+    }
+
+    void oldFileWithoutPatients()
+    {
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        QVERIFY(makeSqliteFile(member.working,
+            {patientTable(QStringLiteral("DATETIME"), QStringLiteral("YESNO INTEGER")), examTable(),
+                examRow(700, 5, QStringLiteral("2"))}));
+        QVERIFY(member.putMarker());
+
+        CPatient patient;
+        QCOMPARE(patient.CheckTable(), qint16(0));
+
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
+        QCOMPARE(
+            readValue(member.working, QStringLiteral("SELECT Comment FROM TExamData WHERE PatientID=5")).toString(),
+            QStringLiteral("基本治療終了時"));
+    }
+
+    // The road of a member database from the Windows program: the conversion
+    // classes the working file once (the seam), then reads it only through
+    // DbConnection. A stand-in with the Access provider's column types goes
+    // the whole road; it is taken over without a marker file, in the current
+    // layout too, and each column is read by its own type.
+    void takesOverAccessFile_data()
+    {
+        QTest::addColumn<QString>("birthDayType");
+        QTest::addColumn<QString>("birthDay");
+        QTest::addColumn<QString>("sexType");
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("expectedBirthDay");
+        QTest::addColumn<int>("expectedSex");
+
+        QTest::newRow("current layout") << "TEXT(10)"
+                                        << "'1950/03/05'"
+                                        << "INTEGER"
+                                        << "2"
+                                        << "1950/03/05" << 2;
+        QTest::newRow("current layout, unset birthday") << "TEXT(10)"
+                                                        << "NULL"
+                                                        << "INTEGER"
+                                                        << "0"
+                                                        << "" << 0;
+        QTest::newRow("old layout, true") << "DATETIME"
+                                          << "'1950-03-05 00:00:00'"
+                                          << "YESNO"
+                                          << "-1"
+                                          << "1950/03/05" << 1;
+        QTest::newRow("old layout, false") << "DATETIME"
+                                           << "NULL"
+                                           << "YESNO"
+                                           << "0"
+                                           << "2024/01/31" << 0;
+    }
+
+    void takesOverAccessFile()
+    {
+        QFETCH(QString, birthDayType);
+        QFETCH(QString, birthDay);
+        QFETCH(QString, sexType);
+        QFETCH(QString, sex);
+        QFETCH(QString, expectedBirthDay);
+        QFETCH(int, expectedSex);
+
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        QVERIFY(makeSqliteFile(member.working,
+            {patientTable(birthDayType, sexType, kAccess), examTable(kAccess), patientRow(12, birthDay, sex),
+                examRow(3001, 12, QStringLiteral("3")), examRow(3002, 12, QStringLiteral("3"), QStringLiteral("1"))}));
+        QStringList asked;
+        OldFormatConversion::setAccessFileTest([&](const QString &path) {
+            asked << path;
+            return path == member.working;
+        });
+        const QByteArray before = bytesOf(member.working);
+        const int counter
+            = readValue(member.templateCopy, QStringLiteral("SELECT ExamData FROM TNextAutoNumber")).toInt();
+
+        CPatient patient;
+        QCOMPARE(patient.CheckTable(), qint16(0));
+
+        QCOMPARE(asked, QStringList {member.working});
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
+        QCOMPARE(bytesOf(member.backup()), before);
+        QCOMPARE(layoutOf(member.working), layoutOf(member.templateCopy));
+        const QList<QVariantMap> rows = readRows(member.working, QStringLiteral("SELECT * FROM TPatient WHERE ID=12"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(QStringLiteral("BirthDay")).toString(), expectedBirthDay);
+        QCOMPARE(rows.first().value(QStringLiteral("Sex")).toInt(), expectedSex);
+        const QList<QVariantMap> exams = readRows(
+            member.working, QStringLiteral("SELECT ID, Comment, Data2 FROM TExamData WHERE PatientID=12 ORDER BY ID"));
+        QCOMPARE(exams.size(), 2);
+        QCOMPARE(exams.at(0).value(QStringLiteral("ID")).toInt(), 10000000 + counter);
+        QCOMPARE(exams.at(1).value(QStringLiteral("ID")).toInt(), 10000000 + counter + 1);
+        QCOMPARE(exams.at(0).value(QStringLiteral("Comment")).toString(), QStringLiteral("ＳＰＴ移行時"));
+        QCOMPARE(exams.at(1).value(QStringLiteral("Data2")).toString(), dataText(3002));
+    }
+
+    // A real Jet file goes the real road (the file header, the read-only
+    // Access provider): it is backed up and never written; one without the
+    // member tables cannot be taken over and stays as it was.
+    void realAccessFileIsNeverWritten()
+    {
+        const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
+        const QString nwind = (shared.isEmpty() ? QFINDTESTDATA("../../../../shared") : QString::fromLocal8Bit(shared))
+            + QStringLiteral("/fixtures/access/nwind.mdb");
+        if (!QFile::exists(nwind))
+            QSKIP("the Access sample files are not here");
+
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        QVERIFY(QFile::copy(nwind, member.working));
+        QFile::setPermissions(member.working, QFile::permissions(member.working) | QFileDevice::WriteOwner);
+        const QByteArray before = bytesOf(member.working);
+
+        CPatient patient;
+        QCOMPARE(patient.CheckTable(), qint16(0));
+
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, kFailureText);
+        QCOMPARE(prompt.last().title, QStringLiteral("変換エラー"));
+        QCOMPARE(bytesOf(member.working), before);
+        QCOMPARE(bytesOf(member.backup()), before);
+        QVERIFY(isAccessFile(member.working));
+        QVERIFY(leftOvers(member.folder).isEmpty());
+        QCOMPARE(m_ended, 0);
+    }
+
+    // A row that cannot be copied stops the import; the working file is the
+    // old file byte for byte, the backup stays, and a second attempt in the
+    // same minute replaces that minute's backup.
+    void failureLeavesOldFile_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+
+        const QString patients = patientTable(QStringLiteral("DATETIME"), QStringLiteral("YESNO INTEGER"));
+        const QString good = patientRow(1, QStringLiteral("'1950-03-05 00:00:00'"), QStringLiteral("-1"));
+        QTest::newRow("empty stage number") << QStringList {
+            patients, examTable(), good, examRow(1, 1, QStringLiteral("1")), examRow(2, 1, QStringLiteral("NULL"))};
+        QTest::newRow("patient number twice") << QStringList {
+            patients, examTable(), good, patientRow(1, QStringLiteral("'1951-01-01 00:00:00'"), QStringLiteral("0"))};
+        QTest::newRow("column missing in the old file")
+            << QStringList {patients, examTable(kOurs, false), good, examRowWithoutBui(1, 1)};
+        QTest::newRow("number out of range") << QStringList {patients, examTable(), good,
+            patientRow(2, QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("300"))};
+        QTest::newRow("text for a number")
+            << QStringList {patients, examTable(), good, examRow(1, 1, QStringLiteral("1"), QStringLiteral("'first'"))};
+        QTest::newRow("no patient table") << QStringList {examTable(), examRow(1, 1, QStringLiteral("1"))};
+    }
+
+    void failureLeavesOldFile()
+    {
+        QFETCH(QStringList, statements);
+
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        QVERIFY(makeSqliteFile(member.working, statements));
+        QVERIFY(member.putMarker());
+        const QByteArray before = bytesOf(member.working);
+        const QString source = gDataSource;
+
+        CPatient patient;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QCOMPARE(patient.CheckTable(), qint16(0));
+            QCOMPARE(prompt.shown.size(), attempt + 1);
+            QCOMPARE(prompt.last().text, kFailureText);
+            QCOMPARE(prompt.last().title, QStringLiteral("変換エラー"));
+            QCOMPARE(prompt.last().style, vbOKOnly | vbCritical);
+            QCOMPARE(bytesOf(member.working), before);
+            QCOMPARE(backupsIn(member.folder), QStringList {kBackupName});
+            QCOMPARE(bytesOf(member.backup()), before);
+            QVERIFY(leftOvers(member.folder).isEmpty());
+            QCOMPARE(clock.pauses.size(), attempt + 1);
+            QCOMPARE(clock.pauses.last(), 1000);
+        }
+        QCOMPARE(gDataSource, source);
+        QVERIFY(!gConn && gConnState.open == 0);
+        QVERIFY(!gConvConn && gConvConnState.open == 0);
+        QCOMPARE(m_ended, 0);
+    }
+
+    // The copy of that minute holds another file: it keeps its place.
+    void keepsBackupOfAnotherFile()
+    {
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        QVERIFY(makeSqliteFile(
+            member.working, {patientTable(QStringLiteral("DATETIME"), QStringLiteral("YESNO INTEGER")), examTable()}));
+        QVERIFY(member.putMarker());
+        {
+            QFile other(member.backup());
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("another member's old file");
+        }
+        const QByteArray before = bytesOf(member.working);
+
+        CPatient patient;
+        QCOMPARE(patient.CheckTable(), qint16(0));
+
+        QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
+        QCOMPARE(bytesOf(member.backup()), QByteArray("another member's old file"));
+        QCOMPARE(bytesOf(joinPath(member.folder, QStringLiteral("\\Kolm-DB_20240131_090500.mdb"))), before);
+    }
+
+    // Before a checked backup exists nothing is touched.
+    void nothingChangesWithoutBackup_data()
+    {
+        QTest::addColumn<bool>("templateMissing");
+        QTest::addColumn<bool>("backupNamesTaken");
+        QTest::newRow("template missing") << true << false;
+        QTest::newRow("no free backup name") << false << true;
+    }
+
+    void nothingChangesWithoutBackup()
+    {
+        QFETCH(bool, templateMissing);
+        QFETCH(bool, backupNamesTaken);
+
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        QVERIFY(makeSqliteFile(
+            member.working, {patientTable(QStringLiteral("DATETIME"), QStringLiteral("YESNO INTEGER")), examTable()}));
+        QVERIFY(member.putMarker());
+        if (templateMissing)
+            QVERIFY(QFile::remove(member.templateCopy));
+        if (backupNamesTaken) {
+            QVERIFY(QDir(member.folder).mkdir(kBackupName));
+            QVERIFY(QDir(member.folder).mkdir(QStringLiteral("Kolm-DB_20240131_090500.mdb")));
+        }
+        const QByteArray before = bytesOf(member.working);
+        const QStringList backups = backupsIn(member.folder);
+
+        CPatient patient;
+        QCOMPARE(patient.CheckTable(), qint16(0));
+
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, kFailureText);
+        QCOMPARE(bytesOf(member.working), before);
+        QCOMPARE(backupsIn(member.folder), backups);
+        QVERIFY(leftOvers(member.folder).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CPatientTable)
+#include "tst_CPatientTable.moc"
