@@ -57,6 +57,30 @@ bool OpenOldChartDBKeep();
 bool CloseOldChartDBAll();
 bool CloseOldChartDB();
 
+// A piece of work on the member database: the counted open when it starts,
+// the counted close on every path when it ends, errors included.
+class MainDbWork
+{
+public:
+    MainDbWork()
+        : m_open(OpenMainDB())
+    {
+    }
+    ~MainDbWork()
+    {
+        if (m_open)
+            CloseMainDB();
+    }
+    MainDbWork(const MainDbWork &) = delete;
+    MainDbWork &operator=(const MainDbWork &) = delete;
+
+    // False when the database could not be opened (the program is ending).
+    bool isOpen() const { return m_open; }
+
+private:
+    bool m_open = false;
+};
+
 // The box of a failed database step: "[Error:n] " and the error's text, with
 // Retry and Cancel; returns the answer.
 int ShowDbRetryBox(const platform::DbError &error);

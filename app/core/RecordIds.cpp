@@ -12,14 +12,6 @@
 
 namespace {
 
-// Gives the counted close of a piece of work on the member database on every
-// path, errors included.
-class MainDbWork
-{
-public:
-    ~MainDbWork() { CloseMainDB(); }
-};
-
 const QString kCounterQuery = QStringLiteral("SELECT * FROM TNextAutoNumber WHERE ID=?");
 
 const char *const kCounterTables[] = {"TPatient", "TAttend", "TTreat",  "TComment", "TSubExam",  "TMainExam",
@@ -58,9 +50,9 @@ QString GetIdPrefix()
 
 qint32 GetNextId(const QString &tableName)
 {
-    if (!OpenMainDB())
-        return 0;
     MainDbWork work;
+    if (!work.isOpen())
+        return 0;
     CNextAutoNumber &counters = *gNextAutoNumber;
     {
         auto rs = gConn->openRecordset(kCounterQuery, {0}, platform::CursorType::Dynamic, platform::LockType::Pessimistic);
@@ -94,9 +86,9 @@ qint32 GetNextId(const QString &tableName)
 
 bool InitClinicCode()
 {
-    if (!OpenMainDB())
-        return false;
     MainDbWork work;
+    if (!work.isOpen())
+        return false;
     auto rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TClinicCode WHERE ID=?"), {0},
                                    platform::CursorType::Dynamic, platform::LockType::Pessimistic);
     if (rs->eof()) {
@@ -112,9 +104,9 @@ bool InitClinicCode()
 
 bool SaveClinicCode(const QString &memberNo)
 {
-    if (!OpenMainDB())
-        return false;
     MainDbWork work;
+    if (!work.isOpen())
+        return false;
     auto rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TClinicCode WHERE ID=?"), {0},
                                    platform::CursorType::Dynamic, platform::LockType::Pessimistic);
     if (rs->eof()) {
@@ -129,9 +121,9 @@ bool SaveClinicCode(const QString &memberNo)
 
 QString GetCommentText(qint32 stageCode)
 {
-    if (!OpenMainDB())
-        return QString();
     MainDbWork work;
+    if (!work.isOpen())
+        return QString();
     auto rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TComType WHERE ID=?"), {stageCode});
     if (rs->eof())
         return QString();

@@ -67,13 +67,6 @@ double toothPesa(int t, double meanDepth)
 
 // ---- Database reads -------------------------------------------------------------
 
-// The counted close of a piece of work on the member database, on every path.
-class MainDbWork
-{
-public:
-    ~MainDbWork() { CloseMainDB(); }
-};
-
 // Only one date per stage is expected; when there are several, the earliest
 // move to SPT and the newest latest SPT are taken, so the answer does not hang
 // on the order in which the database returns rows.
@@ -161,13 +154,13 @@ bool IsWithinMonths(const QDateTime &dBase, const QDateTime &dCheck, qint16 nMon
 
 bool IsSptIntervalShort(qint32 lPatientId)
 {
-    if (!OpenMainDB())
-        return false;
     QDateTime moveToSpt;
     QDateTime latestSpt;
     bool bothFound = false;
     {
         MainDbWork work;
+        if (!work.isOpen())
+            return false;
         const bool moveFound = firstExamDate(MoveToSptQuery, lPatientId, StageMoveToSpt, moveToSpt);
         const bool latestFound = firstExamDate(LatestSptQuery, lPatientId, StageLatestSpt, latestSpt);
         bothFound = moveFound && latestFound;
@@ -243,8 +236,8 @@ bool GetFirstVisitRatios(QString &szRatio, QString &szDeep, qint32 lPatientId, q
     ExamValues depths;
     depths.fill(ExamNoValue);
 
-    if (OpenMainDB()) {
-        MainDbWork work;
+    MainDbWork work;
+    if (work.isOpen()) {
         CExamData exam;
         std::unique_ptr<platform::Recordset> rs = gConn->openRecordset(FirstVisitQuery, {lPatientId, StageFirstVisit});
         if (!rs->eof()) {

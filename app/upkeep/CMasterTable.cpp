@@ -228,7 +228,7 @@ bool CMaster::CheckUpdate()
     if (!policy.run([&] { fileDate = fileVersionDate(path); }))
         return false;
 
-    TableMaintenance::MainDbWork db;
+    MainDbWork db;
     if (!db.isOpen())
         return false;
     const bool read = policy.run([&] {
@@ -260,7 +260,7 @@ qint16 CMaster::ImportTable(const QString &szTableName)
         if (!transaction->isOpen())
             return TableMaintenance::StatusNotDone;
     }
-    TableMaintenance::MainDbWork db;
+    MainDbWork db;
     if (!db.isOpen())
         return TableMaintenance::StatusDone;
     RetryPolicy policy(TableMaintenance::importErrorText(szTableName));
@@ -299,7 +299,7 @@ qint16 CMaster::CopyTable(const QString &szSrcTable, const QString &szDstTable)
 
 qint16 CMaster::GetStatusTable()
 {
-    TableMaintenance::MainDbWork db;
+    MainDbWork db;
     if (!db.isOpen())
         return TableMaintenance::StatusDone;
     RetryPolicy policy(TableMaintenance::checkErrorText(kMasterTable));

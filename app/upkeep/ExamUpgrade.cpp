@@ -2,11 +2,15 @@
 
 #include "ADODBMain.h"
 #include "CExamData.h"
+#include "UpkeepSteps.h"
 
 #include <functional>
 #include <memory>
 
 namespace {
+
+using UpkeepSteps::attempt;
+using UpkeepSteps::holdsNumber;
 
 using platform::CursorType;
 using platform::DbError;
@@ -20,31 +24,6 @@ constexpr quint8 kAllFacesExamined = 0;
 constexpr qint32 kMajor = 1;
 constexpr qint32 kMinor = 0;
 constexpr qint32 kRevision = 1;
-
-class MainDbWork
-{
-public:
-    ~MainDbWork() { CloseMainDB(); }
-};
-
-bool attempt(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
-}
-
-bool holdsNumber(const QVariant &value, qint64 number)
-{
-    if (value.isNull())
-        return false;
-    bool ok = false;
-    const double stored = value.toDouble(&ok);
-    return ok && stored == double(number);
-}
 
 // Applies the two rules to every tooth of a PCR row; true when a value changed.
 bool upgradePcrRow(CExamData &exam)
@@ -74,9 +53,9 @@ bool upgradePcrRow(CExamData &exam)
 void UpgradeExamData()
 {
     auto exam = std::make_unique<CExamData>();
-    if (!OpenMainDB())
-        return;
     MainDbWork work;
+    if (!work.isOpen())
+        return;
 
     std::unique_ptr<platform::Recordset> rs;
     if (attempt([&] {

@@ -9,6 +9,7 @@
 #include "RecordIds.h"
 #include "State.h"
 #include "VbCompat.h"
+#include "UpkeepSteps.h"
 
 #include <QSet>
 
@@ -16,33 +17,18 @@
 
 namespace {
 
+using UpkeepSteps::attempt;
+using UpkeepSteps::holdsNumber;
+
 using platform::CursorType;
 using platform::DbError;
 using platform::LockType;
-
-// Give back the counted opens on every path.
-class MainDbWork
-{
-public:
-    ~MainDbWork() { CloseMainDB(); }
-};
 
 class OrgDbWork
 {
 public:
     ~OrgDbWork() { CloseOrgDB(); }
 };
-
-// One action of a copy that may fail on its own without stopping the copy.
-bool attempt(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
-}
 
 QDateTime nowToTheSecond()
 {
@@ -125,9 +111,9 @@ void CopySamplePatient(qint32 sourceId, qint32 targetId)
     if (!OpenOrgDB())
         return;
     OrgDbWork org;
-    if (!OpenMainDB())
-        return;
     MainDbWork work;
+    if (!work.isOpen())
+        return;
 
     std::unique_ptr<platform::Recordset> source;
     if (!attempt(
@@ -187,9 +173,9 @@ void CopySampleExams(qint32 sourceId, qint32 targetId)
     if (!OpenOrgDB())
         return;
     OrgDbWork org;
-    if (!OpenMainDB())
-        return;
     MainDbWork work;
+    if (!work.isOpen())
+        return;
 
     // The template is read first: when it cannot be read the member's rows stay.
     std::unique_ptr<platform::Recordset> source;

@@ -286,17 +286,5 @@ void RebuildTransaction::verify() const
     throw lost();
 }
 
-// ---- MainDbWork -----------------------------------------------------------------
-
-MainDbWork::MainDbWork()
-    : m_open(OpenMainDB())
-{
-}
-
-MainDbWork::~MainDbWork()
-{
-    if (m_open)
-        CloseMainDB();
-}
 
 } // namespace TableMaintenance

@@ -136,21 +136,5 @@ private:
     bool m_open = false;
 };
 
-// A counted open of the member database for the length of a member's work,
-// closed again on every path.
-class MainDbWork
-{
-public:
-    MainDbWork();
-    ~MainDbWork();
-    MainDbWork(const MainDbWork &) = delete;
-    MainDbWork &operator=(const MainDbWork &) = delete;
-
-    // False when the database could not be opened (the program is ending).
-    bool isOpen() const { return m_open; }
-
-private:
-    bool m_open = false;
-};
 
 } // namespace TableMaintenance

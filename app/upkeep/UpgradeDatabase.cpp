@@ -10,11 +10,15 @@
 #include "SiblingStages.h"
 #include "State.h"
 #include "VbCompat.h"
+#include "UpkeepSteps.h"
 
 #include <array>
 #include <functional>
 
 namespace {
+
+using UpkeepSteps::attempt;
+using UpkeepSteps::holdsNumber;
 
 using platform::CursorType;
 using platform::DbError;
@@ -28,34 +32,6 @@ const std::array<QString, 5> &stageTexts()
     static const std::array<QString, 5> texts = {QStringLiteral(""), QStringLiteral("初診時"),
         QStringLiteral("基本治療終了時"), QStringLiteral("ＳＰＴ移行時"), QStringLiteral("最新ＳＰＴ時")};
     return texts;
-}
-
-// Gives back the counted open of the member database on every path, a thrown
-// error included.
-class MainDbWork
-{
-public:
-    ~MainDbWork() { CloseMainDB(); }
-};
-
-// One action of a step that may fail on its own without stopping the step.
-bool attempt(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
-}
-
-bool holdsNumber(const QVariant &value, qint64 number)
-{
-    if (value.isNull())
-        return false;
-    bool ok = false;
-    const double stored = value.toDouble(&ok);
-    return ok && stored == double(number);
 }
 
 // Row 4's captions decide whether the table is of an older release: a caption
@@ -99,9 +75,9 @@ void UpgradeDatabase()
 
 void UpgradeSubExamTable()
 {
-    if (!OpenMainDB())
-        return;
     MainDbWork work;
+    if (!work.isOpen())
+        return;
 
     // PPD: the third grading threshold of older releases was 7.
     attempt([] {
@@ -126,9 +102,9 @@ void UpgradeSubExamTable()
 
 void UpgradeComTypeTable()
 {
-    if (!OpenMainDB())
-        return;
     MainDbWork work;
+    if (!work.isOpen())
+        return;
 
     {
         auto rs = gConn->openRecordset(
@@ -180,9 +156,9 @@ void UpgradeComTypeTable()
 void UpgradeExamComments()
 {
     const std::array<QString, 5> &texts = stageTexts();
-    if (!OpenMainDB())
-        return;
     MainDbWork work;
+    if (!work.isOpen())
+        return;
 
     std::unique_ptr<platform::Recordset> rs;
     if (!attempt([&] {

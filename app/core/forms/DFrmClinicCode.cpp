@@ -36,13 +36,6 @@ bool isDigitsOnly(const QString &text)
     return true;
 }
 
-// Gives the counted close of the piece of work on every path.
-class MainDbWork
-{
-public:
-    ~MainDbWork() { CloseMainDB(); }
-};
-
 QLabel *label(const QString &name, const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -155,11 +148,11 @@ void DFrmClinicCode::CmdSave_Click()
         refuse(QStringLiteral("必ず、６桁で入力してください。"), QStringLiteral("桁数エラー"));
         return;
     }
-    if (!OpenMainDB())
-        return; // the user chose to end the program
     bool saved = false;
     {
         MainDbWork work;
+        if (!work.isOpen())
+            return; // the user chose to end the program
         saved = storeClinicCode(code);
     }
     if (saved)
