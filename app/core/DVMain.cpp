@@ -18,10 +18,12 @@ constexpr int kRevision = 1;
 
 void ReleaseRecordObjects()
 {
+    // In the order the start-up made them; one that fails to go does not stop the others.
     gClinicCode.reset();
+    gPatient.reset();
+    gPatientAdd.reset();
     gNextAutoNumber.reset();
     gMaster.reset();
-    gPatient.reset();
     for (auto &exam : gExamData)
         exam.reset();
 }

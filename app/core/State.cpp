@@ -8,6 +8,7 @@ bool gStartCancelled = false;
 qint32 gPatientId = -1;
 qint16 gCountImplants = 0;
 QDateTime gStartDate;
+qint16 gFirstLoad = 0;
 qint16 gVoiceOn = 0;
 qint32 gSiteChoice = 0;
 QDateTime CalendarDate;
@@ -16,6 +17,7 @@ std::unique_ptr<CClinicCode> gClinicCode;
 std::unique_ptr<CNextAutoNumber> gNextAutoNumber;
 std::unique_ptr<CMaster> gMaster;
 std::unique_ptr<CPatient> gPatient;
+std::unique_ptr<CPatientAdd> gPatientAdd;
 std::array<std::unique_ptr<CExamData>, 12> gExamData;
 
 std::array<QString, 32> gToothName;

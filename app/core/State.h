@@ -5,6 +5,7 @@
 #include "CMaster.h"
 #include "CNextAutoNumber.h"
 #include "CPatient.h"
+#include "CPatientAdd.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,6 +23,7 @@ extern bool gStartCancelled;    // the sign-in window was cancelled
 extern qint32 gPatientId;      // patient number chosen on the entry window, -1 for none
 extern qint16 gCountImplants;  // 1: implants count as present teeth in the statistics
 extern QDateTime gStartDate;   // today at start; later the examination date chosen on the entry window
+extern qint16 gFirstLoad;      // 1 until the entry window has loaded once
 extern qint16 gVoiceOn;        // -1: voice prompts are played; set at start-up
 extern qint32 gSiteChoice;     // answer of the site question: 201 all sites, 200 sites not yet examined, -999 cancelled
 extern QDateTime CalendarDate; // date the date picker starts from and, after OK, the date picked
@@ -44,4 +46,5 @@ extern std::unique_ptr<CClinicCode> gClinicCode;
 extern std::unique_ptr<CNextAutoNumber> gNextAutoNumber;
 extern std::unique_ptr<CMaster> gMaster;
 extern std::unique_ptr<CPatient> gPatient;
+extern std::unique_ptr<CPatientAdd> gPatientAdd;
 extern std::array<std::unique_ptr<CExamData>, 12> gExamData;

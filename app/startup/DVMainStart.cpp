@@ -1,0 +1,145 @@
+#include "DVMainStart.h"
+
+#include "ADODBMain.h"
+#include "Clock.h"
+#include "Color.h"
+#include "Common.h"
+#include "DFrmPlayWave.h"
+#include "DFrmSplash.h"
+#include "DVMain.h"
+#include "Process.h"
+#include "ProgramFolder.h"
+#include "Prompt.h"
+#include "RecordIds.h"
+#include "State.h"
+#include "UpgradeDatabase.h"
+
+#include <QLabel>
+#include <QLockFile>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// Held for the whole run: a second start finds it taken.
+std::unique_ptr<QLockFile> g_instanceLock;
+QPointer<QWidget> g_entryWindow;
+
+bool anotherInstanceRuns()
+{
+    ReleaseInstanceLock();
+    g_instanceLock = std::make_unique<QLockFile>(platform::appFile(QStringLiteral("\\DVKolmDB.lock")));
+    g_instanceLock->setStaleLockTime(0);
+    if (g_instanceLock->tryLock(0))
+        return false;
+    g_instanceLock.reset();
+    return true;
+}
+
+QWidget *showEntryWindow()
+{
+    // Stands in for the examination entry window until it is built.
+    auto *window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Kolm-DB"));
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, platform::vbColor(gFormBackColor));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(window);
+    auto *label = new QLabel(QStringLiteral("翠嶺会 専門医・認定医・認定歯科衛生士用 歯周検査ソフト　Kolm-Chart-DB Ver.1 (") +
+                                 GetAppVersionText() + QStringLiteral(")"),
+                             window);
+    label->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    layout->addWidget(label);
+    window->resize(640, 200);
+    // Until the entry window's own exit is there, closing it ends the run.
+    QObject::connect(window, &QObject::destroyed, [] { EndProgram(); });
+    window->show();
+    return window;
+}
+
+void createRecordObjects()
+{
+    gClinicCode = std::make_unique<CClinicCode>();
+    gPatient = std::make_unique<CPatient>();
+    gPatientAdd = std::make_unique<CPatientAdd>();
+    gNextAutoNumber = std::make_unique<CNextAutoNumber>();
+    gMaster = std::make_unique<CMaster>();
+    for (auto &exam : gExamData)
+        exam = std::make_unique<CExamData>();
+}
+
+} // namespace
+
+void ReleaseInstanceLock()
+{
+    g_instanceLock.reset();
+}
+
+QWidget *EntryWindow()
+{
+    return g_entryWindow;
+}
+
+bool Main()
+{
+    if (anotherInstanceRuns()) {
+        platform::msgBox(QStringLiteral("すでに起動されています。プログラムを終了します。"), platform::vbCritical,
+                         QStringLiteral("２重起動"));
+        return false;
+    }
+    gFormBackColor = 0xF8ECF9;
+
+    const QString seed = platform::appFile(QStringLiteral("\\Kolm-DB.MDB"));
+    if (!CheckFile(seed)) {
+        CopyFile(platform::appFile(QStringLiteral("\\Kolm-DB_ORG.MDB")), seed);
+        platform::waitMs(1000);
+    }
+
+    gStartCancelled = false;
+    {
+        DFrmSplash splash;
+        platform::execDialog(splash);
+    }
+    if (gStartCancelled)
+        return false;
+
+    LoadSiblingSettings();
+    if (!CheckDbVersion()) {
+        platform::msgBox(QStringLiteral("データベースのバージョンが一致しません。"), platform::vbCritical,
+                         QStringLiteral("バージョンエラー"));
+        return false;
+    }
+    WriteVersionFile();
+
+    try {
+        createRecordObjects();
+        gMaster->CheckTable();
+        gPatientAdd->CheckTable();
+        InitClinicCode();
+        UpgradeDatabase();
+    } catch (const platform::DbError &error) {
+        // A database that cannot be brought up to date is not worked on.
+        platform::msgBox(QStringLiteral("データベースの準備でエラーが発生しました。プログラムを終了します。\r\n\r\n<") +
+                             QString::number(error.number) + QStringLiteral("> ") + error.description,
+                         platform::vbCritical, QStringLiteral("エラー"));
+        EndProgram();
+        return false;
+    }
+    InitToothNames();
+    InitToothImageNames();
+    InitFurcationKinds();
+
+    DFrmPlayWave::Load();
+    gVoiceOn = -1;
+    gStartDate = QDateTime(platform::clock().now().date(), QTime(0, 0));
+    gCountImplants = 0;
+    gFirstLoad = 1;
+
+    g_entryWindow = showEntryWindow();
+    return true;
+}
