@@ -395,8 +395,13 @@ QString GetComputerNameText()
 QString GetSpecialFolderPath(int folderId)
 {
     switch (folderId) {
-    case 0x00: // desktop
-        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case 0x00: { // desktop
+        // Windows always has one; a Linux account may not have made it yet.
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        if (!desktop.isEmpty() && !QFileInfo(desktop).isDir())
+            QDir().mkpath(desktop);
+        return desktop;
+    }
     case 0x05: // documents
         return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     case 0x1A: // application data

@@ -281,6 +281,10 @@ private slots:
     {
         TestProgramFolder folder;
         QCOMPARE(GetDesktopFolder(), folder.desktop());
+        // An account without a desktop folder gets one, as Windows always has it.
+        QVERIFY(QDir(folder.desktop()).removeRecursively());
+        QCOMPARE(GetDesktopFolder(), folder.desktop());
+        QVERIFY(QFileInfo(folder.desktop()).isDir());
         QCOMPARE(GetSpecialFolderPath(9999), QString());
         QVERIFY(!GetComputerNameText().isEmpty());
     }
