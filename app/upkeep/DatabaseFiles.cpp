@@ -1,0 +1,203 @@
+#include "DatabaseFiles.h"
+
+#include "Common.h"
+#include "Database.h"
+#include "ProgramFolder.h"
+#include "Prompt.h"
+#include "SqliteBackend.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// VB's "path/file access error", for failures of the file system itself.
+constexpr int kErrFileAccess = 75;
+// A file exists where a new one is to be written.
+constexpr int kErrFileExists = 58;
+// The new file does not match the original (Jet's "not a database or damaged").
+constexpr int kErrDamaged = 3049;
+
+DatabaseFileProbe g_probe;
+
+void probe(DatabaseFileStage stage, const QString &newFile)
+{
+    if (g_probe)
+        g_probe(stage, newFile);
+}
+
+[[noreturn]] void throwFileError(const QString &what, const QString &path, int error)
+{
+    throw platform::DbError(kErrFileAccess,
+        what + QStringLiteral(" '") + path + QStringLiteral("': ") + QString::fromLocal8Bit(std::strerror(error)));
+}
+
+std::unique_ptr<platform::DbConnection> openFile(const QString &path, bool readOnly)
+{
+    if (QFileInfo(path).isFile() && platform::isAccessFile(path))
+        throw platform::DbError(platform::DbErrReadOnly,
+            QStringLiteral("ファイル '%1' はこのプログラムで書き換えられない形式です。").arg(path));
+    auto conn = std::make_unique<platform::DbConnection>();
+    conn->adopt(platform::openSqliteFile(path, readOnly));
+    return conn;
+}
+
+// Puts what has been written on the disk before the rename makes it the file
+// in use: a power cut must find either the old file or the whole new one.
+void syncPath(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        throwFileError(QStringLiteral("ファイルを開けません"), path, errno);
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; the file itself was synced.
+    if (rc != 0 && error != EINVAL && !QFileInfo(path).isDir())
+        throwFileError(QStringLiteral("ファイルを書き込めません"), path, error);
+}
+
+// rename(2) replaces the target in one step: there is never a moment without
+// a complete file under its name.
+void replaceFile(const QString &newFile, const QString &target)
+{
+    QFile::setPermissions(
+        newFile, QFileInfo::exists(target) ? QFile::permissions(target) : QFile::ReadOwner | QFile::WriteOwner);
+    syncPath(newFile);
+    if (std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(target).constData()) != 0)
+        throwFileError(QStringLiteral("ファイル名を変更できません"), newFile, errno);
+    syncPath(QFileInfo(target).absolutePath());
+}
+
+void removeNewFile(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+QStringList schemaObjects(platform::DbConnection &conn)
+{
+    QStringList objects;
+    auto rs = conn.openRecordset(QStringLiteral("SELECT type, name FROM sqlite_master ORDER BY type, name"));
+    for (; !rs->eof(); rs->moveNext())
+        objects << rs->value(QStringLiteral("type")).toString() + QLatin1Char(':')
+                + rs->value(QStringLiteral("name")).toString();
+    return objects;
+}
+
+qint64 rowCount(platform::DbConnection &conn, const QString &table)
+{
+    auto rs = conn.openRecordset(QStringLiteral("SELECT count(*) AS n FROM ") + platform::quoteIdentifier(table));
+    return rs->value(QStringLiteral("n")).toLongLong();
+}
+
+[[noreturn]] void throwMismatch(const QString &copy, const QString &detail)
+{
+    throw platform::DbError(
+        kErrDamaged, QStringLiteral("新しいファイル '%1' が元のデータと一致しません（%2）。").arg(copy, detail));
+}
+
+// Writes a checked copy of databaseFile to newFile and lets finish put it in
+// place, all while other writers are locked out of databaseFile: what the
+// copy was checked against is what the database still holds at the end.
+void writeCheckedCopy(const QString &databaseFile, const QString &newFile, const std::function<void()> &finish)
+{
+    if (!QFileInfo(databaseFile).isFile())
+        throw platform::DbError(
+            platform::DbErrCannotOpen, QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(databaseFile));
+    if (QFileInfo::exists(newFile))
+        throw platform::DbError(
+            kErrFileExists, QStringLiteral("既に同名のファイルが存在しています。 '%1'").arg(newFile));
+
+    // A writer at work now makes this attempt fail at once rather than wait.
+    auto lock = openFile(databaseFile, false);
+    lock->execute(QStringLiteral("PRAGMA busy_timeout = 0"));
+    lock->execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        auto source = openFile(databaseFile, true);
+        try {
+            source->execute(QStringLiteral("VACUUM INTO ?"), {newFile});
+            probe(DatabaseFileStage::Written, newFile);
+            CheckDatabaseCopy(*source, newFile);
+            probe(DatabaseFileStage::Checked, newFile);
+            source->close();
+            finish();
+        } catch (...) {
+            source->close();
+            removeNewFile(newFile);
+            throw;
+        }
+    } catch (...) {
+        lock->close(); // the lock's transaction ends with the connection
+        throw;
+    }
+    lock->execute(QStringLiteral("ROLLBACK"));
+    lock->close();
+}
+
+} // namespace
+
+void setDatabaseFileProbe(DatabaseFileProbe probe)
+{
+    g_probe = std::move(probe);
+}
+
+void CheckDatabaseCopy(platform::DbConnection &original, const QString &copy)
+{
+    auto checked = openFile(copy, true);
+    {
+        auto rs = checked->openRecordset(QStringLiteral("PRAGMA integrity_check"));
+        const QString result = rs->eof() ? QString() : rs->value(rs->fieldNames().value(0)).toString();
+        if (result != QLatin1String("ok"))
+            throwMismatch(copy, QStringLiteral("integrity_check: ") + result);
+    }
+    if (schemaObjects(original) != schemaObjects(*checked))
+        throwMismatch(copy, QStringLiteral("schema"));
+    for (const QString &table : original.tableNames()) {
+        const qint64 expected = rowCount(original, table);
+        const qint64 found = rowCount(*checked, table);
+        if (expected != found)
+            throwMismatch(copy, QStringLiteral("%1: %2 -> %3").arg(table).arg(expected).arg(found));
+    }
+    checked->close();
+}
+
+void CompactDatabaseFile(const QString &databaseFile, const QString &temporaryFile)
+{
+    writeCheckedCopy(databaseFile, temporaryFile, [&] { replaceFile(temporaryFile, databaseFile); });
+}
+
+void CopyDatabaseFile(const QString &source, const QString &target)
+{
+    const QFileInfo targetInfo(target);
+    const QString newFile = platform::joinPath(
+        targetInfo.absolutePath(), QStringLiteral(".") + targetInfo.fileName() + QStringLiteral(".copying"));
+    // Left over from a copy that was cut off: never the only copy of anything.
+    removeNewFile(newFile);
+    writeCheckedCopy(source, newFile, [&] { replaceFile(newFile, target); });
+}
+
+bool CopyDatabase(const QString &source, const QString &target)
+{
+    if (source == target)
+        return false;
+    // Files of the old format are never opened for writing by this program,
+    // so their bytes can be copied as they stand.
+    if (QFileInfo(source).isFile() && platform::isAccessFile(source))
+        return CopyFile(source, target);
+    try {
+        CopyDatabaseFile(source, target);
+        return true;
+    } catch (const platform::DbError &error) {
+        platform::msgBox(QStringLiteral("ファイルコピー(CopyFile)でエラーが発生しました。\r\n\r\n<")
+                + QString::number(error.number) + QStringLiteral("> ") + error.description,
+            platform::vbOKOnly);
+        return false;
+    }
+}

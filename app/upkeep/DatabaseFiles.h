@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+class DbConnection;
+}
+
+// Whole-file work on member database files: compaction in place and copies
+// of a file that may be open. Each writes a new file beside its target, checks
+// it against the original and only then puts it in place, so a failure at any
+// step leaves the original and any earlier copy exactly as they were.
+
+// The points at which a new file may be looked at from outside: once written,
+// and once checked (just before it replaces anything).
+enum class DatabaseFileStage { Written, Checked };
+
+// Called at each stage with the new file's path. Tests throw a DbError there
+// or damage the file to see that nothing is replaced; nullptr removes it.
+using DatabaseFileProbe = std::function<void(DatabaseFileStage stage, const QString &newFile)>;
+void setDatabaseFileProbe(DatabaseFileProbe probe);
+
+// Throws DbError unless the file copy passes the integrity check and holds the
+// same schema objects and the same number of rows in every table as the
+// database behind original.
+void CheckDatabaseCopy(platform::DbConnection &original, const QString &copy);
+
+// Compacts databaseFile into temporaryFile (which must not exist yet), checks
+// the result and renames it over databaseFile in one step. Other writers are
+// locked out from the start to the rename, so nothing written meanwhile is
+// lost. Throws DbError; then databaseFile is untouched and temporaryFile gone.
+void CompactDatabaseFile(const QString &databaseFile, const QString &temporaryFile);
+
+// Writes a checked copy of a database file that may be open (never a raw copy
+// of its bytes) and puts it in the place of target, replacing an earlier file
+// of that name only once the new one is complete. Throws DbError; then target
+// is as it was.
+void CopyDatabaseFile(const QString &source, const QString &target);
+
+// CopyDatabaseFile with the rules of the program's file copy: false without
+// copying when both names are the same text, and on failure the copy error
+// message ("ファイルコピー(CopyFile)でエラーが発生しました。", the error's number and
+// text) and false.
+bool CopyDatabase(const QString &source, const QString &target);

@@ -1,0 +1,328 @@
+#include "DFrmBackup.h"
+
+#include "ADODBMain.h"
+#include "DFrmCompact.h"
+#include "Database.h"
+#include "FakeClock.h"
+#include "FakePrompt.h"
+#include "Fonts.h"
+#include "Process.h"
+#include "ProgramFolder.h"
+#include "State.h"
+#include "TestDatabase.h"
+#include "TestProgramFolder.h"
+#include "TextFile.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace platform;
+
+namespace {
+
+const QString kTemplate = QStringLiteral(KOLM_TEMPLATE_PATH);
+const QString kBackupName = QStringLiteral("Kolm-DB-123456_20240131_0905.MDB");
+
+QString useMemberDatabase()
+{
+    gMemberNo = QStringLiteral("123456");
+    gDataFolder = appFile(QStringLiteral("\\123456"));
+    gDbFileName = QStringLiteral("\\Kolm-DB-123456.MDB");
+    const QString file = joinPath(gDataFolder, gDbFileName);
+    gDataSource = QStringLiteral("Data Source=") + file;
+    if (!QDir().mkpath(gDataFolder) || !QFile::copy(kTemplate, file))
+        return QString();
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    return file;
+}
+
+QStringList everyRow(const QString &file)
+{
+    DbConnection conn;
+    conn.setConnectionString(jetConnectionText(file));
+    conn.open();
+    QStringList result;
+    for (const QString &table : conn.tableNames()) {
+        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList values {table};
+            for (const QString &name : rs->fieldNames())
+                values << rs->value(name).toString();
+            result << values.join(QLatin1Char('|'));
+        }
+    }
+    return result;
+}
+
+QString integrity(const QString &file)
+{
+    DbConnection conn;
+    conn.setConnectionString(jetConnectionText(file));
+    conn.open();
+    auto rs = conn.openRecordset(QStringLiteral("PRAGMA integrity_check"));
+    return rs->value(rs->fieldNames().value(0)).toString();
+}
+
+QByteArray bytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray iniLine(const QString &folder)
+{
+    return QByteArray("BackUpPath=") + encodeCp932(folder) + "\r\n";
+}
+
+// The user moves to folder in the open dialog and confirms the proposed name.
+std::function<int(QDialog &)> chooseFolder(const QString &folder, QString *proposed = nullptr)
+{
+    return [folder, proposed](QDialog &dialog) {
+        auto &files = static_cast<QFileDialog &>(dialog);
+        if (proposed)
+            *proposed = files.selectedFiles().value(0);
+        files.selectFile(joinPath(folder, QStringLiteral("バックアップフォルダ")));
+        dialog.accept();
+        return dialog.result();
+    };
+}
+
+int cancelDialog(QDialog &dialog)
+{
+    dialog.reject();
+    return dialog.result();
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class tst_DFrmBackup : public QObject
+{
+    Q_OBJECT
+
+    QList<int> m_ends;
+
+    // The compaction window that followed the dialog, through to the end.
+    void compactsAndEnds(const QString &database)
+    {
+        DFrmCompact *compact = DFrmCompact::current();
+        QVERIFY(compact);
+        QCOMPARE(compact->LstStatus->count(), 4);
+        QCOMPARE(compact->LstStatus->item(3)->text(), QStringLiteral("終了処理を行っています。"));
+        QCOMPARE(integrity(database), QStringLiteral("ok"));
+        QVERIFY(m_ends.isEmpty());
+        for (int tick = 0; tick < 3; ++tick)
+            compact->Timer1_Timer();
+        QCOMPARE(m_ends, QList<int> {0});
+    }
+
+private slots:
+    void initTestCase() { installFontSubstitutions(); }
+
+    void init()
+    {
+        m_ends.clear();
+        setEndProcessHandler([this](int code) { m_ends << code; });
+    }
+
+    void cleanup()
+    {
+        delete DFrmCompact::current();
+        QList<QPointer<DFrmBackup>> dialogs;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<DFrmBackup *>(w))
+                dialogs << dialog;
+        }
+        qDeleteAll(dialogs);
+        flushDeletes();
+        setEndProcessHandler(nullptr);
+        CloseMainDBAll();
+        gConnState = DbSlotState();
+        gConn.reset();
+    }
+
+    void exitWithBackupCopiesIntoTheChosenFolderThenCompacts()
+    {
+        TestProgramFolder folder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const QString database = useMemberDatabase();
+        QVERIFY(!database.isEmpty());
+        const QStringList before = everyRow(database);
+        const QString memberFolder = folder.file(QStringLiteral("\\123456"));
+        const QString usb = folder.file(QStringLiteral("\\usb"));
+        QVERIFY(QDir().mkpath(usb));
+
+        QPointer<DFrmBackup> dialog = DFrmBackup::Show();
+
+        // First backup of the member: the member folder is proposed and kept.
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Kolm-DB"));
+        QCOMPARE(bytes(joinPath(memberFolder, QStringLiteral("Kolm.INI"))), iniLine(memberFolder));
+        QCOMPARE(dialog->LblPathBackUp->text(), memberFolder);
+        QCOMPARE(dialog->LblSrcBackUp->text(), QStringLiteral("バックアップ元：") + database);
+        QCOMPARE(
+            dialog->LblDesBackUp->text(), QStringLiteral("バックアップ先：") + joinPath(memberFolder, kBackupName));
+        const QString shot = QCoreApplication::applicationDirPath() + QStringLiteral("/DFrmBackup.png");
+        dialog->grab().save(shot);
+        qInfo("screenshot: %s", qPrintable(shot));
+
+        QString proposed;
+        prompt.dialogScripts.enqueue([&](QDialog &d) {
+            auto &files = static_cast<QFileDialog &>(d);
+            [&] {
+                QVERIFY(files.testOption(QFileDialog::DontUseNativeDialog));
+                QCOMPARE(files.nameFilters(), QStringList {QStringLiteral("すべてのファイル (*.*)")});
+                QCOMPARE(files.acceptMode(), QFileDialog::AcceptOpen);
+            }();
+            return chooseFolder(usb, &proposed)(d);
+        });
+        QTest::mouseClick(dialog->CmdPathBackUp, Qt::LeftButton);
+
+        QCOMPARE(proposed, joinPath(memberFolder, QStringLiteral("バックアップフォルダ")));
+        QCOMPARE(dialog->LblPathBackUp->text(), usb);
+        QCOMPARE(dialog->BackupFolder, usb);
+        QCOMPARE(dialog->LblDesBackUp->text(), QStringLiteral("バックアップ先：") + joinPath(usb, kBackupName));
+        QCOMPARE(bytes(joinPath(memberFolder, QStringLiteral("Kolm.INI"))), iniLine(usb));
+
+        // The name keeps the minute the dialog opened at.
+        clock.current = clock.current.addSecs(180);
+        QTest::mouseClick(dialog->CmdBackUp, Qt::LeftButton);
+
+        const QString backup = joinPath(usb, kBackupName);
+        QCOMPARE(QDir(usb).entryList(QDir::Files | QDir::Hidden), QStringList {kBackupName});
+        QCOMPARE(integrity(backup), QStringLiteral("ok"));
+        QCOMPARE(everyRow(backup), before);
+        QVERIFY(prompt.shown.isEmpty());
+        flushDeletes();
+        QVERIFY(!dialog);
+        compactsAndEnds(database);
+        QCOMPARE(everyRow(database), before);
+    }
+
+    void exitWithoutBackupStillCompacts_data()
+    {
+        QTest::addColumn<bool>("byTitleBar");
+        QTest::newRow("cancel button") << false;
+        QTest::newRow("title bar") << true;
+    }
+
+    void exitWithoutBackupStillCompacts()
+    {
+        QFETCH(bool, byTitleBar);
+        TestProgramFolder folder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const QString database = useMemberDatabase();
+        QVERIFY(!database.isEmpty());
+        QPointer<DFrmBackup> dialog = DFrmBackup::Show();
+
+        if (byTitleBar)
+            dialog->close();
+        else
+            QTest::mouseClick(dialog->CmdEnd, Qt::LeftButton);
+
+        flushDeletes();
+        QVERIFY(!dialog);
+        QCOMPARE(QDir(gDataFolder).entryList(QDir::Files | QDir::Hidden),
+            (QStringList {QStringLiteral("Kolm-DB-123456.MDB"), QStringLiteral("Kolm.INI")}));
+        compactsAndEnds(database);
+    }
+
+    void storedProgramFolderIsReplacedByTheMemberFolder()
+    {
+        TestProgramFolder folder;
+        FakeClock clock;
+        QVERIFY(!useMemberDatabase().isEmpty());
+        const QString ini = joinPath(gDataFolder, QStringLiteral("Kolm.INI"));
+        QVERIFY(writeTextLines(ini, {QStringLiteral("BackUpPath=") + programFolder()}));
+
+        DFrmBackup *dialog = DFrmBackup::Show();
+
+        QCOMPARE(dialog->LblPathBackUp->text(), gDataFolder);
+        QCOMPARE(dialog->BackupFolder, gDataFolder);
+        QCOMPARE(bytes(ini), iniLine(gDataFolder));
+    }
+
+    void cancellingTheFolderChoiceChangesNothing_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("viaBackupButton");
+        QTest::newRow("folder button") << QStringLiteral("BackUpPath=/media/usb") << false;
+        // No folder set: the backup button asks for one and opens the choice.
+        QTest::newRow("backup button without a folder") << QStringLiteral("' only a comment") << true;
+    }
+
+    void cancellingTheFolderChoiceChangesNothing()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, viaBackupButton);
+        TestProgramFolder folder;
+        FakeClock clock;
+        FakePrompt prompt;
+        QVERIFY(!useMemberDatabase().isEmpty());
+        const QString ini = joinPath(gDataFolder, QStringLiteral("Kolm.INI"));
+        QVERIFY(writeTextLines(ini, {stored}));
+        const QByteArray before = bytes(ini);
+        DFrmBackup *dialog = DFrmBackup::Show();
+        const QString label = dialog->LblPathBackUp->text();
+        const QString target = dialog->LblDesBackUp->text();
+        prompt.dialogScripts.enqueue(cancelDialog);
+
+        QTest::mouseClick(viaBackupButton ? dialog->CmdBackUp : dialog->CmdPathBackUp, Qt::LeftButton);
+
+        QVERIFY(prompt.dialogScripts.isEmpty());
+        QCOMPARE(dialog->LblPathBackUp->text(), label);
+        QCOMPARE(dialog->LblDesBackUp->text(), target);
+        QCOMPARE(bytes(ini), before);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!DFrmCompact::current());
+        if (viaBackupButton) {
+            QCOMPARE(label, QString());
+            QCOMPARE(prompt.shown.size(), 1);
+            QCOMPARE(prompt.last().title, QStringLiteral("フォルダ指定"));
+            QCOMPARE(prompt.last().text, QStringLiteral("バックアップデータを保存するフォルダを指定してください。"));
+            QCOMPARE(prompt.last().style, int(vbOKOnly | vbCritical));
+        } else {
+            QVERIFY(prompt.shown.isEmpty());
+        }
+    }
+
+    void failedCopyKeepsTheDialogOpen()
+    {
+        TestProgramFolder folder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const QString database = useMemberDatabase();
+        QVERIFY(!database.isEmpty());
+        const QByteArray original = bytes(database);
+        const QString gone = folder.file(QStringLiteral("\\unplugged"));
+        QVERIFY(
+            writeTextLines(joinPath(gDataFolder, QStringLiteral("Kolm.INI")), {QStringLiteral("BackUpPath=") + gone}));
+        DFrmBackup *dialog = DFrmBackup::Show();
+
+        QTest::mouseClick(dialog->CmdBackUp, Qt::LeftButton);
+
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY(prompt.last().text.startsWith(QStringLiteral("ファイルコピー(CopyFile)でエラーが発生しました。")));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!DFrmCompact::current());
+        QVERIFY(!QFileInfo::exists(gone));
+        QCOMPARE(bytes(database), original);
+    }
+};
+
+QTEST_MAIN(tst_DFrmBackup)
+#include "tst_DFrmBackup.moc"

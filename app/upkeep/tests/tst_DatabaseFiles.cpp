@@ -1,0 +1,278 @@
+#include "DatabaseFiles.h"
+
+#include "Database.h"
+#include "FakePrompt.h"
+#include "TestDatabase.h"
+#include "TestProgramFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace platform;
+
+namespace {
+
+const QString kTemplate = QStringLiteral(KOLM_TEMPLATE_PATH);
+
+QString jet(const QString &file)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=x;Data Source=") + file;
+}
+
+void run(const QString &file, const QStringList &statements)
+{
+    DbConnection conn;
+    conn.setConnectionString(jet(file));
+    conn.open();
+    for (const QString &statement : statements)
+        conn.execute(statement);
+}
+
+// Every row of every table with every value, table by table in key order.
+QStringList everyRow(const QString &file)
+{
+    DbConnection conn;
+    conn.setConnectionString(jet(file));
+    conn.open();
+    QStringList result;
+    for (const QString &table : conn.tableNames()) {
+        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList values {table};
+            for (const QString &name : rs->fieldNames()) {
+                const QVariant v = rs->value(name);
+                values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            result << values.join(QLatin1Char('|'));
+        }
+    }
+    return result;
+}
+
+QString integrity(const QString &file)
+{
+    DbConnection conn;
+    conn.setConnectionString(jet(file));
+    conn.open();
+    auto rs = conn.openRecordset(QStringLiteral("PRAGMA integrity_check"));
+    return rs->value(rs->fieldNames().value(0)).toString();
+}
+
+QByteArray digest(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A copy of the template with rows added, and with room left by deleted rows
+// that a compaction gives back.
+QString makeDatabase(const TestProgramFolder &folder)
+{
+    const QString file = folder.file(QStringLiteral("\\Kolm-DB-123456.MDB"));
+    if (!QFile::copy(kTemplate, file))
+        return QString();
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QStringList statements {QStringLiteral("BEGIN")};
+    const QString filler(200, QChar(u'歯'));
+    for (int id = 100; id < 400; ++id)
+        statements << QStringLiteral("INSERT INTO TComType (ID, Comment, CommentDR) VALUES (%1, 'c%1', '%2')")
+                          .arg(id)
+                          .arg(filler);
+    statements << QStringLiteral("DELETE FROM TComType WHERE ID >= 150");
+    statements << QStringLiteral(
+        "INSERT INTO TPatient (ID, Name, \"UpDate\") VALUES (77, '山田', '2024-01-02 03:04:05')");
+    statements << QStringLiteral("COMMIT");
+    run(file, statements);
+    return file;
+}
+
+enum class Fault { ThrowWhenWritten, ThrowWhenChecked, RowLost, CopyTruncated, WriterAtWork, NewFileExists };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class tst_DatabaseFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setDatabaseFileProbe(nullptr); }
+
+    void compactionKeepsEveryRowAndGivesSpaceBack()
+    {
+        TestProgramFolder folder;
+        const QString database = makeDatabase(folder);
+        QVERIFY(!database.isEmpty());
+        const QStringList before = everyRow(database);
+        const qint64 sizeBefore = QFileInfo(database).size();
+        const QString temporary = folder.file(QStringLiteral("\\DVCP.MDB"));
+
+        CompactDatabaseFile(database, temporary);
+
+        QVERIFY(!QFileInfo::exists(temporary));
+        QCOMPARE(integrity(database), QStringLiteral("ok"));
+        QCOMPARE(everyRow(database), before);
+        QVERIFY(QFileInfo(database).size() < sizeBefore);
+        // The member folder is kept from other users; the new file is too.
+        QCOMPARE(QFile::permissions(database) & (QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+    }
+
+    void failureKeepsTheOriginal_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("error once written") << Fault::ThrowWhenWritten;
+        QTest::newRow("error just before the rename") << Fault::ThrowWhenChecked;
+        QTest::newRow("copy lost a row") << Fault::RowLost;
+        QTest::newRow("copy damaged") << Fault::CopyTruncated;
+        QTest::newRow("another writer at work") << Fault::WriterAtWork;
+        QTest::newRow("new file's name taken") << Fault::NewFileExists;
+    }
+
+    void failureKeepsTheOriginal()
+    {
+        QFETCH(Fault, fault);
+        TestProgramFolder folder;
+        const QString database = makeDatabase(folder);
+        QVERIFY(!database.isEmpty());
+        const QByteArray before = digest(database);
+        const QString temporary = folder.file(QStringLiteral("\\DVCP.MDB"));
+
+        DbConnection writer;
+        switch (fault) {
+        case Fault::ThrowWhenWritten:
+        case Fault::ThrowWhenChecked: {
+            const DatabaseFileStage failing
+                = fault == Fault::ThrowWhenWritten ? DatabaseFileStage::Written : DatabaseFileStage::Checked;
+            setDatabaseFileProbe([failing](DatabaseFileStage stage, const QString &) {
+                if (stage == failing)
+                    throw DbError(61, QStringLiteral("ディスクの空き容量が不足しています。"));
+            });
+            break;
+        }
+        case Fault::RowLost:
+            setDatabaseFileProbe([](DatabaseFileStage stage, const QString &file) {
+                if (stage == DatabaseFileStage::Written)
+                    run(file, {QStringLiteral("DELETE FROM TPatient WHERE ID = 77")});
+            });
+            break;
+        case Fault::CopyTruncated:
+            setDatabaseFileProbe([](DatabaseFileStage stage, const QString &file) {
+                if (stage != DatabaseFileStage::Written)
+                    return;
+                QFile f(file);
+                f.resize(f.size() / 2);
+            });
+            break;
+        case Fault::WriterAtWork:
+            writer.setConnectionString(jet(database));
+            writer.open();
+            writer.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            writer.execute(QStringLiteral("UPDATE TPatient SET Name = '途中' WHERE ID = 77"));
+            break;
+        case Fault::NewFileExists:
+            QVERIFY(makeSqliteFile(temporary, {QStringLiteral("CREATE TABLE Other (A INTEGER)")}));
+            break;
+        }
+        const QByteArray existing = digest(temporary);
+
+        bool failed = false;
+        try {
+            CompactDatabaseFile(database, temporary);
+        } catch (const DbError &) {
+            failed = true;
+        }
+        if (fault == Fault::WriterAtWork)
+            writer.execute(QStringLiteral("ROLLBACK"));
+        writer.close();
+
+        QVERIFY(failed);
+        QCOMPARE(digest(database), before);
+        // The new file goes with the failure; a file that was there before stays.
+        QCOMPARE(digest(temporary), existing);
+        QVERIFY(!QFileInfo::exists(temporary + QStringLiteral("-journal")));
+    }
+
+    void copyOfAnOpenDatabaseReplacesAnEarlierCopy()
+    {
+        TestProgramFolder folder;
+        const QString database = makeDatabase(folder);
+        QVERIFY(!database.isEmpty());
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("usb")));
+        const QString target = folder.file(QStringLiteral("\\usb\\Kolm-DB-123456_20240131_0905.MDB"));
+        QVERIFY(makeSqliteFile(target, {QStringLiteral("CREATE TABLE Earlier (A INTEGER)")}));
+
+        // The program's own connection stays open while the copy is made.
+        DbConnection open;
+        open.setConnectionString(jet(database));
+        open.open();
+        CopyDatabaseFile(database, target);
+        open.close();
+
+        QCOMPARE(integrity(target), QStringLiteral("ok"));
+        QCOMPARE(everyRow(target), everyRow(database));
+        QCOMPARE(QDir(folder.file(QStringLiteral("usb"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList {QStringLiteral("Kolm-DB-123456_20240131_0905.MDB")});
+    }
+
+    void failedCopyKeepsTheEarlierCopy()
+    {
+        TestProgramFolder folder;
+        const QString database = makeDatabase(folder);
+        QVERIFY(!database.isEmpty());
+        const QString target = folder.file(QStringLiteral("\\copy.MDB"));
+        QVERIFY(makeSqliteFile(target, {QStringLiteral("CREATE TABLE Earlier (A INTEGER)")}));
+        const QByteArray earlier = digest(target);
+        const QByteArray original = digest(database);
+        setDatabaseFileProbe([](DatabaseFileStage stage, const QString &) {
+            if (stage == DatabaseFileStage::Checked)
+                throw DbError(61, QStringLiteral("ディスクの空き容量が不足しています。"));
+        });
+
+        QVERIFY_THROWS_EXCEPTION(DbError, CopyDatabaseFile(database, target));
+
+        QCOMPARE(digest(target), earlier);
+        QCOMPARE(digest(database), original);
+        QCOMPARE(
+            QDir(folder.path()).entryList({QStringLiteral(".*copying*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void copyDatabaseReportsLikeTheFileCopy_data()
+    {
+        QTest::addColumn<QString>("targetName");
+        QTest::addColumn<bool>("sameText");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("copied") << QStringLiteral("\\b.MDB") << false << true << false;
+        QTest::newRow("same name") << QString() << true << false << false;
+        QTest::newRow("missing folder") << QStringLiteral("\\gone\\b.MDB") << false << false << true;
+    }
+
+    void copyDatabaseReportsLikeTheFileCopy()
+    {
+        QFETCH(QString, targetName);
+        QFETCH(bool, sameText);
+        QFETCH(bool, copied);
+        QFETCH(bool, message);
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        const QString database = makeDatabase(folder);
+        QVERIFY(!database.isEmpty());
+        const QString target = sameText ? database : folder.file(targetName);
+
+        QCOMPARE(CopyDatabase(database, target), copied);
+
+        QCOMPARE(QFileInfo::exists(target), copied || sameText);
+        QCOMPARE(prompt.shown.size(), message ? 1 : 0);
+        if (message)
+            QVERIFY(prompt.last().text.startsWith(
+                QStringLiteral("ファイルコピー(CopyFile)でエラーが発生しました。\r\n\r\n<")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DatabaseFiles)
+#include "tst_DatabaseFiles.moc"
