@@ -61,17 +61,7 @@ qint16 CImage::CheckTable()
     RebuildTransaction rebuild(createErrorText(kTable));
     if (!rebuild.isOpen())
         return StatusNotDone;
-    qint16 status = DeleteTable(work);
-    if (status == StatusDone)
-        status = CreateTable(work);
-    if (status == StatusDone)
-        status = CopyTable(kTable, work);
-    if (status == StatusDone)
-        status = DeleteTable(kTable);
-    if (status == StatusDone)
-        status = CreateTable(kTable);
-    if (status == StatusDone)
-        status = CopyTable(work, kTable);
+    qint16 status = rebuildThroughWorkTable(*this, kTable);
     if (status == StatusDone)
         status = DeleteTable(work);
     if (status != StatusDone)

@@ -121,17 +121,7 @@ qint16 CPatientAdd::CheckTable()
     RebuildTransaction rebuild(createErrorText(kTable));
     if (!rebuild.isOpen())
         return StatusNotDone;
-    qint16 status = DeleteTable(work);
-    if (status == StatusDone)
-        status = CreateTable(work);
-    if (status == StatusDone)
-        status = CopyTable(kTable, work);
-    if (status == StatusDone)
-        status = DeleteTable(kTable);
-    if (status == StatusDone)
-        status = CreateTable(kTable);
-    if (status == StatusDone)
-        status = CopyTable(work, kTable);
+    qint16 status = rebuildThroughWorkTable(*this, kTable);
     if (status != StatusDone)
         return status;
     // A work table that stays behind is harmless: the next rebuild drops it.

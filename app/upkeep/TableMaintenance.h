@@ -97,6 +97,28 @@ qint16 copyTable(const QString &source, const QString &destination, const QStrin
 // the whole of a rebuild. Rolled back unless commit() succeeds, so a cancel
 // at any step leaves the tables as they were before the rebuild began.
 //
+// Moves a table of an older layout to the current one through its work table:
+// the work table afresh, the rows into it, the table made anew, the rows back.
+// The first step that does not complete gives its status; the caller runs it
+// inside a RebuildTransaction and drops the work table afterwards.
+template<typename Record>
+qint16 rebuildThroughWorkTable(Record &record, const QString &table)
+{
+    const QString work = table + QStringLiteral("Work");
+    qint16 status = record.DeleteTable(work);
+    if (status == StatusDone)
+        status = record.CreateTable(work);
+    if (status == StatusDone)
+        status = record.CopyTable(table, work);
+    if (status == StatusDone)
+        status = record.DeleteTable(table);
+    if (status == StatusDone)
+        status = record.CreateTable(table);
+    if (status == StatusDone)
+        status = record.CopyTable(work, table);
+    return status;
+}
+
 // While one is active, every write step of this module (and of members that
 // call requireIntact) first checks that the transaction still stands: the
 // engine may cancel it by itself after some errors (disk full, I/O), and the
