@@ -26,6 +26,9 @@ void ReleaseRecordObjects()
     gMaster.reset();
     for (auto &exam : gExamData)
         exam.reset();
+    gCharge.reset();
+    for (auto &subExam : gSubExam)
+        subExam.reset();
 }
 
 void EndProgram()

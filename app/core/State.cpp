@@ -12,6 +12,8 @@ qint16 gFirstLoad = 0;
 qint16 gVoiceOn = 0;
 qint32 gSiteChoice = 0;
 QDateTime CalendarDate;
+qint32 gChargeId = 0;
+QString gDbBaseName;
 
 std::unique_ptr<CClinicCode> gClinicCode;
 std::unique_ptr<CNextAutoNumber> gNextAutoNumber;
@@ -19,6 +21,8 @@ std::unique_ptr<CMaster> gMaster;
 std::unique_ptr<CPatient> gPatient;
 std::unique_ptr<CPatientAdd> gPatientAdd;
 std::array<std::unique_ptr<CExamData>, 12> gExamData;
+std::unique_ptr<CCharge> gCharge;
+std::array<std::unique_ptr<CSubExam>, 4> gSubExam;
 
 std::array<QString, 32> gToothName;
 std::array<QString, 32> gToothNameDeciduous;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "CCharge.h"
 #include "CClinicCode.h"
 #include "CExamData.h"
 #include "CMaster.h"
 #include "CNextAutoNumber.h"
 #include "CPatient.h"
 #include "CPatientAdd.h"
+#include "CSubExam.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,6 +29,8 @@ extern qint16 gFirstLoad;      // 1 until the entry window has loaded once
 extern qint16 gVoiceOn;        // -1: voice prompts are played; set at start-up
 extern qint32 gSiteChoice;     // answer of the site question: 201 all sites, 200 sites not yet examined, -999 cancelled
 extern QDateTime CalendarDate; // date the date picker starts from and, after OK, the date picked
+extern qint32 gChargeId;       // TCharge row of the input order in use; the entry window sets 1
+extern QString gDbBaseName;    // file name of the database in use without folder and extension
 
 // Lookup arrays by tooth index 0-31, built once at start-up.
 extern std::array<QString, 32> gToothName;           // tooth digit
@@ -48,3 +52,5 @@ extern std::unique_ptr<CMaster> gMaster;
 extern std::unique_ptr<CPatient> gPatient;
 extern std::unique_ptr<CPatientAdd> gPatientAdd;
 extern std::array<std::unique_ptr<CExamData>, 12> gExamData;
+extern std::unique_ptr<CCharge> gCharge;                   // input order of the entry grid
+extern std::array<std::unique_ptr<CSubExam>, 4> gSubExam;  // kind shown on entry grid row i

@@ -2,11 +2,12 @@
 
 #include "ADODBMain.h"
 #include "Clock.h"
-#include "Color.h"
 #include "Common.h"
 #include "DFrmPlayWave.h"
 #include "DFrmSplash.h"
+#include "DFrmInput.h"
 #include "DVMain.h"
+#include "EntryState.h"
 #include "Process.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
@@ -14,10 +15,8 @@
 #include "State.h"
 #include "UpgradeDatabase.h"
 
-#include <QLabel>
 #include <QLockFile>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -41,24 +40,11 @@ bool anotherInstanceRuns()
 
 QWidget *showEntryWindow()
 {
-    // Stands in for the examination entry window until it is built.
-    auto *window = new QWidget;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Kolm-DB"));
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, platform::vbColor(gFormBackColor));
-    window->setPalette(palette);
-    window->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(window);
-    auto *label = new QLabel(QStringLiteral("翠嶺会 専門医・認定医・認定歯科衛生士用 歯周検査ソフト　Kolm-Chart-DB Ver.1 (") +
-                                 GetAppVersionText() + QStringLiteral(")"),
-                             window);
-    label->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
-    layout->addWidget(label);
-    window->resize(640, 200);
-    // Until the entry window's own exit is there, closing it ends the run.
+    // The window shows itself as it loads and is the hub of the run from here on.
+    auto *window = new DFrmInput;
+    // Until the window's own exit (backup question, compaction) is there,
+    // closing it ends the run.
     QObject::connect(window, &QObject::destroyed, [] { EndProgram(); });
-    window->show();
     return window;
 }
 
@@ -68,9 +54,13 @@ void createRecordObjects()
     gPatient = std::make_unique<CPatient>();
     gPatientAdd = std::make_unique<CPatientAdd>();
     gNextAutoNumber = std::make_unique<CNextAutoNumber>();
+    gCharge = std::make_unique<CCharge>();
     gMaster = std::make_unique<CMaster>();
     for (auto &exam : gExamData)
         exam = std::make_unique<CExamData>();
+    for (auto &definition : gSubExam)
+        definition = std::make_unique<CSubExam>();
+    CreateToothPositions();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ADODBMain.h"
 #include "DFrmPlayWave.h"
 #include "DFrmSplash.h"
+#include "DFrmInput.h"
 #include "DVMainStart.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
@@ -119,6 +120,7 @@ private slots:
         QVERIFY(EntryWindow());
         QVERIFY(EntryWindow()->isVisible());
         QCOMPARE(EntryWindow()->windowTitle(), QStringLiteral("Kolm-DB"));
+        QVERIFY(qobject_cast<DFrmInput *>(EntryWindow()));
         QCOMPARE(gMemberNo, QStringLiteral("123456"));
         QVERIFY(QFile::exists(folder.file(QStringLiteral("123456/Kolm-DB-123456.MDB"))));
         QFile version(folder.file(QStringLiteral("VersionKolmDB.txt")));
@@ -127,7 +129,7 @@ private slots:
         QVERIFY(DFrmPlayWave::Loaded());
         QCOMPARE(gVoiceOn, qint16(-1));
         QCOMPARE(gStartDate, QDateTime(QDate(2024, 8, 14), QTime(0, 0)));
-        QCOMPARE(gFirstLoad, qint16(1));
+        QCOMPARE(gFirstLoad, qint16(0)); // the entry window has loaded once
         QVERIFY(gPatient && gPatientAdd && gMaster && gClinicCode && gNextAutoNumber && gExamData[11]);
         QCOMPARE(gClinicCode->szClinicCode, QStringLiteral("123456"));
         QCOMPARE(gToothName[0], QStringLiteral("8"));

@@ -1,0 +1,224 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLabel>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class ColorfulButton;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+class ToothButton;
+
+// A label that reports a press of the left mouse button as Click.
+class ClickLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// The examination entry window: the patient, examination and stage choice at
+// the top, the grid of four rows of 32 tooth cells (one row per examination
+// kind) with a tooth label above each cell, and the value, status and command
+// buttons below. The window's handlers are spread over several source files,
+// one per concern; all of them work on the state declared here.
+class DFrmInput : public QWidget
+{
+    Q_OBJECT
+    friend class tst_DFrmInput;
+
+public:
+    explicit DFrmInput(QWidget *parent = nullptr);
+    ~DFrmInput() override;
+
+    // Opens the tool window on the tab given. The tool window is not part of
+    // this library: the program sets this once; while it is unset the entry
+    // window stays where it is instead of making room for it.
+    static std::function<void(int nTabNo)> showToolWindow;
+
+    // ---- Controls ---------------------------------------------------------------
+    ClickLabel *LblHead = nullptr;
+    QLabel *LblPath = nullptr;
+    QLabel *Label1 = nullptr; // 患者番号
+    QComboBox *CmbOutNo = nullptr;
+    QLabel *Label3 = nullptr; // 病院用患者番号
+    QLineEdit *TxtInNo = nullptr;
+    QLabel *Label2 = nullptr; // 症例番号
+    QLineEdit *TxtApplyNo = nullptr;
+    QLabel *Label7 = nullptr; // 申請者氏名
+    QLineEdit *TxtAppName = nullptr;
+    QLabel *Label4 = nullptr; // 検査データ
+    QComboBox *CmbEntry = nullptr;
+    QLabel *Label5 = nullptr; // 検査日
+    QLineEdit *TxtY = nullptr;
+    QLineEdit *TxtM = nullptr;
+    QLineEdit *TxtD = nullptr;
+    QLabel *Label6 = nullptr; // 治療ステージ
+    QComboBox *CmbStage = nullptr;
+    ColorfulButton *CmdPrevStage = nullptr;
+    ColorfulButton *CmdNextStage = nullptr;
+
+    std::array<QLabel *, 4> LblNowExam {};
+    // Cell and label of grid row r and tooth index t: index r x 32 + t.
+    std::array<ToothButton *, 128> Th {};
+    std::array<ClickLabel *, 128> LblTh {};
+
+    std::array<ColorfulButton *, 17> CmdVal {}; // value = index; 16 stands for 16 and more
+    ColorfulButton *CmdBlood = nullptr;
+    ColorfulButton *CmdBloodMode = nullptr;
+    ColorfulButton *CmdHainou = nullptr;
+    ColorfulButton *CmdHainouMode = nullptr;
+    ColorfulButton *CmdFurcationNone = nullptr;
+    ColorfulButton *CmdNot = nullptr;
+    std::array<ColorfulButton *, 4> CmdPL {};
+    ColorfulButton *CmdMT = nullptr;
+    ColorfulButton *CmdImplant = nullptr;
+    ColorfulButton *CmdPontic = nullptr;
+
+    ColorfulButton *CmdSave = nullptr;
+    ColorfulButton *CmdEnd = nullptr;
+    ColorfulButton *CmdImport = nullptr;
+    ColorfulButton *CmdChartDR = nullptr;
+    ColorfulButton *CmdAdd = nullptr;
+    ColorfulButton *CmdDate = nullptr;
+    ColorfulButton *CmdDelPatient = nullptr;
+    ColorfulButton *CmdDelExamData = nullptr;
+    ColorfulButton *CmdFile = nullptr;
+    QMenu *mnuFile = nullptr;
+    QAction *mnuCreate = nullptr;
+    QAction *mnuOpen = nullptr;
+    QAction *mnuSave = nullptr;
+    QPushButton *CmdImage = nullptr;
+    QPushButton *CmdStyleDRS071 = nullptr;
+    QTimer *TimerLoad = nullptr; // the start-up import offer, once a run
+
+    // ---- Set-up -----------------------------------------------------------------
+    void Form_Load();
+    void ShowDbPath();
+    void LoadStages();
+    void LoadCharge();
+    void LoadSubExams();
+    void SetEntryDropHeight();
+    void ApplyRowColors(qint16 r);
+    void TimerLoad_Timer();
+    void LblHead_Click();
+    void CmdImage_Click();
+    void CmdStyleDRS071_Click();
+
+    // Patient chosen, valid examination date, stage chosen; else tells the
+    // user, moves the focus to the field at fault and returns false.
+    bool CheckRequiredFields();
+
+    // ---- Patient and examination choice -------------------------------------------
+    void CmbOutNo_GotFocus();
+    void CmbOutNo_Click();
+    void CmbOutNo_Validate();
+    void CmbEntry_GotFocus();
+    void CmbEntry_Click();
+    void LoadPatient();
+    void ListExamDates();
+    void LoadExamData();
+    // Display row (1-4) of the shown kind with that code; 0 when none shows it.
+    qint16 GetRowBySubExam(qint32 lSubExam) const;
+
+    // ---- Stage, date and new examination --------------------------------------------
+    void CmbStage_GotFocus();
+    void CmbStage_Click();
+    void CheckStagePeriod();
+    void CmdAdd_Click();
+    void CmdDate_Click();
+
+    // ---- Tooth grid -------------------------------------------------------------
+    void ShowExamData();
+    void ShowToothLabels();
+    void EnableTeethByStatus();
+    void EnableAllTeeth(bool bEnabled);
+    void HighlightToothLabels(int r, int t);
+    void FocusCursorSite(int r, int t);
+    void HighlightToothLabel(int r, int t);
+    // Reads the 128 cells back into the row buffers (the inverse of ShowExamData).
+    void CollectToothValues();
+
+    // ---- Row set-up and cursor ----------------------------------------------------
+    void SetupExamRow(qint32 nID, bool bMoveFirst);
+    void CursorFirst(int r);
+    void CursorLast(int r);
+    bool CursorNext(int r);
+    void CursorPrev(int r);
+    // nSite -1: keep the cursor's site.
+    bool CursorMoveTo(int r, int nTooth, int nSite = -1);
+
+    // ---- Cells and bulk modes -----------------------------------------------------
+    void Th_ClickData(int Index, qint16 nPosition);
+    void Th_GotFocus(int Index);
+    void EndBloodMode();
+    void EndHainouMode();
+
+    // ---- Saving -----------------------------------------------------------------
+    // Stores the shown examination for the patient, the stored date
+    // ("yyyy/mm/dd", empty for one not yet stored) and the stage; false when
+    // nothing was written.
+    bool SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lStage);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+    QLayout *buildGrid();
+    // Yes/No on unsaved changes; true for Yes.
+    bool askSaveChanges();
+    // Item data of the selected entry, or fallback when none is selected.
+    static qint32 selectedItemData(const QComboBox *combo, qint32 fallback);
+    // The number that the patient box's text reads as, 0 when it reads as none.
+    qint32 typedPatientNumber() const;
+    // The date in the three date boxes, invalid when they hold none.
+    QDateTime typedExamDate() const;
+    void setDateBoxColor(quint32 bbggrr);
+    void setLabelColors(QLabel *label, quint32 fore, quint32 back);
+    quint32 labelBackColor(const QLabel *label) const;
+    void markCursorMove(int r);
+    bool inGapRow(int r) const;
+    void showLoadError(int number, const QString &description);
+
+    // ---- State shared by all handlers of the window ----------------------------------
+    qint32 nSubExamID = 0; // TSubExam.ID of the current grid row
+    qint32 nExamMode = 0; // Mode of the current grid row
+    qint16 nCurrentRow = 0; // current grid row 0-3
+    bool bModified = false; // the shown examination has unsaved changes
+    bool bNewExam = false; // the shown examination is not stored yet
+    qint16 nBloodMode = 0; // 1: bulk bleeding mode on
+    qint16 nHainouMode = 0; // 1: bulk suppuration mode on
+    QString szFocusText; // text of the patient list or a text box when it got the focus
+    qint32 lFocusEntry = 0; // CmbEntry index of the examination on show; -1 none
+    qint32 lFocusStage = 0; // stage code when CmbStage got the focus; -1 none
+    std::array<QString, 11> szStageName; // stage captions by stage code
+    std::array<qint16, 32> nToothStatus {}; // tooth-status words of the shown examination
+    qint16 nAdvancePending = 0; // 1: the next value first moves the cursor on
+    QString szKeyPrefix; // pending key prefix: empty, "/" or "*"
+    qint16 nSaveMode = 0; // how the save replaces the rows, 0-4
+    qint16 bExitApp = 0; // 1: closing ends the program; 0: making room for the tool window
+    qint16 nUnexaminedPpd = 0;
+    qint16 nUnexaminedMobility = 0;
+    qint16 nUnexaminedFurcation = 0;
+    qint16 nUnexaminedPcr = 0;
+
+    // A message shown from a focus handler moves the focus itself; the focus
+    // events this causes must not run the handlers again.
+    bool m_inRequiredCheck = false;
+    bool m_inValidate = false;
+};

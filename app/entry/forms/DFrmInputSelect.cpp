@@ -1,0 +1,394 @@
+// The entry window's choice of patient, examination, stage and date, and the
+// start of a new examination.
+
+#include "DFrmInput.h"
+
+#include "ADODBMain.h"
+#include "Clock.h"
+#include "Common.h"
+#include "DFrmCalendar.h"
+#include "ListClick.h"
+#include "PeriodontalMeasures.h"
+#include "PlayVoice.h"
+#include "Prompt.h"
+#include "State.h"
+#include "ToothButton.h"
+#include "VbCompat.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+constexpr quint32 kWhite = 0xFFFFFF;
+constexpr quint32 kRed = 0x0000FF;
+constexpr qint32 kPocketSubExam = 2; // the PPD kind, where every examination starts
+
+QDateTime today()
+{
+    return QDateTime(platform::clock().now().date(), QTime(0, 0));
+}
+
+} // namespace
+
+// ---- Patient -------------------------------------------------------------------------
+
+void DFrmInput::CmbOutNo_GotFocus()
+{
+    szFocusText = CmbOutNo->currentText();
+}
+
+void DFrmInput::CmbOutNo_Click()
+{
+    bool loaded = false;
+    if (CmbOutNo->currentText() != szFocusText && OpenMainDBKeep()) {
+        if (bModified && askSaveChanges()) {
+            // The changes belong to the patient whose examination is on show.
+            if (!SaveExam(gPatientId, CmbEntry->currentText().left(10), selectedItemData(CmbStage, -1))) {
+                CloseMainDBAll();
+                return;
+            }
+        }
+        bModified = false;
+        lFocusStage = -1;
+        try {
+            LoadPatient();
+            ListExamDates();
+        } catch (const platform::DbError &error) {
+            showLoadError(error.number, error.description);
+        }
+        CloseMainDBAll();
+        loaded = true;
+        // The patient now shown counts as the box's text, so that leaving the
+        // box does not load the same patient again.
+        szFocusText = CmbOutNo->currentText();
+    }
+    // Only a load drops the changes; confirming the same number keeps them
+    // offered for saving.
+    if (loaded)
+        bModified = false;
+    TxtY->setFocus(Qt::OtherFocusReason);
+}
+
+void DFrmInput::CmbOutNo_Validate()
+{
+    if (m_inValidate || m_inRequiredCheck || !CmbOutNo->isVisible())
+        return;
+    const QString text = platform::vbTrim(CmbOutNo->currentText());
+    if (text.isEmpty())
+        return;
+    m_inValidate = true;
+    const std::optional<double> number = platform::toNumber(text);
+    int match = -1;
+    if (number) {
+        for (int i = 0; i < CmbOutNo->count(); ++i) {
+            if (CmbOutNo->itemData(i).toDouble() == *number) {
+                match = i;
+                break;
+            }
+        }
+    }
+    if (match >= 0) {
+        platform::selectListIndex(CmbOutNo, match);
+    } else {
+        platform::msgBox(QStringLiteral("患者番号が範囲外です。再入力してください。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("範囲外エラー"));
+    }
+    m_inValidate = false;
+}
+
+void DFrmInput::LoadPatient()
+{
+    const qint32 patient = selectedItemData(CmbOutNo, 0);
+    {
+        MainDbWork work;
+        if (work.isOpen() && gPatient) {
+            auto rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {patient});
+            if (rs->eof())
+                gPatient->ClearBuffer();
+            else
+                gPatient->RecSetGet(*rs);
+            rs->close();
+            TxtInNo->setText(gPatient->szKalteNo);
+            TxtApplyNo->setText(gPatient->szAppName);
+        }
+    }
+    gPatientId = patient;
+}
+
+// ---- Examination list -------------------------------------------------------------------
+
+void DFrmInput::CmbEntry_GotFocus()
+{
+    lFocusEntry = CmbEntry->currentIndex();
+}
+
+void DFrmInput::ListExamDates()
+{
+    CmbEntry->clear();
+    lFocusEntry = -1;
+    MainDbWork work;
+    if (!work.isOpen())
+        return;
+    const qint32 patient = selectedItemData(CmbOutNo, 0);
+    auto rs = gConn->openRecordset(QStringLiteral("SELECT ExamDate, CommentID FROM TExamData WHERE PatientID=? "
+                                                  "GROUP BY ExamDate, CommentID ORDER BY ExamDate, CommentID"),
+        {patient});
+    for (; !rs->eof(); rs->moveNext()) {
+        const QDateTime date = platform::fromDbDate(rs->value(QStringLiteral("ExamDate")));
+        const qint32 stage = rs->value(QStringLiteral("CommentID")).toInt();
+        // A stage code without a caption shows as no stage.
+        const QString caption = stage >= 0 && stage < int(szStageName.size()) ? szStageName[stage] : QString();
+        CmbEntry->addItem(
+            platform::vbFormatDate(date, QStringLiteral("yyyy/mm/dd")) + QStringLiteral("  ") + caption, stage);
+    }
+    rs->close();
+    CmbEntry->setCurrentIndex(-1);
+    setDateBoxColor(kWhite);
+
+    if (CmbEntry->count() > 0) {
+        platform::selectListIndex(CmbEntry, 0);
+        bNewExam = false;
+        return;
+    }
+    // No stored examination: a new one for this patient.
+    TxtY->clear();
+    TxtM->clear();
+    TxtD->clear();
+    if (CmbStage->count() > 0)
+        platform::selectListIndex(CmbStage, 0);
+    LoadExamData();
+    ShowExamData();
+    SetupExamRow(kPocketSubExam, true);
+    bNewExam = true;
+    bModified = false;
+    TxtY->setFocus(Qt::OtherFocusReason);
+}
+
+void DFrmInput::CmbEntry_Click()
+{
+    const int index = CmbEntry->currentIndex();
+    if (index < 0 || index == lFocusEntry)
+        return;
+    if (!OpenMainDBKeep())
+        return;
+    if (bModified && askSaveChanges()) {
+        const QString stored = bNewExam || lFocusEntry < 0 ? QString() : CmbEntry->itemText(lFocusEntry).left(10);
+        if (!SaveExam(typedPatientNumber(), stored, selectedItemData(CmbStage, -1))) {
+            CloseMainDBAll();
+            return;
+        }
+    }
+    bModified = false;
+    setDateBoxColor(kWhite);
+
+    const QString date = CmbEntry->currentText().left(10);
+    if (platform::isDate(date)) {
+        TxtY->setText(date.mid(0, 4));
+        TxtM->setText(date.mid(5, 2));
+        TxtD->setText(date.mid(8, 2));
+        bNewExam = false;
+    } else {
+        TxtY->clear();
+        TxtM->clear();
+        TxtD->clear();
+        bNewExam = true;
+    }
+    // A failing step is passed over and the next one runs, so the window
+    // always ends in a usable state.
+    try {
+        LoadExamData();
+    } catch (const platform::DbError &) {
+    }
+    ShowExamData();
+    SetupExamRow(kPocketSubExam, true);
+    try {
+        SelectComboByItemData(CmbStage, CmbEntry->currentData().toInt(), true);
+    } catch (const platform::DbError &) {
+    }
+    bModified = false;
+    // The entry now on show is the one a second pick of it leaves alone.
+    lFocusEntry = CmbEntry->currentIndex();
+
+    if (TxtY->text().isEmpty()) {
+        TxtY->setFocus(Qt::OtherFocusReason);
+    } else {
+        // The focus goes to the last cell of the PPD row that takes input; its
+        // focus handler checks the fields once.
+        for (int t = 31; t >= 0; --t) {
+            if (Th[t]->isEnabled()) {
+                Th[t]->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    CloseMainDBAll();
+}
+
+void DFrmInput::LoadExamData()
+{
+    for (auto &buffer : gExamData) {
+        if (buffer)
+            buffer->ClearBuffer();
+    }
+    if (CmbOutNo->currentIndex() < 0)
+        return;
+    const qint32 patient = selectedItemData(CmbOutNo, 0);
+    QDateTime date = typedExamDate();
+    if (!date.isValid())
+        date = today();
+    gStartDate = date;
+
+    MainDbWork work;
+    if (!work.isOpen())
+        return;
+    auto rs = gConn->openRecordset(
+        QStringLiteral("SELECT * FROM TExamData WHERE PatientID=? AND ExamDate=?"), {patient, date});
+    if (rs->eof()) {
+        // A new examination keeps the missing teeth, implants and pontics of
+        // the patient's last one.
+        ToothStatusWords words {};
+        gExamData[0]->SetLastBui(*gConn, patient, date, words);
+        for (int t = 0; t < 32; ++t)
+            nToothStatus[t] = words[t];
+        for (int b : {0, 1, 2, 3, 9, 10}) {
+            CExamData &buffer = *gExamData[b];
+            buffer.lPatientID = patient;
+            buffer.dExamDate = date;
+            buffer.lRow = b;
+            buffer.lExamination = 2;
+            buffer.lSubExam = b < 4 ? (gSubExam[b] ? gSubExam[b]->ID : 0) : kPocketSubExam;
+            buffer.nBui = words;
+            buffer.lChargeID = gChargeId;
+            buffer.nCommentID = 0;
+            buffer.szComment.clear();
+        }
+    } else {
+        for (; !rs->eof(); rs->moveNext()) {
+            const qint32 row = rs->value(QStringLiteral("Row")).toInt();
+            const qint32 subExam = rs->value(QStringLiteral("SubExam")).toInt();
+            const int r = GetRowBySubExam(subExam) - 1;
+            if (r < 0)
+                continue; // a kind the window does not show
+            if (row == 9 || row == 10)
+                gExamData[row]->RecSetGet(*rs);
+            else
+                gExamData[r]->RecSetGet(*rs);
+        }
+    }
+    rs->close();
+    for (int t = 0; t < 32; ++t)
+        nToothStatus[t] = gExamData[0]->nBui[t];
+}
+
+qint16 DFrmInput::GetRowBySubExam(qint32 lSubExam) const
+{
+    for (const auto &kind : gSubExam) {
+        if (kind && kind->ID == lSubExam)
+            return kind->nDisplayRow;
+    }
+    return 0;
+}
+
+// ---- Stage -------------------------------------------------------------------------------
+
+void DFrmInput::CmbStage_GotFocus()
+{
+    if (!CheckRequiredFields())
+        return;
+    lFocusStage = selectedItemData(CmbStage, -1);
+}
+
+void DFrmInput::CmbStage_Click()
+{
+    if (CmbStage->currentIndex() < 0)
+        return;
+    if (selectedItemData(CmbStage, -1) != lFocusStage)
+        bModified = true;
+    try {
+        CheckStagePeriod();
+    } catch (const platform::DbError &error) {
+        showLoadError(error.number, error.description);
+    }
+}
+
+void DFrmInput::CheckStagePeriod()
+{
+    if (selectedItemData(CmbStage, -1) != StageLatestSpt)
+        return;
+    const qint32 patient = selectedItemData(CmbOutNo, -1);
+    // The latest SPT examination must lie six months or more after both the
+    // end of initial therapy and the move to SPT.
+    auto lookUp = [patient](qint32 stage) {
+        MainDbWork work;
+        if (!work.isOpen())
+            return QDateTime();
+        auto rs = gConn->openRecordset(
+            QStringLiteral("SELECT ExamDate FROM TExamData WHERE PatientID=? AND CommentID=?"), {patient, stage});
+        const QDateTime found = rs->eof() ? QDateTime() : platform::fromDbDate(rs->value(QStringLiteral("ExamDate")));
+        rs->close();
+        return found;
+    };
+    const QDateTime typed = typedExamDate();
+    const QDateTime endOfTherapy = lookUp(2);
+    if (endOfTherapy.isValid() && typed.isValid()) {
+        if (IsWithinMonths(endOfTherapy, typed, 6)) {
+            setDateBoxColor(kRed);
+            return;
+        }
+        setDateBoxColor(kWhite);
+    }
+    const QDateTime moveToSpt = lookUp(StageMoveToSpt);
+    if (moveToSpt.isValid() && typed.isValid())
+        setDateBoxColor(IsWithinMonths(moveToSpt, typed, 6) ? kRed : kWhite);
+}
+
+// ---- New examination and calendar -----------------------------------------------------------
+
+void DFrmInput::CmdAdd_Click()
+{
+    if (bModified && askSaveChanges()) {
+        if (!SaveExam(typedPatientNumber(), CmbEntry->currentText().left(10), selectedItemData(CmbStage, -1)))
+            return;
+    }
+    bModified = false;
+    platform::selectListIndex(CmbEntry, -1);
+    // No entry of the list is on show now; picking any of them loads it.
+    lFocusEntry = -1;
+    TxtY->clear();
+    TxtM->clear();
+    TxtD->clear();
+    if (CmbStage->count() > 0)
+        platform::selectListIndex(CmbStage, 0);
+    try {
+        LoadExamData();
+    } catch (const platform::DbError &error) {
+        showLoadError(error.number, error.description);
+    }
+    ShowExamData();
+    SetupExamRow(kPocketSubExam, true);
+    bNewExam = true;
+    bModified = false;
+    TxtY->setFocus(Qt::OtherFocusReason);
+}
+
+void DFrmInput::CmdDate_Click()
+{
+    PlayVoice(QStringLiteral("click1.wav"));
+    if (CmbOutNo->currentIndex() < 0) {
+        platform::msgBox(QStringLiteral("患者番号を指定してください。"), platform::vbOKOnly | platform::vbExclamation,
+            QStringLiteral("患者番号指定"));
+        CmbOutNo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QDateTime typed = typedExamDate();
+    CalendarDate = typed.isValid() ? typed : today();
+    {
+        DFrmCalendar calendar(this);
+        platform::execDialog(calendar);
+    }
+    const QString date = platform::vbFormatDate(CalendarDate, QStringLiteral("yyyy/mm/dd"));
+    TxtY->setText(date.mid(0, 4));
+    TxtM->setText(date.mid(5, 2));
+    TxtD->setText(date.mid(8, 2));
+}

@@ -1,0 +1,1445 @@
+#include "ADODBMain.h"
+#include "CExamData.h"
+#include "Color.h"
+#include "ColorfulButton.h"
+#include "DFrmInput.h"
+#include "DVMain.h"
+#include "EntryState.h"
+#include "FakeClock.h"
+#include "FakePrompt.h"
+#include "Fonts.h"
+#include "MemberDbFixture.h"
+#include "State.h"
+#include "TestProgramFolder.h"
+#include "ToothButton.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+using namespace platform;
+
+namespace {
+
+const QString kMember = QStringLiteral("123456");
+
+// One examination as stored: the value rows by Row number and the status words.
+struct StoredExam
+{
+    std::map<int, ExamValues> rows;
+    ToothStatusWords bui {};
+};
+
+StoredExam readStoredExam(const QString &file, int patient, const QDate &date)
+{
+    StoredExam exam;
+    DbConnection conn;
+    conn.setConnectionString(jetConnectionText(file));
+    conn.open();
+    auto rs = conn.openRecordset(
+        QStringLiteral("SELECT Row, Data1, Data2, Data3, Data4, Bui FROM TExamData WHERE PatientID=? AND ExamDate=?"),
+        {patient, QDateTime(date, QTime(0, 0))});
+    for (; !rs->eof(); rs->moveNext()) {
+        ExamValues values {};
+        ReadExamValueText({rs->value(QStringLiteral("Data1")), rs->value(QStringLiteral("Data2")),
+                              rs->value(QStringLiteral("Data3")), rs->value(QStringLiteral("Data4"))},
+            values);
+        exam.rows[rs->value(QStringLiteral("Row")).toInt()] = values;
+        ReadToothStatusText(rs->value(QStringLiteral("Bui")).toString(), exam.bui);
+    }
+    return exam;
+}
+
+qint32 shown(quint8 stored)
+{
+    return stored == ExamNoValue ? -1 : qint32(stored);
+}
+
+quint32 background(const QWidget *widget, QPalette::ColorRole role = QPalette::Window)
+{
+    return toVbColor(widget->palette().color(role));
+}
+
+// The label colour a tooth of this status word carries.
+quint32 statusColor(qint16 word)
+{
+    const quint16 bits = quint16(word);
+    if (bits & 0x2000)
+        return 0x80FFFF;
+    if (bits & 0x4000)
+        return 0xC0C0FF;
+    if (bits & 0x1000)
+        return 0xE080E0;
+    if (bits & 0x8000)
+        return 0xFF8080;
+    return 0xFFFFFF;
+}
+
+// Picks a list entry as a user does: opens the list, goes to the entry and
+// takes it with Enter.
+void pick(QComboBox *combo, int index)
+{
+    combo->setFocus(Qt::MouseFocusReason);
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    QVERIFY(view->isVisible());
+    view->setCurrentIndex(view->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!view->isVisible());
+    // The closed list hands the focus back to its window.
+    combo->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(combo->window()));
+    QCoreApplication::processEvents();
+}
+
+int entryOf(const QComboBox *combo, int itemData)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i).toInt() == itemData)
+            return i;
+    }
+    return -1;
+}
+
+// The point of a cell that reports position p: 0-2 the upper row, 3-5 the lower.
+QPoint sitePoint(const ToothButton *cell, int p)
+{
+    const int column = p % 3;
+    const int x = cell->width() * (2 * column + 1) / 6;
+    const int y = p < 3 ? cell->height() / 4 : cell->height() * 3 / 4;
+    return QPoint(x, y);
+}
+
+// Types into a text box as a user would.
+void typeInto(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+// A prompt that gives the focus back to a widget while its message is up, as
+// a window that turns active again does.
+class RefocusPrompt : public FakePrompt
+{
+public:
+    QWidget *refocus = nullptr;
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        const int answer = FakePrompt::messageBox(request);
+        if (refocus && shown.size() < 10) {
+            QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+            QCoreApplication::sendEvent(refocus, &back);
+            refocus->setFocus(Qt::MouseFocusReason);
+        }
+        return answer;
+    }
+};
+
+} // namespace
+
+class tst_DFrmInput : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakePrompt> m_prompt;
+    QString m_db;
+    QPointer<DFrmInput> m_window;
+
+    void setClinicName(const QString &name)
+    {
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(m_db));
+        conn.open();
+        conn.execute(QStringLiteral("DELETE FROM TClinicCode"));
+        conn.execute(
+            QStringLiteral("INSERT INTO TClinicCode (ID, ClinicCode, ClinicName) VALUES (0, ?, ?)"), {kMember, name});
+        gClinicCode->szClinicCode = kMember;
+        gClinicCode->szClinicName = name;
+    }
+
+    QString storedClinicName()
+    {
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(m_db));
+        conn.open();
+        auto rs = conn.openRecordset(QStringLiteral("SELECT ClinicName FROM TClinicCode WHERE ID=0"));
+        return rs->eof() ? QString() : rs->value(QStringLiteral("ClinicName")).toString();
+    }
+
+    DFrmInput *openWindow()
+    {
+        m_window = new DFrmInput;
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window))
+            qWarning("entry window not active");
+        return m_window;
+    }
+
+    // Patient 98 with the examination of that stage on show.
+    DFrmInput *openSample(int stage = 1)
+    {
+        DFrmInput *w = openWindow();
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
+        if (stage != 1)
+            pick(w->CmbEntry, entryOf(w->CmbEntry, stage));
+        return w;
+    }
+
+    void checkCellsShow(DFrmInput *w, const StoredExam &exam)
+    {
+        for (int t = 0; t < 32; ++t) {
+            const int q = ToothQuadrant(t);
+            const ToothButton *pocket = w->Th[t];
+            const ToothButton *mobility = w->Th[32 + t];
+            const ToothButton *furcation = w->Th[64 + t];
+            const ToothButton *plaque = w->Th[96 + t];
+            QCOMPARE(pocket->ExamMode(), 3);
+            QCOMPARE(mobility->ExamMode(), 1);
+            QCOMPARE(furcation->ExamMode(), 6);
+            QCOMPARE(plaque->ExamMode(), 4);
+            for (int m = 0; m < 6; ++m) {
+                const int p = SiteCellPosition(q, m);
+                const int site = SiteIndex(t, m);
+                QCOMPARE(pocket->Data(0, p), shown(exam.rows.at(0)[site]));
+                QCOMPARE(pocket->Data(1, p), shown(exam.rows.at(9)[site]));
+                QCOMPARE(pocket->Data(2, p), shown(exam.rows.at(10)[site]));
+                QCOMPARE(furcation->Data(0, p), shown(exam.rows.at(2)[site]));
+            }
+            QCOMPARE(furcation->Root(), gFurcationKind[t]);
+            QCOMPARE(mobility->Data(0, 0), shown(exam.rows.at(1)[t]));
+            const quint8 faces = exam.rows.at(3)[t];
+            if (faces == ExamNoValue) {
+                QCOMPARE(plaque->PlaqueData(), -1);
+                QCOMPARE(plaque->PlaqueUnTreat(), 15);
+            } else {
+                const int untreated = exam.rows.at(3)[48 + t] & 15;
+                QCOMPARE(plaque->PlaqueUnTreat(), untreated);
+                QCOMPARE(plaque->PlaqueData(), faces & ~untreated & 15);
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installFontSubstitutions();
+        InitToothNames();
+        InitToothImageNames();
+        InitFurcationKinds();
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 1, 31), QTime(9, 5)));
+        m_prompt = std::make_unique<FakePrompt>();
+        QDir(m_folder->path()).mkpath(kMember);
+        gDataFolder = m_folder->file(QStringLiteral("\\") + kMember);
+        gDbFileName = QStringLiteral("\\Kolm-DB-") + kMember + QStringLiteral(".MDB");
+        m_db = joinPath(gDataFolder, gDbFileName);
+        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), m_db));
+        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        gDataSource = QStringLiteral("Data Source=") + m_db;
+        gMemberNo = kMember;
+
+        gClinicCode = std::make_unique<CClinicCode>();
+        gPatient = std::make_unique<CPatient>();
+        gCharge = std::make_unique<CCharge>();
+        for (auto &buffer : gExamData)
+            buffer = std::make_unique<CExamData>();
+        for (auto &kind : gSubExam)
+            kind = std::make_unique<CSubExam>();
+        CreateToothPositions();
+        setClinicName(QStringLiteral("1"));
+        gPatientId = -1;
+        gFirstLoad = 0;
+        gChargeId = 0;
+        DFrmInput::showToolWindow = nullptr;
+    }
+
+    void cleanup()
+    {
+        setPromptHandler(m_prompt.get());
+        if (m_window)
+            m_window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete m_window;
+        resetSlots();
+        ReleaseRecordObjects();
+        ReleaseToothPositions();
+        DFrmInput::showToolWindow = nullptr;
+        m_prompt.reset();
+        m_clock.reset();
+        m_folder.reset();
+    }
+
+    // ---- Set-up ------------------------------------------------------------------------
+
+    void load()
+    {
+        DFrmInput *w = openWindow();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Kolm-DB"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->LblHead->text(),
+            QStringLiteral("翠嶺会 専門医・認定医・認定歯科衛生士用 歯周検査ソフト　Kolm-Chart-DB "
+                           "Ver.1 (")
+                + GetAppVersionText() + QStringLiteral(")"));
+        QCOMPARE(gChargeId, 1);
+        QCOMPARE(w->CmbOutNo->count(), 32);
+        QCOMPARE(w->CmbOutNo->itemText(0), QStringLiteral("1"));
+        QCOMPARE(w->CmbOutNo->itemData(29).toInt(), 30);
+        QCOMPARE(w->CmbOutNo->itemText(30), QStringLiteral("98"));
+        QCOMPARE(w->CmbOutNo->itemData(31).toInt(), 99);
+        QCOMPARE(w->CmbOutNo->currentIndex(), -1);
+        QVERIFY(w->CmbOutNo->currentText().isEmpty());
+        QCOMPARE(w->CmbOutNo->maxVisibleItems(), 32);
+        QCOMPARE(w->CmbEntry->count(), 0);
+        QVERIFY(w->TxtY->text().isEmpty());
+
+        // The stages, with the empty stage 0 first and nothing chosen.
+        QCOMPARE(w->CmbStage->count(), 5);
+        QCOMPARE(w->CmbStage->currentIndex(), -1);
+        const QStringList stages = {QString(), QStringLiteral("初診時"), QStringLiteral("基本治療終了時"),
+            QStringLiteral("ＳＰＴ移行時"), QStringLiteral("最新ＳＰＴ時")};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(w->CmbStage->itemText(i), stages[i]);
+            QCOMPARE(w->CmbStage->itemData(i).toInt(), i);
+            QCOMPARE(w->szStageName[i], stages[i]);
+        }
+
+        // The order settings and the four kinds of the grid rows.
+        QCOMPARE(gCharge->ID, 1);
+        QCOMPARE(gCharge->szPlaquePattern.size(), 32);
+        const int ids[4] = {2, 1, 13, 3};
+        const int modes[4] = {3, 1, 6, 4};
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(gSubExam[r]->ID, ids[r]);
+            QCOMPARE(gSubExam[r]->lMode, modes[r]);
+            QCOMPARE(gSubExam[r]->nDisplayRow, r + 1);
+        }
+
+        // Every cell set up and coloured as its row's kind.
+        for (int i = 0; i < 128; ++i) {
+            const ToothButton *cell = w->Th[i];
+            const CSubExam &kind = *gSubExam[i / 32];
+            QCOMPARE(cell->SystemType(), 1);
+            QCOMPARE(cell->ExamIndex(), 0);
+            QCOMPARE(cell->record().ToothIndex, i);
+            for (int k = 0; k < 4; ++k) {
+                QCOMPARE(cell->record().ValueColor[k], kind.ValueColor(k));
+                QCOMPARE(cell->record().Brightness[k], (kind.Brightness(k) & 0xFF) * 0x010101);
+            }
+            for (int k = 0; k < 3; ++k)
+                QCOMPARE(cell->record().GradationPart[k], kind.GradationPart(k));
+            QCOMPARE(w->LblTh[i]->text(), gToothName[i % 32]);
+        }
+        QCOMPARE(w->CmdMT->BackColor(), 0xFF8080u);
+        QCOMPARE(w->CmdImplant->BackColor(), 0x80FFFFu);
+        QCOMPARE(w->CmdPontic->BackColor(), 0xC0C0FFu);
+        QCOMPARE(w->CmdBloodMode->BackColor(), 0x8080FFu);
+        QCOMPARE(w->CmdHainouMode->BackColor(), 0xC0FFFFu);
+        QCOMPARE(w->bModified, false);
+        QCOMPARE(w->nBloodMode, qint16(0));
+        QCOMPARE(w->nHainouMode, qint16(0));
+        QVERIFY(!w->TimerLoad->isActive());
+        QCOMPARE(gConnState.open, qint16(0)); // the load leaves the database closed
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        const std::pair<const char *, const char *> rows[] = {
+            {"Label1", "患者番号"},
+            {"Label3", "病院用患者番号"},
+            {"Label2", "症例番号"},
+            {"Label7", "申請者氏名"},
+            {"Label4", "検査データ"},
+            {"Label6", "治療ステージ"},
+            {"CmdPrevStage", "前へ"},
+            {"CmdNextStage", "後へ"},
+            {"LblNowExam0", "ＰＰＤ   赤数字=BOP(+)　黄背景=排膿"},
+            {"LblNowExam1", "動揺度 ： Miller"},
+            {"LblNowExam2", "根分岐部病変 ： Lindhe & Nyman　"},
+            {"LblNowExam3", "ＰＣＲ ： O'Leary　　"},
+            {"CmdSave", "保存"},
+            {"CmdEnd", "終了"},
+            {"CmdImport", "追加情報／ツール"},
+            {"CmdChartDR", "表示／印刷"},
+            {"CmdAdd", "検査データ追加"},
+            {"CmdDate", "検査日指定"},
+            {"CmdDelPatient", "１患者 削除"},
+            {"CmdDelExamData", "表示データ 削除"},
+            {"CmdMT", "ＭＴ"},
+            {"CmdImplant", "ｲﾝﾌﾟﾗﾝﾄ"},
+            {"CmdPontic", "ﾎﾟﾝﾃｨｯｸ"},
+            {"CmdFile", "ファイル"},
+            {"CmdImage", "口腔画像"},
+            {"CmdStyleDRS071", "専門医 様式７－１"},
+            {"CmdVal0", "0"},
+            {"CmdVal15", "15"},
+            {"CmdVal16", "16 以上"},
+            {"CmdPL0", "PCR４面(+)"},
+            {"CmdPL1", "PCR４面(-)"},
+            {"CmdPL2", "PCR全歯(+)"},
+            {"CmdPL3", "PCR全歯(-)"},
+            {"CmdBlood", "出血"},
+            {"CmdBloodMode", " 出血　一括"},
+            {"CmdHainou", "排膿"},
+            {"CmdHainouMode", " 排膿　一括"},
+            {"CmdFurcationNone", "病変なし"},
+            {"CmdNot", "  検査   データ クリア"},
+            {"mnuCreate", "新規作成"},
+            {"mnuOpen", "開く"},
+            {"mnuSave", "コピーを作成"},
+        };
+        for (const auto &[name, caption] : rows)
+            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(caption);
+    }
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        DFrmInput *w = openWindow();
+        QObject *control = w->findChild<QObject *>(name);
+        QVERIFY2(control, qPrintable(name));
+        QVariant text = control->property("text");
+        QCOMPARE(text.toString(), caption);
+        if (auto *widget = qobject_cast<QWidget *>(control))
+            QVERIFY(widget->isVisible());
+    }
+
+    void caseNumberTip()
+    {
+        DFrmInput *w = openWindow();
+        QCOMPARE(w->TxtApplyNo->toolTip(),
+            QStringLiteral("申請書に印刷する症例番号を指定します。未記入の場合は、患者番号が印刷されます。"));
+    }
+
+    void dbPath_data()
+    {
+        QTest::addColumn<bool>("seed");
+        QTest::newRow("member file") << false;
+        QTest::newRow("seed file") << true;
+    }
+    void dbPath()
+    {
+        QFETCH(bool, seed);
+        if (seed) {
+            gDataFolder = m_folder->path();
+            gDbFileName = QStringLiteral("\\Kolm-DB.MDB");
+        }
+        DFrmInput *w = openWindow();
+        QCOMPARE(w->LblPath->text(), QStringLiteral("使用中ファイル ： ") + joinPath(gDataFolder, gDbFileName));
+        QCOMPARE(background(w->LblPath, QPalette::WindowText), seed ? 0x000000u : 0x0000FFu);
+        QCOMPARE(w->LblPath->font().pointSize(), seed ? 9 : 11);
+        QCOMPARE(gDbBaseName, seed ? QStringLiteral("Kolm-DB") : QStringLiteral("Kolm-DB-123456"));
+    }
+
+    void versionBox()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openWindow();
+        QTest::mouseClick(w->LblHead, Qt::LeftButton);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text,
+            QStringLiteral("    詳細バージョンは、Ver.") + GetAppVersionText() + QStringLiteral(" です。"));
+        QCOMPARE(prompt.last().style, int(vbOKOnly));
+        QCOMPARE(prompt.last().title, appTitle()); // the program's own
+    }
+
+    void importOffer_data()
+    {
+        QTest::addColumn<QString>("clinicName");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("0") << QStringLiteral("0") << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("no number") << QStringLiteral("abc") << true;
+        QTest::newRow("declined") << QStringLiteral("1") << false;
+        QTest::newRow("number first") << QStringLiteral("2 x") << false;
+    }
+    void importOffer()
+    {
+        QFETCH(QString, clinicName);
+        QFETCH(bool, asked);
+        setClinicName(clinicName);
+        FakePrompt &prompt = *m_prompt;
+        prompt.answers.enqueue(vbNo);
+        gFirstLoad = 1;
+        DFrmInput *w = openWindow();
+        QCOMPARE(gFirstLoad, qint16(0));
+        QVERIFY(w->TimerLoad->isActive());
+        QCOMPARE(w->TimerLoad->interval(), 100);
+        QVERIFY(w->TimerLoad->isSingleShot());
+        QCOMPARE(prompt.shown.size(), 0); // not before the window is up
+        w->TimerLoad_Timer();
+        QVERIFY(!w->TimerLoad->isActive());
+        QCOMPARE(prompt.shown.size(), asked ? 1 : 0);
+        if (!asked)
+            return;
+        QCOMPARE(prompt.last().title, QStringLiteral("インポート確認"));
+        QCOMPARE(prompt.last().style, int(vbYesNo | vbInformation));
+        QVERIFY(
+            prompt.last().text.startsWith(QStringLiteral("<追加情報／ツール>の<旧版Kolm-Chartインポート>"
+                                                         "を表示しますか？\r\n\r\n■表示／実行する必要がある場合\r\n")));
+        QVERIFY(prompt.last().text.endsWith(
+            QStringLiteral("（自動継続）\r\n\r\n「旧版Kolm-Chartインポート」を表示し、実行しますか？")));
+        // Declined: never again.
+        QCOMPARE(gClinicCode->szClinicName, QStringLiteral("1"));
+        QCOMPARE(storedClinicName(), QStringLiteral("1"));
+        QVERIFY(m_window);
+    }
+
+    void importOfferOnlyAtFirstLoad()
+    {
+        setClinicName(QStringLiteral("0"));
+        gFirstLoad = 0;
+        DFrmInput *w = openWindow();
+        QVERIFY(!w->TimerLoad->isActive());
+    }
+
+    void importOfferYes_data()
+    {
+        QTest::addColumn<bool>("hooked");
+        QTest::newRow("tool window there") << true;
+        QTest::newRow("no tool window yet") << false;
+    }
+    void importOfferYes()
+    {
+        QFETCH(bool, hooked);
+        setClinicName(QStringLiteral("0"));
+        FakePrompt &prompt = *m_prompt;
+        prompt.answers.enqueue(vbYes);
+        QList<int> tabs;
+        if (hooked)
+            DFrmInput::showToolWindow = [&tabs](int tab) { tabs << tab; };
+        gFirstLoad = 1;
+        DFrmInput *w = openWindow();
+        w->TimerLoad_Timer();
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(storedClinicName(), QStringLiteral("0")); // the offer comes again at the next start
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (hooked) {
+            QCOMPARE(tabs, QList<int> {2});
+            QVERIFY(!m_window); // made room for the tool window
+        } else {
+            QVERIFY(m_window && m_window->isVisible());
+        }
+    }
+
+    // ---- Patient and examination choice ------------------------------------------------------
+
+    void pickPatient()
+    {
+        DFrmInput *w = openWindow();
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
+        QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("98"));
+        QCOMPARE(gPatientId, 98);
+        QCOMPARE(gPatient->ID, 98);
+        QCOMPARE(w->TxtInNo->text(), QStringLiteral("S-0098"));
+        QCOMPARE(w->TxtApplyNo->text(), QStringLiteral("見本症例1"));
+        const QStringList entries = {QStringLiteral("2023/04/10  初診時"), QStringLiteral("2023/07/03  基本治療終了時"),
+            QStringLiteral("2023/10/02  ＳＰＴ移行時"), QStringLiteral("2024/04/08  最新ＳＰＴ時")};
+        QCOMPARE(w->CmbEntry->count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(w->CmbEntry->itemText(i), entries[i]);
+            QCOMPARE(w->CmbEntry->itemData(i).toInt(), i + 1);
+        }
+        // The earliest is shown.
+        QCOMPARE(w->CmbEntry->currentIndex(), 0);
+        QCOMPARE(w->TxtY->text(), QStringLiteral("2023"));
+        QCOMPARE(w->TxtM->text(), QStringLiteral("04"));
+        QCOMPARE(w->TxtD->text(), QStringLiteral("10"));
+        QCOMPARE(w->CmbStage->currentText(), QStringLiteral("初診時"));
+        QCOMPARE(w->bNewExam, false);
+        QCOMPARE(w->bModified, false);
+        QCOMPARE(w->lFocusStage, -1);
+        QCOMPARE(gStartDate, QDateTime(QDate(2023, 4, 10), QTime(0, 0)));
+        checkCellsShow(w, readStoredExam(m_db, 98, QDate(2023, 4, 10)));
+        // The patient choice ends in the year box.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        QCOMPARE(gConnState.open, qint16(0));
+    }
+
+    void examinations_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("初診時") << 1 << QDate(2023, 4, 10);
+        QTest::newRow("基本治療終了時") << 2 << QDate(2023, 7, 3);
+        QTest::newRow("ＳＰＴ移行時") << 3 << QDate(2023, 10, 2);
+        QTest::newRow("最新ＳＰＴ時") << 4 << QDate(2024, 4, 8);
+    }
+    void examinations()
+    {
+        QFETCH(int, stage);
+        QFETCH(QDate, date);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openWindow();
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
+        // Start from another examination so that every pick loads.
+        const int other = stage == 1 ? 3 : 0;
+        pick(w->CmbEntry, other);
+        pick(w->CmbEntry, stage - 1);
+        QCOMPARE(w->CmbEntry->currentIndex(), stage - 1);
+        QCOMPARE(w->TxtY->text(), QString::number(date.year()));
+        QCOMPARE(w->TxtM->text(), QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')));
+        QCOMPARE(w->TxtD->text(), QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0')));
+        QCOMPARE(w->CmbStage->currentData().toInt(), stage);
+        QCOMPARE(w->bModified, false);
+        QCOMPARE(w->bNewExam, false);
+
+        const StoredExam exam = readStoredExam(m_db, 98, date);
+        QCOMPARE(int(exam.rows.size()), 6);
+        checkCellsShow(w, exam);
+        for (int t = 0; t < 32; ++t) {
+            QCOMPARE(w->nToothStatus[t], exam.bui[t]);
+            for (int r = 0; r < 4; ++r) {
+                QCOMPARE(w->LblTh[r * 32 + t]->text(), gToothName[t]);
+                if (r > 0)
+                    QCOMPARE(background(w->LblTh[r * 32 + t]), statusColor(exam.bui[t]));
+            }
+            // Missing teeth and the pontic take no input in any row.
+            const bool natural = exam.bui[t] == 0;
+            for (int r = 0; r < 4; ++r)
+                QCOMPARE(w->Th[r * 32 + t]->isEnabled(), natural);
+        }
+        // The cursor stands on the first site of the PPD row that takes input.
+        const CToothPosition &cursor = *gToothPosition[0];
+        QCOMPARE(w->nCurrentRow, qint16(0));
+        QCOMPARE(w->nSubExamID, 2);
+        QCOMPARE(w->nExamMode, 3);
+        QCOMPARE(int(cursor.nNowTooth), 1); // 18 is missing
+        QCOMPARE(w->Th[1]->FocusItem(), int(cursor.nNowPocket));
+        QCOMPARE(background(w->LblTh[1]), 0x00FF00u);
+        QCOMPARE(background(w->LblTh[0]), 0xFF8080u); // missing 18
+        QCOMPARE(background(w->LblTh[29]), 0xC0C0FFu); // pontic 36
+        QCOMPARE(prompt.shown.size(), 0);
+    }
+
+    void pickingShownEntryAgainDoesNothing()
+    {
+        DFrmInput *w = openSample(2);
+        w->Th[1 + 32 + 2]->SetData(0, 0, 3); // changed on screen only
+        pick(w->CmbEntry, 1);
+        QCOMPARE(w->Th[1 + 32 + 2]->Data(0, 0), 3);
+    }
+
+    void unsavedChanges_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("No drops the changes") << int(vbNo) << true;
+        // The save cannot store yet, so Yes ends the choice where it is.
+        QTest::newRow("Yes, save not done") << int(vbYes) << false;
+    }
+    void unsavedChanges()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, loaded);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openSample(1);
+        pick(w->CmbStage, 2); // another stage: unsaved
+        QVERIFY(w->bModified);
+        prompt.answers.enqueue(answer);
+        pick(w->CmbEntry, 2);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
+        QCOMPARE(prompt.last().title, QStringLiteral("確認"));
+        QCOMPARE(prompt.last().style, int(vbYesNo | vbExclamation));
+        QCOMPARE(w->TxtM->text(), loaded ? QStringLiteral("10") : QStringLiteral("04"));
+        QCOMPARE(w->bModified, !loaded);
+        QCOMPARE(gConnState.open, qint16(0));
+    }
+
+    void patientWithoutExaminations()
+    {
+        DFrmInput *w = openSample(3);
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 1));
+        QCOMPARE(gPatientId, 1);
+        QCOMPARE(w->CmbEntry->count(), 0);
+        QVERIFY(w->TxtY->text().isEmpty() && w->TxtM->text().isEmpty() && w->TxtD->text().isEmpty());
+        QCOMPARE(w->CmbStage->currentIndex(), 0);
+        QCOMPARE(w->bNewExam, true);
+        QCOMPARE(w->bModified, false);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        for (int i = 0; i < 128; ++i) {
+            QVERIFY(w->Th[i]->isEnabled());
+            for (int p = 0; p < 6; ++p)
+                QCOMPARE(w->Th[i]->Data(0, p), -1);
+        }
+        QCOMPARE(w->Th[96]->PlaqueData(), -1);
+        for (int t = 0; t < 32; ++t)
+            QCOMPARE(w->nToothStatus[t], qint16(0));
+        // The buffers of a new examination are ready to be stored.
+        QCOMPARE(gExamData[0]->lPatientID, 1);
+        QCOMPARE(gExamData[2]->lSubExam, 13);
+        QCOMPARE(gExamData[9]->lRow, 9);
+        QCOMPARE(gExamData[10]->lSubExam, 2);
+        QCOMPARE(gExamData[3]->lChargeID, 1);
+        QCOMPARE(gExamData[0]->dExamDate, QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
+    }
+
+    void typedPatientNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("patient"); // shown afterwards; 0 = none
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("98") << QStringLiteral("98") << 98 << false;
+        QTest::newRow("blanks") << QStringLiteral(" 99 ") << 99 << false;
+        QTest::newRow("out of range") << QStringLiteral("45") << 0 << true;
+        QTest::newRow("no number") << QStringLiteral("ab") << 0 << true;
+    }
+    void typedPatientNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, patient);
+        QFETCH(bool, refused);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openWindow();
+        w->CmbOutNo->setFocus();
+        QTest::keyClicks(w->CmbOutNo, typed);
+        QTest::keyClick(w->CmbOutNo, Qt::Key_Tab); // leaves the box
+        QTRY_COMPARE(prompt.shown.size(), refused ? 1 : 0);
+        QCoreApplication::processEvents();
+        if (refused) {
+            QCOMPARE(prompt.last().text, QStringLiteral("患者番号が範囲外です。再入力してください。"));
+            QCOMPARE(prompt.last().title, QStringLiteral("範囲外エラー"));
+            QCOMPARE(prompt.last().style, int(vbOKOnly | vbCritical));
+            QCOMPARE(w->CmbOutNo->currentIndex(), -1);
+            QCOMPARE(gPatientId, -1);
+        } else {
+            QCOMPARE(gPatientId, patient);
+            QCOMPARE(w->CmbOutNo->currentData().toInt(), patient);
+            QCOMPARE(w->CmbEntry->count(), 4);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        }
+    }
+
+    void confirmingShownPatientKeepsChanges()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openSample(2);
+        pick(w->CmbStage, 4);
+        QVERIFY(w->bModified);
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98)); // the same number again
+        QCOMPARE(prompt.shown.size(), 0);
+        QVERIFY(w->bModified); // still offered for saving
+        QCOMPARE(w->CmbEntry->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+    }
+
+    void returningWindowSelectsPatientShownBefore()
+    {
+        gPatientId = 99;
+        DFrmInput *w = openWindow();
+        QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("99"));
+        QCOMPARE(w->CmbEntry->count(), 4);
+        QCOMPARE(w->TxtApplyNo->text(), QStringLiteral("見本症例2"));
+    }
+
+    void entriesByDateAndStage()
+    {
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(m_db));
+        conn.open();
+        const QString insert = QStringLiteral(
+            "INSERT INTO TExamData (ID, PatientID, ExamDate, Row, Examination, SubExam, Data1, Bui, CommentID) "
+            "VALUES (?, 3, ?, 0, 2, 2, '', '', ?)");
+        conn.execute(insert, {20000001, QStringLiteral("2023-05-01 00:00:00"), 0});
+        conn.execute(insert, {20000002, QStringLiteral("2023-05-01 00:00:00"), 2});
+        conn.execute(insert, {20000003, QStringLiteral("2022-12-24 00:00:00"), 12});
+        conn.close();
+        DFrmInput *w = openWindow();
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 3));
+        QCOMPARE(w->CmbEntry->count(), 3);
+        QCOMPARE(w->CmbEntry->itemText(0), QStringLiteral("2022/12/24  ")); // a code without caption
+        QCOMPARE(w->CmbEntry->itemData(0).toInt(), 12);
+        QCOMPARE(w->CmbEntry->itemText(1), QStringLiteral("2023/05/01  "));
+        QCOMPARE(w->CmbEntry->itemText(2), QStringLiteral("2023/05/01  基本治療終了時"));
+        // A stage the list does not hold falls back to its first entry.
+        QCOMPARE(w->CmbStage->currentIndex(), 0);
+    }
+
+    void missingRowShowsEmpty()
+    {
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(m_db));
+        conn.open();
+        conn.execute(QStringLiteral("DELETE FROM TExamData WHERE PatientID=98 AND Row=2 AND ExamDate=?"),
+            {QDateTime(QDate(2023, 4, 10), QTime(0, 0))});
+        conn.close();
+        DFrmInput *w = openSample(1);
+        for (int t = 0; t < 32; ++t) {
+            for (int p = 0; p < 6; ++p)
+                QCOMPARE(w->Th[64 + t]->Data(0, p), -1);
+        }
+        QCOMPARE(w->nToothStatus[0], qint16(-32768));
+    }
+
+    // ---- Stage, date and new examination -----------------------------------------------------
+
+    void stagePeriodWarning_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<bool>("red");
+        // The end of initial therapy is 2023/07/03, the move to SPT 2023/10/02.
+        QTest::newRow("three months after therapy") << "2023"
+                                                    << "10"
+                                                    << "02" << true;
+        QTest::newRow("six months after therapy, three after SPT") << "2024"
+                                                                   << "01"
+                                                                   << "03" << true;
+        QTest::newRow("a day short of six months after SPT") << "2024"
+                                                             << "04"
+                                                             << "01" << true;
+        QTest::newRow("six months after SPT") << "2024"
+                                              << "04"
+                                              << "02" << false;
+        QTest::newRow("two years later") << "2025"
+                                         << "10"
+                                         << "02" << false;
+        QTest::newRow("before both") << "2022"
+                                     << "01"
+                                     << "01" << true;
+    }
+    void stagePeriodWarning()
+    {
+        QFETCH(QString, year);
+        QFETCH(QString, month);
+        QFETCH(QString, day);
+        QFETCH(bool, red);
+        DFrmInput *w = openSample(3);
+        QCOMPARE(background(w->TxtY, QPalette::Base), 0xFFFFFFu);
+        w->TxtY->setText(year);
+        w->TxtM->setText(month);
+        w->TxtD->setText(day);
+        pick(w->CmbStage, 4);
+        const quint32 expected = red ? 0x0000FFu : 0xFFFFFFu;
+        for (QLineEdit *box : {w->TxtY, w->TxtM, w->TxtD})
+            QCOMPARE(background(box, QPalette::Base), expected);
+        QVERIFY(w->bModified);
+    }
+
+    void stagePeriodWarningStaysUntilLoad()
+    {
+        DFrmInput *w = openSample(3);
+        pick(w->CmbStage, 4);
+        QCOMPARE(background(w->TxtD, QPalette::Base), 0x0000FFu);
+        pick(w->CmbStage, 3); // another stage leaves the colour alone
+        QCOMPARE(background(w->TxtD, QPalette::Base), 0x0000FFu);
+        m_prompt->answers.enqueue(vbNo); // drop the stage change
+        pick(w->CmbEntry, 0);
+        QCOMPARE(background(w->TxtD, QPalette::Base), 0xFFFFFFu);
+    }
+
+    void stageAlreadyChosenIsNoChange()
+    {
+        DFrmInput *w = openSample(2);
+        pick(w->CmbStage, 2);
+        QCOMPARE(w->lFocusStage, 2);
+        QCOMPARE(w->bModified, false);
+        pick(w->CmbStage, 3);
+        QCOMPARE(w->bModified, true);
+    }
+
+    void newExamination()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openSample(4);
+        QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        QCOMPARE(prompt.shown.size(), 0);
+        QCOMPARE(w->bNewExam, true);
+        QCOMPARE(w->bModified, false);
+        QCOMPARE(w->CmbEntry->currentIndex(), -1);
+        QVERIFY(w->CmbEntry->currentText().isEmpty());
+        QVERIFY(w->TxtY->text().isEmpty() && w->TxtM->text().isEmpty() && w->TxtD->text().isEmpty());
+        QCOMPARE(w->CmbStage->currentIndex(), 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        // Today has no examination: an empty one with the teeth of the last
+        // examination before today (2023/10/02).
+        const StoredExam last = readStoredExam(m_db, 98, QDate(2023, 10, 2));
+        for (int t = 0; t < 32; ++t) {
+            QCOMPARE(w->nToothStatus[t], last.bui[t]);
+            QCOMPARE(background(w->LblTh[96 + t]), statusColor(last.bui[t]));
+            for (int p = 0; p < 6; ++p)
+                QCOMPARE(w->Th[t]->Data(0, p), -1);
+            QCOMPARE(w->Th[32 + t]->Data(0, 0), -1);
+            QCOMPARE(w->Th[96 + t]->PlaqueData(), -1);
+            QCOMPARE(w->Th[t]->isEnabled(), last.bui[t] == 0);
+        }
+        QCOMPARE(int(gToothPosition[0]->nNowTooth), 1);
+        // Picking a stored examination again loads it.
+        pick(w->CmbEntry, 3);
+        QCOMPARE(w->TxtY->text(), QStringLiteral("2024"));
+        QCOMPARE(w->bNewExam, false);
+    }
+
+    void newExaminationOnDayOfStoredOne()
+    {
+        m_clock->current = QDateTime(QDate(2023, 10, 2), QTime(15, 0));
+        DFrmInput *w = openSample(1);
+        QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        QVERIFY(w->TxtY->text().isEmpty());
+        QCOMPARE(w->bNewExam, true);
+        checkCellsShow(w, readStoredExam(m_db, 98, QDate(2023, 10, 2)));
+    }
+
+    void newExaminationAsksAboutChanges()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openSample(1);
+        pick(w->CmbStage, 3);
+        prompt.answers.enqueue(vbYes); // the save cannot store yet: nothing changes
+        QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(w->TxtY->text(), QStringLiteral("2023"));
+        QVERIFY(w->bModified);
+        prompt.answers.enqueue(vbNo);
+        QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        QVERIFY(w->TxtY->text().isEmpty());
+        QVERIFY(!w->bModified);
+    }
+
+    void calendar_data()
+    {
+        QTest::addColumn<QString>("typed"); // y/m/d, or empty
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("cancel, empty: today") << QString() << false << QStringLiteral("2024/01/31");
+        QTest::newRow("cancel keeps the date") << QStringLiteral("2023/10/02") << false << QStringLiteral("2023/10/02");
+        QTest::newRow("picked") << QStringLiteral("2023/10/02") << true << QStringLiteral("2023/10/05");
+    }
+    void calendar()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        QFETCH(QString, result);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openSample(3);
+        const QStringList parts = typed.split(u'/');
+        w->TxtY->setText(typed.isEmpty() ? QString() : parts[0]);
+        w->TxtM->setText(typed.isEmpty() ? QString() : parts[1]);
+        w->TxtD->setText(typed.isEmpty() ? QString() : parts[2]);
+        QDate startedAt;
+        prompt.dialogScripts.enqueue([&](QDialog &dialog) {
+            startedAt = CalendarDate.date();
+            if (!ok)
+                return 0;
+            CalendarDate = QDateTime(QDate(2023, 10, 5), QTime(0, 0));
+            dialog.accept();
+            return 1;
+        });
+        QTest::mouseClick(w->CmdDate, Qt::LeftButton);
+        QCOMPARE(startedAt, typed.isEmpty() ? QDate(2024, 1, 31) : QDate(2023, 10, 2));
+        QCOMPARE(w->TxtY->text() + u'/' + w->TxtM->text() + u'/' + w->TxtD->text(), result);
+    }
+
+    void calendarNeedsPatient()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openWindow();
+        QTest::mouseClick(w->CmdDate, Qt::LeftButton);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().title, QStringLiteral("患者番号指定"));
+        QCOMPARE(prompt.last().style, int(vbOKOnly | vbExclamation));
+        QVERIFY(prompt.dialogScripts.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
+    }
+
+    // ---- Grid --------------------------------------------------------------------------------
+
+    void labelsAndCellsByStatus()
+    {
+        DFrmInput *w = openSample(1);
+        w->nToothStatus.fill(0);
+        w->nToothStatus[3] = 0x0400; // deciduous
+        w->nToothStatus[5] = 0x2000; // implant
+        w->nToothStatus[6] = qint16(0xA000); // missing implant counts as implant
+        w->nToothStatus[9] = 0x1000; // the fourth kind
+        w->nToothStatus[10] = qint16(0x8400); // missing, deciduous
+        w->ShowExamData();
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(w->LblTh[r * 32 + 3]->text(), gToothNameDeciduous[3]);
+            QCOMPARE(w->LblTh[r * 32 + 10]->text(), gToothNameDeciduous[10]);
+            QCOMPARE(w->LblTh[r * 32 + 2]->text(), gToothName[2]);
+            QCOMPARE(background(w->LblTh[r * 32 + 5]), 0x80FFFFu);
+            QCOMPARE(background(w->LblTh[r * 32 + 6]), 0x80FFFFu);
+            QCOMPARE(background(w->LblTh[r * 32 + 9]), 0xE080E0u);
+            QCOMPARE(background(w->LblTh[r * 32 + 10]), 0xFF8080u);
+            QCOMPARE(background(w->LblTh[r * 32 + 3]), 0xFFFFFFu);
+        }
+        // PPD takes implants and the fourth kind; the other rows only the fourth kind.
+        QVERIFY(w->Th[5]->isEnabled());
+        QVERIFY(!w->Th[32 + 5]->isEnabled());
+        QVERIFY(!w->Th[96 + 6]->isEnabled());
+        QVERIFY(w->Th[64 + 9]->isEnabled());
+        QVERIFY(!w->Th[10]->isEnabled());
+        QVERIFY(w->Th[3]->isEnabled());
+    }
+
+    void siteOrderInCells()
+    {
+        DFrmInput *w = openSample(1);
+        for (auto &buffer : gExamData)
+            buffer->ClearBuffer();
+        gExamData[0]->bData[SiteIndex(0, 0)] = 4; // BM of 18
+        gExamData[0]->bData[SiteIndex(8, 0)] = 5; // BM of 21
+        gExamData[9]->bData[SiteIndex(8, 0)] = 1; // bleeding there
+        gExamData[0]->bData[SiteIndex(16, 4)] = 6; // LC of 48
+        gExamData[9]->bData[SiteIndex(24, 1)] = 1; // bleeding without a depth
+        gExamData[3]->bData[12] = 5;
+        gExamData[3]->bData[48 + 12] = 8;
+        gExamData[3]->bData[13] = ExamNoValue;
+        gExamData[3]->bData[48 + 13] = 0;
+        w->ShowExamData();
+        QCOMPARE(w->Th[0]->Data(0, 2), 4);
+        QCOMPARE(w->Th[8]->Data(0, 0), 5);
+        QCOMPARE(w->Th[8]->Data(1, 0), 1);
+        QCOMPARE(w->Th[16]->Data(0, 1), 6);
+        QCOMPARE(w->Th[24]->Data(0, 4), -1);
+        QCOMPARE(w->Th[24]->Data(1, 4), 1);
+        QCOMPARE(w->Th[96 + 12]->PlaqueData(), 5 & ~8);
+        QCOMPARE(w->Th[96 + 12]->record().Data[0][3], -1); // the bottom face not examined
+        QCOMPARE(w->Th[96 + 12]->record().Data[0][1], 0);
+        QCOMPARE(w->Th[96 + 13]->PlaqueData(), -1);
+        QCOMPARE(w->Th[96 + 13]->PlaqueUnTreat(), 15);
+    }
+
+    void cellsReadBackAsStored_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::newRow("初診時") << 1;
+        QTest::newRow("最新ＳＰＴ時") << 4;
+    }
+    void cellsReadBackAsStored()
+    {
+        QFETCH(int, stage);
+        DFrmInput *w = openSample(stage);
+        std::array<ExamValues, 12> before;
+        for (int b = 0; b < 12; ++b)
+            before[b] = gExamData[b]->bData;
+        for (auto &buffer : gExamData)
+            buffer->bData.fill(77);
+        w->CollectToothValues();
+        for (int b : {0, 2, 9, 10})
+            QVERIFY2(gExamData[b]->bData == before[b], qPrintable(QString::number(b)));
+        for (int t = 0; t < 32; ++t) // mobility: one value a tooth
+            QCOMPARE(gExamData[1]->bData[t], before[1][t]);
+        // The PCR row comes back with its faces and, where nothing is
+        // examined, 128 and all four faces open.
+        for (int t = 0; t < 32; ++t) {
+            if (before[3][t] == ExamNoValue) {
+                QCOMPARE(gExamData[3]->bData[t], ExamNoValue);
+                QCOMPARE(gExamData[3]->bData[48 + t], quint8(15));
+            } else {
+                QCOMPARE(gExamData[3]->bData[t], before[3][t]);
+                QCOMPARE(gExamData[3]->bData[48 + t], before[3][48 + t]);
+            }
+        }
+    }
+
+    // ---- Rows and cursor ----------------------------------------------------------------------
+
+    void switchRows_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("firstValue"); // enabled value buttons, -1 none
+        QTest::addColumn<int>("lastValue");
+        QTest::addColumn<bool>("flags");
+        QTest::addColumn<bool>("plaque");
+        QTest::addColumn<bool>("furcation");
+        QTest::newRow("mobility") << 1 << 0 << 3 << false << false << false;
+        QTest::newRow("furcation") << 2 << 1 << 3 << false << false << true;
+        QTest::newRow("PCR") << 3 << -1 << -1 << false << true << false;
+        QTest::newRow("PPD") << 0 << 1 << 16 << true << false << false;
+    }
+    void switchRows()
+    {
+        QFETCH(int, row);
+        QFETCH(int, firstValue);
+        QFETCH(int, lastValue);
+        QFETCH(bool, flags);
+        QFETCH(bool, plaque);
+        QFETCH(bool, furcation);
+        DFrmInput *w = openSample(2);
+        if (row == 0)
+            QTest::mouseClick(w->Th[96 + 4], Qt::LeftButton, {}, QPoint(14, 4)); // from the PCR row
+        // Tooth 14 (t 4); in a furcation cell of an upper premolar the left half answers.
+        const int t = 4;
+        ToothButton *cell = w->Th[row * 32 + t];
+        const QPoint at = row == 2 ? QPoint(3, cell->height() / 4) : sitePoint(cell, 3);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, at);
+        QCOMPARE(w->nCurrentRow, qint16(row));
+        QCOMPARE(w->nSubExamID, gSubExam[row]->ID);
+        QCOMPARE(w->nExamMode, gSubExam[row]->lMode);
+        QCOMPARE(int(gToothPosition[row]->nNowTooth), t);
+        QCOMPARE(background(w->LblTh[row * 32 + t]), 0x00FF00u);
+        QCOMPARE(w->nAdvancePending, qint16(0));
+        for (int i = 0; i < 17; ++i)
+            QCOMPARE(w->CmdVal[i]->isEnabled(), i >= firstValue && i <= lastValue);
+        for (ColorfulButton *button : {w->CmdBlood, w->CmdBloodMode, w->CmdHainou, w->CmdHainouMode})
+            QCOMPARE(button->isEnabled(), flags);
+        for (ColorfulButton *button : w->CmdPL)
+            QCOMPARE(button->isEnabled(), plaque);
+        QCOMPARE(w->CmdFurcationNone->isEnabled(), furcation);
+        // The row left has no mark any more.
+        const int previous = row == 1 || row == 2 || row == 3 ? 0 : 3;
+        const int left = gToothPosition[previous]->nNowTooth;
+        QCOMPARE(w->Th[previous * 32 + left]->FocusItem(), -1);
+        QCOMPARE(background(w->LblTh[previous * 32 + left]), statusColor(w->nToothStatus[left]));
+    }
+
+    void clickMovesCursor_data()
+    {
+        QTest::addColumn<int>("tooth");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("21, lower right") << 8 << 5 << true;
+        QTest::newRow("46, upper left") << 21 << 0 << true;
+        QTest::newRow("38 missing") << 31 << 1 << false;
+    }
+    void clickMovesCursor()
+    {
+        QFETCH(int, tooth);
+        QFETCH(int, position);
+        QFETCH(bool, moves);
+        DFrmInput *w = openSample(1);
+        const CToothPosition &cursor = *gToothPosition[0];
+        const int before = cursor.nNowTooth;
+        w->nAdvancePending = 1;
+        QTest::mouseClick(w->Th[tooth], Qt::LeftButton, {}, sitePoint(w->Th[tooth], position));
+        if (!moves) {
+            QCOMPARE(int(cursor.nNowTooth), before);
+            QCOMPARE(w->nAdvancePending, qint16(1));
+            return;
+        }
+        QCOMPARE(int(cursor.nNowTooth), tooth);
+        QCOMPARE(int(cursor.nNowPocket), position);
+        QCOMPARE(w->Th[tooth]->FocusItem(), position);
+        QCOMPARE(background(w->LblTh[tooth]), 0x00FF00u);
+        QCOMPARE(background(w->LblTh[tooth], QPalette::WindowText), 0xFFFFFFu); // its status colour
+        QCOMPARE(w->Th[before]->FocusItem(), -1);
+        QCOMPARE(background(w->LblTh[before]), 0xFFFFFFu);
+        QCOMPARE(w->nAdvancePending, qint16(0));
+        QCOMPARE(w->bModified, false);
+    }
+
+    void clickInPcrRowMarksChange()
+    {
+        DFrmInput *w = openSample(1);
+        const int before = w->Th[96 + 5]->PlaqueData();
+        QTest::mouseClick(w->Th[96 + 5], Qt::LeftButton, {}, QPoint(w->Th[96 + 5]->width() / 2, 3));
+        QCOMPARE(w->nCurrentRow, qint16(3));
+        QCOMPARE(int(gToothPosition[3]->nNowTooth), 5);
+        QVERIFY(w->Th[96 + 5]->PlaqueData() != before); // the cell turned the top face
+        QVERIFY(w->bModified);
+    }
+
+    void cursorWalk()
+    {
+        DFrmInput *w = openSample(1);
+        const CToothPosition &cursor = *gToothPosition[0];
+        auto markedOnly = [&](int t) {
+            for (int i = 0; i < 32; ++i) {
+                const bool marked = i == t;
+                QCOMPARE(w->Th[i]->FocusItem(), marked ? int(cursor.nNowPocket) : -1);
+                QCOMPARE(background(w->LblTh[i]) == 0x00FF00u, marked);
+            }
+        };
+        // First: 17 (18 is missing), its distal buccal site at the left.
+        QCOMPARE(int(cursor.nNowTooth), 1);
+        QCOMPARE(int(cursor.nNowPocket), 0);
+        markedOnly(1);
+        QVERIFY(w->CursorNext(0));
+        QCOMPARE(int(cursor.nNowTooth), 1);
+        QCOMPARE(int(cursor.nNowPocket), 1);
+        markedOnly(1);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(w->CursorNext(0));
+        QCOMPARE(int(cursor.nNowTooth), 2); // on to 16
+        markedOnly(2);
+        w->CursorPrev(0);
+        QCOMPARE(int(cursor.nNowTooth), 1);
+        QCOMPARE(int(cursor.nNowPocket), 2);
+        markedOnly(1);
+        w->CursorLast(0);
+        const int last = cursor.nNowTooth;
+        markedOnly(last);
+        QVERIFY(!w->CursorNext(0)); // at the end of the PPD row at once
+        QVERIFY(m_clock->pauses.isEmpty());
+        QCOMPARE(int(cursor.nNowTooth), last);
+        markedOnly(last);
+        w->CursorFirst(0);
+        QCOMPARE(int(cursor.nNowTooth), 1);
+        markedOnly(1);
+        // Back to the tooth clicked last without a site: the same cell position.
+        QVERIFY(w->CursorMoveTo(0, 8));
+        QCOMPARE(int(cursor.nNowTooth), 8);
+        QCOMPARE(int(cursor.nNowPocket), 0);
+        QVERIFY(!w->CursorMoveTo(0, 0)); // 18 is missing
+        QCOMPARE(int(cursor.nNowTooth), 8);
+    }
+
+    void pcrRowEndPauses()
+    {
+        DFrmInput *w = openSample(1);
+        w->SetupExamRow(3, true);
+        QCOMPARE(w->nCurrentRow, qint16(3));
+        const CToothPosition &cursor = *gToothPosition[3];
+        // The faces run twice round the mouth: every tooth comes up twice.
+        QCOMPARE(int(cursor.nNowTooth), 1);
+        w->CursorLast(3);
+        const int last = cursor.nNowTooth;
+        QCOMPARE(background(w->LblTh[96 + last]), 0x00FF00u);
+        QVERIFY(!w->CursorNext(3));
+        QCOMPARE(m_clock->pauses, QList<int> {690});
+        gCharge->szPlaquePattern = gCharge->szPlaquePattern.left(16);
+        w->SetupExamRow(3, true);
+        w->CursorLast(3);
+        QVERIFY(!w->CursorNext(3));
+        QCOMPARE(m_clock->pauses, (QList<int> {690, 950}));
+    }
+
+    void setupWithoutMoveKeepsCursor()
+    {
+        DFrmInput *w = openSample(1);
+        QVERIFY(w->CursorMoveTo(0, 12, 4));
+        w->SetupExamRow(1, true);
+        w->SetupExamRow(2, false);
+        QCOMPARE(w->nCurrentRow, qint16(0));
+        QCOMPARE(int(gToothPosition[0]->nNowTooth), 12);
+        QCOMPARE(int(gToothPosition[0]->nNowPocket), 4);
+        w->SetupExamRow(99, true); // a kind no row shows
+        QCOMPARE(w->nCurrentRow, qint16(0));
+        QCOMPARE(w->nSubExamID, 2);
+    }
+
+    void gapRowMarksBothTeeth()
+    {
+        DFrmInput *w = openSample(1);
+        const bool bloodBefore = w->CmdBlood->isEnabled();
+        gSubExam[1]->lMode = 7; // a row of gaps between teeth
+        w->ShowExamData();
+        w->SetupExamRow(1, true);
+        QCOMPARE(w->nCurrentRow, qint16(1));
+        QCOMPARE(w->nExamMode, 7);
+        QCOMPARE(w->CmdBlood->isEnabled(), bloodBefore); // buttons as the last set-up left them
+        const CToothPosition &cursor = *gToothPosition[1];
+        const int gap = cursor.nNowTooth;
+        QCOMPARE(background(w->LblTh[32 + gap]), 0x00FF00u);
+        QCOMPARE(background(w->LblTh[32 + gap + 1]), 0x00FF00u);
+        QVERIFY(w->CursorNext(1));
+        const int next = cursor.nNowTooth;
+        QVERIFY(next != gap);
+        for (int t : {gap, gap + 1}) {
+            if (t != next && t != next + 1)
+                QCOMPARE(background(w->LblTh[32 + t]), statusColor(w->nToothStatus[t]));
+        }
+        QCOMPARE(background(w->LblTh[32 + next + 1]), 0x00FF00u);
+    }
+
+    void bulkModeClickTurnsFlags()
+    {
+        DFrmInput *w = openSample(1);
+        ToothButton *cell = w->Th[8];
+        const int before = cell->Data(1, 0);
+        QVERIFY(cell->Data(0, 0) != -1);
+        const int tooth = gToothPosition[0]->nNowTooth;
+        w->nBloodMode = 1;
+        QTest::mouseClick(cell, Qt::LeftButton, {}, sitePoint(cell, 0));
+        QCOMPARE(cell->Data(1, 0), before == 1 ? 0 : 1);
+        QCOMPARE(int(gToothPosition[0]->nNowTooth), tooth); // the cursor stays
+        w->EndBloodMode();
+        QCOMPARE(w->nBloodMode, qint16(0));
+        QCOMPARE(w->CmdBloodMode->text(), QStringLiteral(" 出血　一括"));
+        QCOMPARE(w->CmdBloodMode->BackColor(), 0x8080FFu);
+        w->nHainouMode = 1;
+        w->CmdHainouMode->setText(QStringLiteral("x"));
+        w->EndHainouMode();
+        QCOMPARE(w->nHainouMode, qint16(0));
+        QCOMPARE(w->CmdHainouMode->text(), QStringLiteral(" 排膿　一括"));
+        QCOMPARE(w->CmdHainouMode->BackColor(), 0xC0FFFFu);
+    }
+
+    // ---- Required fields --------------------------------------------------------------------
+
+    void requiredFields_data()
+    {
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("title"); // empty: passes
+        QTest::addColumn<QString>("focus");
+        const QString patient = QStringLiteral("患者番号エラー");
+        const QString date = QStringLiteral("検査日エラー");
+        const QString stage = QStringLiteral("治療ステージエラー");
+        QTest::newRow("no patient, nothing else") << -1 << ""
+                                                  << ""
+                                                  << "" << -1 << patient << "CmbOutNo";
+        QTest::newRow("no patient, all else") << -1 << "2024"
+                                              << "01"
+                                              << "31" << 1 << patient << "CmbOutNo";
+        QTest::newRow("no date") << 1 << ""
+                                 << ""
+                                 << "" << 1 << date << "TxtY";
+        QTest::newRow("2023/2/30") << 1 << "2023"
+                                   << "2"
+                                   << "30" << 1 << date << "TxtY";
+        QTest::newRow("no stage") << 1 << "2024"
+                                  << "1"
+                                  << "31" << -1 << stage << "CmbStage";
+        QTest::newRow("stage 0") << 1 << "2024"
+                                 << "01"
+                                 << "31" << 0 << ""
+                                 << "";
+        QTest::newRow("all chosen") << 99 << "2024"
+                                    << "01"
+                                    << "31" << 4 << ""
+                                    << "";
+    }
+    void requiredFields()
+    {
+        QFETCH(int, patient);
+        QFETCH(QString, year);
+        QFETCH(QString, month);
+        QFETCH(QString, day);
+        QFETCH(int, stage);
+        QFETCH(QString, title);
+        QFETCH(QString, focus);
+        DFrmInput *w = openWindow();
+        w->CmdSave->setFocus();
+        QCoreApplication::processEvents();
+        w->CmbOutNo->setCurrentIndex(entryOf(w->CmbOutNo, patient));
+        w->TxtY->setText(year);
+        w->TxtM->setText(month);
+        w->TxtD->setText(day);
+        w->CmbStage->setCurrentIndex(stage);
+        w->CmdSave->setFocus();
+        QCoreApplication::processEvents();
+        FakePrompt &prompt = *m_prompt;
+        const bool passed = w->CheckRequiredFields();
+        QCOMPARE(passed, title.isEmpty());
+        if (passed) {
+            QCOMPARE(prompt.shown.size(), 0);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmdSave));
+            return;
+        }
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().title, title);
+        QCOMPARE(prompt.last().style, int(vbOKOnly | vbCritical));
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+
+    // The three messages as a user meets them, one after the other, by
+    // stepping into the grid before everything is chosen.
+    void requiredFieldsInOrder()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openWindow();
+        QTest::mouseClick(w->Th[40], Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, QStringLiteral("患者番号を指定してください。"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
+
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 2)); // no examinations: no date
+        QTest::mouseClick(w->Th[40], Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.last().text, QStringLiteral("正しい検査日を入力してください。"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+
+        typeInto(w->TxtY, QStringLiteral("2024"));
+        typeInto(w->TxtM, QStringLiteral("1"));
+        typeInto(w->TxtD, QStringLiteral("31"));
+        w->CmbStage->setCurrentIndex(-1); // as after a stage list without a choice
+        QTest::mouseClick(w->Th[40], Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(prompt.shown.size(), 3);
+        QCOMPARE(prompt.last().text, QStringLiteral("治療ステージを指定してください。"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbStage));
+
+        pick(w->CmbStage, 1);
+        QTest::mouseClick(w->Th[40], Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(prompt.shown.size(), 3);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->Th[40]));
+    }
+
+    void stageListChecksFieldsOnFocus()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openWindow();
+        w->CmbStage->setFocus(Qt::TabFocusReason);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().title, QStringLiteral("患者番号エラー"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
+        QCOMPARE(w->lFocusStage, 0); // left as it was
+    }
+
+    // A message from a focus handler must not bring itself back when the
+    // focus returns after it.
+    void focusMessageComesOnce()
+    {
+        RefocusPrompt prompt;
+        DFrmInput *w = openWindow();
+        prompt.refocus = w->Th[40];
+        w->Th[40]->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        QCOMPARE(prompt.shown.size(), 1);
+        prompt.refocus = w->CmbStage;
+        w->CmbStage->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QCOMPARE(prompt.shown.size(), 2);
+        // The window turning active again is no move of the user's.
+        QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(w->Th[41], &back);
+        QCOMPARE(prompt.shown.size(), 2);
+    }
+
+    void outOfRangeMessageComesOnce()
+    {
+        RefocusPrompt prompt;
+        DFrmInput *w = openWindow();
+        prompt.refocus = w->CmbOutNo;
+        w->CmbOutNo->setFocus();
+        QTest::keyClicks(w->CmbOutNo, QStringLiteral("45"));
+        w->TxtInNo->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(prompt.shown.size(), 1);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(prompt.shown.size(), 1);
+    }
+
+    // ---- Picture ------------------------------------------------------------------------------
+
+    void screenshot()
+    {
+        DFrmInput *w = openSample(1);
+        QVERIFY(w->CursorMoveTo(0, 9, 4));
+        w->resize(w->sizeHint());
+        QCoreApplication::processEvents();
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/DFrmInput.png");
+        QVERIFY(w->grab().save(path));
+        qInfo("entry window picture: %s", qPrintable(path));
+    }
+};
+
+QTEST_MAIN(tst_DFrmInput)
+#include "tst_DFrmInput.moc"
