@@ -143,6 +143,8 @@ DFrmInput::DFrmInput(QWidget *parent)
     setWindowTitle(QStringLiteral("Kolm-DB"));
     buildControls();
     connectHandlers();
+    connectValueEntry();
+    connectStorage();
     Form_Load();
 }
 

@@ -167,7 +167,11 @@ public:
     void EndBloodMode();
     void EndHainouMode();
 
-    // ---- Saving -----------------------------------------------------------------
+    // ---- Value entry: buttons, keys, cell and label clicks, tooth status, PCR ----
+    // (DFrmInputValues.cpp)
+
+    // ---- Saving, deleting, the patient/date/stage fields, file menu, leaving ----
+    // (DFrmInputStorage.cpp and its neighbours)
     // Stores the shown examination for the patient, the stored date
     // ("yyyy/mm/dd", empty for one not yet stored) and the stage; false when
     // nothing was written.
@@ -179,6 +183,8 @@ protected:
 private:
     void buildControls();
     void connectHandlers();
+    void connectValueEntry(); // DFrmInputValues.cpp
+    void connectStorage();    // DFrmInputStorage.cpp
     QLayout *buildGrid();
     // Yes/No on unsaved changes; true for Yes.
     bool askSaveChanges();

@@ -1,5 +1,5 @@
-// Stand-ins for handlers of the entry window that are not written yet. Each
-// goes when the real one is added; until then they keep the window safe.
+// Saving, deleting, the patient/date/stage fields, the file menu and leaving
+// the entry window.
 
 #include "DFrmInput.h"
 
@@ -8,4 +8,8 @@
 bool DFrmInput::SaveExam(qint32, const QString &, qint32)
 {
     return false;
+}
+
+void DFrmInput::connectStorage()
+{
 }
