@@ -41,11 +41,7 @@ bool anotherInstanceRuns()
 QWidget *showEntryWindow()
 {
     // The window shows itself as it loads and is the hub of the run from here on.
-    auto *window = new DFrmInput;
-    // Until the window's own exit (backup question, compaction) is there,
-    // closing it ends the run.
-    QObject::connect(window, &QObject::destroyed, [] { EndProgram(); });
-    return window;
+    return new DFrmInput;
 }
 
 void createRecordObjects()

@@ -395,6 +395,8 @@ void DFrmInput::connectHandlers()
 
 bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (previewKey(watched, event))
+        return true;
     if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
         return QWidget::eventFilter(watched, event);
     // The window turning active again (after a message box, say) or a list's

@@ -169,6 +169,33 @@ public:
 
     // ---- Value entry: buttons, keys, cell and label clicks, tooth status, PCR ----
     // (DFrmInputValues.cpp)
+    // A value is written at the cursor, which stays on it so the user sees it;
+    // the next value first moves the cursor on (nAdvancePending).
+    void CmdVal_Click(int Index);
+    void CmdFurcationNone_Click();
+    void CmdNot_Click();
+    void CmdBlood_Click();
+    void CmdBloodMode_Click();
+    void CmdHainou_Click();
+    void CmdHainouMode_Click();
+    // Window-level keys, seen before the control with the focus. KeyCode is a
+    // Windows key code (Esc 27, Enter 13, Left 37, Right 39), KeyAscii the
+    // typed character; either is set to 0 when the window takes the key.
+    void Form_KeyDown(int &KeyCode, int Shift);
+    void Form_KeyPress(int &KeyAscii);
+    void MoveByKey(int direction);
+    void InputByKey(const QString &key);
+    void BloodByKey(int onOff);
+    void HainouByKey(int onOff);
+    void LblTh_Click(int Index);
+    void CmdMT_Click();
+    void CmdImplant_Click();
+    void CmdPontic_Click();
+    // Sets or takes away one of the marks missing (0x8000), implant (0x2000)
+    // and pontic (0x4000) on a tooth in all rows; other bits are ignored.
+    void ApplyToothStatus(quint16 bit, int tooth);
+    void StoreToothStatus(int tooth);
+    void CmdPL_Click(int Index);
 
     // ---- Saving, deleting, the patient/date/stage fields, file menu, leaving ----
     // (DFrmInputStorage.cpp and its neighbours)
@@ -176,6 +203,52 @@ public:
     // ("yyyy/mm/dd", empty for one not yet stored) and the stage; false when
     // nothing was written.
     bool SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lStage);
+    void CmdSave_Click();
+    // Saves with the patient, examination and stage chosen on the window.
+    bool SaveWithPrompt();
+    // The date question: ExamSaveMode 0-4 (0 = cancelled), also kept in nSaveMode.
+    qint16 ConfirmExamDate(qint32 lPatientID, const QString &szNewDate, const QString &szOldDate);
+    bool SavePatient(qint32 lPatientID);
+    bool SaveExamRows(qint32 lPatientID, const QString &szNewDate, const QString &szOldDate, qint32 lStage);
+    bool SaveExtra(qint32 lPatientID);
+    // Counts what the grid leaves unexamined and shows the summary; the total.
+    qint16 CheckUnexamined();
+    void CmdDelExamData_Click();
+    void CmdDelPatient_Click();
+    // Opens the case chart window; set by the program, nothing opens while unset.
+    static std::function<void()> showChartWindow;
+    void CmdChartDR_Click();
+
+    void TxtY_GotFocus();
+    void TxtY_Change();
+    void TxtY_LostFocus();
+    void TxtM_GotFocus();
+    void TxtM_Change();
+    void TxtM_LostFocus();
+    void TxtD_GotFocus();
+    void TxtD_Change();
+    void TxtD_LostFocus();
+    void TxtInNo_GotFocus();
+    void TxtInNo_LostFocus();
+    void TxtApplyNo_GotFocus();
+    void TxtApplyNo_LostFocus();
+    void CmdPrevStage_Click();
+    void CmdNextStage_Click();
+
+    class QFileDialog *ComDlg = nullptr; // the file menu's dialog, made when first used
+    void CmdFile_Click();
+    void mnuCreate_Click();
+    void mnuOpen_Click();
+    void mnuSave_Click();
+
+    void CmdEnd_Click();
+    void CmdImport_Click();
+    // 1 when the tool window may edit the questionnaire (the first-visit
+    // examination is on show); read by the tool window as it opens.
+    static qint16 toolWindowInputOK;
+    void Form_QueryUnload(bool &Cancel, int UnloadMode);
+    void Form_Unload(bool &Cancel);
+    void closeEvent(QCloseEvent *event) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -184,7 +257,43 @@ private:
     void buildControls();
     void connectHandlers();
     void connectValueEntry(); // DFrmInputValues.cpp
+    // The key preview, called first by eventFilter; true when the key is taken.
+    bool previewKey(QObject *watched, QEvent *event);
+    // The patient, date and stage fields keep the keys typed into them.
+    bool focusInField() const;
+    // The value buttons' shared road: deferred advance, then write when the
+    // button still allows the value in the row the cursor is now in.
+    void enterValue(int nValue, const QPushButton *button, bool bFurcationOnly);
+    void toggleSiteFlag(int layer);
+    void setSiteFlag(int layer, int onOff);
+    void askToothStatus(quint16 bit);
+    friend class tst_DFrmInputValues;
     void connectStorage();    // DFrmInputStorage.cpp
+    friend class tst_DFrmInputStorage;
+    void connectFields();   // DFrmInputFields.cpp
+    void connectFileMenu(); // DFrmInputFile.cpp
+    void connectExit();     // DFrmInputExit.cpp
+    // Puts the lists back on the patient and examination on show after a save
+    // that did not happen.
+    void restoreChoiceOnShow();
+    // Reloads the examination on show from the database, dropping changes.
+    void dropChanges();
+    bool patientNumberPending() const;
+    void rememberFocusText(QLineEdit *box);
+    void dateGotFocus(QLineEdit *box);
+    void dateLostFocus(QLineEdit *box, int length);
+    void patientTextGotFocus(QLineEdit *box);
+    // The unsaved-changes question of the file commands; false ends the command.
+    bool beginFileCommand();
+    // The chosen path, empty on cancel.
+    QString chooseDatabaseFile(const QString &title, bool open, bool confirmOverwrite);
+    void useDatabaseFile(const QString &folder, const QString &name);
+    void showFirstPatient();
+    // The text a date or number field held when it got the focus, and that
+    // field. Kept apart from szFocusText, which the patient list's check of a
+    // typed number still compares with after the focus has moved on.
+    QString m_fieldFocusText;
+    QObject *m_focusTextOwner = nullptr;
     QLayout *buildGrid();
     // Yes/No on unsaved changes; true for Yes.
     bool askSaveChanges();

@@ -1,15 +1,482 @@
-// Saving, deleting, the patient/date/stage fields, the file menu and leaving
-// the entry window.
+// Saving the examination on show, deleting examinations and patients, and the
+// chart button.
 
 #include "DFrmInput.h"
 
-// Nothing is stored yet: every caller treats false as a save that did not
-// happen and leaves the examination on show as it is.
-bool DFrmInput::SaveExam(qint32, const QString &, qint32)
+#include "ADODBMain.h"
+#include "CExamData.h"
+#include "Clock.h"
+#include "ColorfulButton.h"
+#include "EntryState.h"
+#include "ExamStore.h"
+#include "ListClick.h"
+#include "PeriodontalMeasures.h"
+#include "Prompt.h"
+#include "State.h"
+#include "ToothButton.h"
+#include "VbCompat.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <bit>
+#include <optional>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Holds the member connection open for a piece of work unless a caller
+// already does, so that a transaction and the counted opens inside it share
+// one connection.
+class PinnedMainDb
 {
-    return false;
+public:
+    PinnedMainDb()
+        : m_own(gConnState.pinned != 1)
+    {
+        m_open = m_own ? OpenMainDBKeep() : true;
+    }
+    ~PinnedMainDb()
+    {
+        if (m_own && m_open)
+            CloseMainDBAll();
+    }
+    PinnedMainDb(const PinnedMainDb &) = delete;
+    PinnedMainDb &operator=(const PinnedMainDb &) = delete;
+    bool isOpen() const { return m_open; }
+
+private:
+    bool m_own = false;
+    bool m_open = false;
+};
+
+QString errorText(const platform::DbError &error)
+{
+    return QStringLiteral("<") + QString::number(error.number) + QStringLiteral("> ") + error.description;
 }
+
+QDateTime dayOf(const QString &text)
+{
+    const std::optional<QDateTime> date = platform::cDate(text);
+    return date ? QDateTime(date->date(), QTime(0, 0)) : QDateTime();
+}
+
+} // namespace
+
+std::function<void()> DFrmInput::showChartWindow;
 
 void DFrmInput::connectStorage()
 {
+    connect(CmdSave, &QPushButton::clicked, this, &DFrmInput::CmdSave_Click);
+    connect(CmdDelExamData, &QPushButton::clicked, this, &DFrmInput::CmdDelExamData_Click);
+    connect(CmdDelPatient, &QPushButton::clicked, this, &DFrmInput::CmdDelPatient_Click);
+    connect(CmdChartDR, &QPushButton::clicked, this, &DFrmInput::CmdChartDR_Click);
+    connectFields();
+    connectFileMenu();
+    connectExit();
+}
+
+// ---- Saving -------------------------------------------------------------------------------
+
+void DFrmInput::CmdSave_Click()
+{
+    if (CmbOutNo->currentIndex() < 0) {
+        platform::msgBox(QStringLiteral("患者番号が選択されていません。"), platform::vbOKOnly | platform::vbExclamation,
+            QStringLiteral("患者番号選択"));
+        return;
+    }
+    SaveWithPrompt();
+}
+
+bool DFrmInput::SaveWithPrompt()
+{
+    if (!OpenMainDBKeep())
+        return false;
+    const QString oldDate = CmbEntry->currentText().left(10);
+    const qint32 patient = selectedItemData(CmbOutNo, -1);
+    const qint32 stage = selectedItemData(CmbStage, -1);
+    const bool saved = SaveExam(patient, oldDate, stage);
+    CloseMainDBAll();
+    return saved;
+}
+
+bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lStage)
+{
+    auto stop = [&] {
+        nAdvancePending = 0;
+        restoreChoiceOnShow();
+        return false;
+    };
+    EndBloodMode();
+    EndHainouMode();
+    if (!CheckRequiredFields())
+        return stop();
+    QString newDate = TxtY->text() + QStringLiteral("/") + TxtM->text() + QStringLiteral("/") + TxtD->text();
+    if (const std::optional<QDateTime> date = platform::cDate(newDate))
+        newDate = platform::vbFormatDate(*date, QStringLiteral("yyyy/mm/dd"));
+
+    bool stored = false;
+    // The shared patient buffer takes a new patient row's values; a save that
+    // is undone leaves it as it was too.
+    const std::optional<CPatient> patientBefore = gPatient ? std::optional<CPatient>(*gPatient) : std::nullopt;
+    {
+        PinnedMainDb db;
+        if (!db.isOpen())
+            return stop();
+        try {
+            // The date question comes before anything is written, so that a
+            // cancel leaves the database exactly as it was.
+            if (ConfirmExamDate(lPatientID, newDate, szExamDate) == ExamNotSaved) {
+                TxtY->setFocus(Qt::OtherFocusReason);
+                return stop();
+            }
+            // The patient row, the stage and the six rows are one piece of
+            // work: a failure anywhere leaves the stored examination whole.
+            const DbConnectionPtr conn = gConn;
+            platform::DbTransaction transaction(*conn);
+            if (SavePatient(lPatientID) && SaveExamRows(lPatientID, newDate, szExamDate, lStage)
+                && SaveExtra(lPatientID)) {
+                transaction.commit();
+                stored = true;
+            }
+        } catch (const platform::DbError &error) {
+            platform::msgBox(
+                QStringLiteral("検査データを保存できませんでした。保存されていたデータは変更されていません。") + kCrLf
+                    + kCrLf + errorText(error),
+                platform::vbOKOnly | platform::vbCritical, QStringLiteral("保存エラー"));
+        }
+    }
+    if (!stored) {
+        if (gPatient && patientBefore)
+            *gPatient = *patientBefore;
+        return stop();
+    }
+    ExamSaveReached(ExamSaveStep::Committed);
+
+    CheckUnexamined();
+    if (gToothPosition[nCurrentRow])
+        FocusCursorSite(nCurrentRow, gToothPosition[nCurrentRow]->nNowTooth);
+    QString fileName = gDbFileName;
+    if (fileName.startsWith(u'\\') || fileName.startsWith(u'/'))
+        fileName.remove(0, 1);
+    platform::msgBox(QStringLiteral("正常に保存されました。　　") + kCrLf + kCrLf + QStringLiteral("基準フォルダ： ")
+            + gDataFolder + kCrLf + kCrLf + QStringLiteral("使用ファイル： ") + fileName,
+        platform::vbOKOnly | platform::vbInformation, QStringLiteral("正常終了"));
+    bModified = false;
+
+    try {
+        ListExamDates();
+        for (int i = 0; i < CmbEntry->count(); ++i) {
+            if (CmbEntry->itemText(i).left(10) == newDate) {
+                platform::selectListIndex(CmbEntry, i);
+                break;
+            }
+        }
+    } catch (const platform::DbError &error) {
+        showLoadError(error.number, error.description);
+    }
+    CmbOutNo->setFocus(Qt::OtherFocusReason);
+    nAdvancePending = 0;
+    return true;
+}
+
+void DFrmInput::restoreChoiceOnShow()
+{
+    // The values on screen stay unsaved and belong to the patient and the
+    // examination they were loaded for; a list left on a newly picked entry
+    // would make the next save store them under that one.
+    if (CmbOutNo->currentIndex() >= 0 && CmbOutNo->currentData().toInt() != gPatientId) {
+        for (int i = 0; i < CmbOutNo->count(); ++i) {
+            if (CmbOutNo->itemData(i).toInt() == gPatientId) {
+                CmbOutNo->setCurrentIndex(i);
+                szFocusText = CmbOutNo->itemText(i);
+                break;
+            }
+        }
+    }
+    if (CmbEntry->currentIndex() != lFocusEntry && lFocusEntry < CmbEntry->count())
+        CmbEntry->setCurrentIndex(lFocusEntry);
+}
+
+qint16 DFrmInput::ConfirmExamDate(qint32 lPatientID, const QString &szNewDate, const QString &szOldDate)
+{
+    nSaveMode = ExamNotSaved;
+    MainDbWork work;
+    if (!work.isOpen())
+        return nSaveMode;
+    const QDateTime newDate = dayOf(szNewDate);
+    const bool hasData = newDate.isValid() && ExamDateHasRows(lPatientID, newDate);
+    auto overwrite = [&](qint16 mode) {
+        const int answer
+            = platform::msgBox(QStringLiteral("指定された検査日のデータが存在します。上書きしますか？") + kCrLf + kCrLf
+                    + QStringLiteral("はい　：上書きする") + kCrLf + QStringLiteral("いいえ：検査日入力に戻る"),
+                platform::vbYesNo | platform::vbExclamation, QStringLiteral("上書確認"));
+        return answer == platform::vbYes ? mode : qint16(ExamNotSaved);
+    };
+
+    // An examination that was never stored has no date to move.
+    if (bNewExam || !platform::isDate(szOldDate)) {
+        nSaveMode = hasData ? overwrite(ExamOverwrite) : qint16(ExamAddNew);
+    } else if (szNewDate == szOldDate) {
+        nSaveMode = ExamSaveAgain;
+    } else {
+        const int answer = platform::msgBox(szOldDate + QStringLiteral("の検査データの検査日を") + szNewDate
+                + QStringLiteral("に変更しますか？") + kCrLf + kCrLf + QStringLiteral("はい　　　：変更する") + kCrLf
+                + QStringLiteral("いいえ　　：この検査日（") + szNewDate + QStringLiteral("）を追加する") + kCrLf
+                + QStringLiteral("キャンセル：検査日入力に戻る"),
+            platform::vbYesNoCancel | platform::vbExclamation, QStringLiteral("確認"));
+        if (answer == platform::vbYes)
+            nSaveMode = hasData ? overwrite(ExamMoveOverwrite) : qint16(ExamSaveAgain);
+        else if (answer == platform::vbNo)
+            nSaveMode = hasData ? overwrite(ExamOverwrite) : qint16(ExamAddNew);
+    }
+    return nSaveMode;
+}
+
+bool DFrmInput::SavePatient(qint32 lPatientID)
+{
+    MainDbWork work;
+    if (!work.isOpen())
+        return false;
+    WritePatientRow(lPatientID, gClinicCode ? gClinicCode->szClinicCode : QString(), TxtInNo->text(),
+        TxtApplyNo->text(), platform::clock().now());
+    ExamSaveReached(ExamSaveStep::PatientWritten);
+    return true;
+}
+
+bool DFrmInput::SaveExamRows(qint32 lPatientID, const QString &szNewDate, const QString &szOldDate, qint32 lStage)
+{
+    CollectToothValues();
+    // The six rows carry the tooth statuses the grid shows.
+    for (const int r : ExamRowsStored) {
+        for (int t = 0; t < 32; ++t)
+            gExamData[r]->nBui[t] = nToothStatus[t];
+    }
+    MainDbWork work;
+    if (!work.isOpen())
+        return false;
+    ExamRowsToStore exam;
+    exam.lPatientID = lPatientID;
+    exam.dNewDate = dayOf(szNewDate);
+    exam.dOldDate = dayOf(szOldDate);
+    exam.nSaveMode = nSaveMode;
+    exam.lStage = lStage;
+    exam.szStageText = lStage >= 0 && lStage < int(szStageName.size()) ? szStageName[lStage] : QString();
+    StoreExamRows(exam);
+    return true;
+}
+
+bool DFrmInput::SaveExtra(qint32)
+{
+    return true;
+}
+
+qint16 DFrmInput::CheckUnexamined()
+{
+    nUnexaminedPpd = 0;
+    nUnexaminedMobility = 0;
+    nUnexaminedFurcation = 0;
+    nUnexaminedPcr = 0;
+    for (int r = 0; r < 4; ++r) {
+        for (int t = 0; t < 32; ++t) {
+            const quint16 w = quint16(nToothStatus[t]);
+            const ToothButton *cell = Th[r * 32 + t];
+            switch (cell->ExamMode()) {
+            case 1:
+                // Implants move too: only missing teeth and pontics have no mobility.
+                if (!(w & (ToothMissing | ToothPontic)) && cell->Data(0, 0) == -1)
+                    ++nUnexaminedMobility;
+                break;
+            case 3:
+                if (IsToothPresent(qint16(w))) {
+                    for (int c = 0; c < 6; ++c) {
+                        if (cell->Data(0, c) == -1)
+                            ++nUnexaminedPpd;
+                    }
+                }
+                break;
+            case 4:
+                if (IsToothPresent(qint16(w))) {
+                    if (cell->PlaqueData() == -1)
+                        nUnexaminedPcr += 4;
+                    else
+                        nUnexaminedPcr += qint16(std::popcount(quint32(cell->PlaqueUnTreat()) & 15u));
+                }
+                break;
+            case 6:
+                if (IsToothPresent(qint16(w))) {
+                    QList<int> positions;
+                    switch (gFurcationKind[t]) {
+                    case 3:
+                        positions = {1, 3, 5};
+                        break;
+                    case 21:
+                        positions = {0, 2};
+                        break;
+                    case 22:
+                        positions = {1, 4};
+                        break;
+                    default:
+                        break;
+                    }
+                    for (const int c : positions) {
+                        if (cell->Data(0, c) == -1)
+                            ++nUnexaminedFurcation;
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    QString text;
+    const qint16 total = qint16(nUnexaminedPpd + nUnexaminedMobility + nUnexaminedFurcation + nUnexaminedPcr);
+    if (total > 0) {
+        text += QStringLiteral("■以下の検査で未検査があります。") + kCrLf;
+        const std::pair<QString, qint16> counts[] = {
+            {QStringLiteral("ＰＰＤ："), nUnexaminedPpd},
+            {QStringLiteral("動揺度："), nUnexaminedMobility},
+            {QStringLiteral("根分岐部病変："), nUnexaminedFurcation},
+            {QStringLiteral("ＰＣＲ："), nUnexaminedPcr},
+        };
+        for (const auto &[label, count] : counts) {
+            if (count > 0)
+                text += label + QString::number(count) + QStringLiteral("ヶ所") + kCrLf;
+        }
+    }
+    // The case figures read the stored rows; the examination is stored by
+    // now, so a failing read only leaves its section out.
+    try {
+        QString share = QStringLiteral("0");
+        QString deep = QStringLiteral("0");
+        if (GetFirstVisitRatios(share, deep)) {
+            text += kCrLf + QStringLiteral("■初診時の症例は以下の通りです。") + kCrLf
+                + QStringLiteral("歯周ポケット４mm以上の部位が ") + share + QStringLiteral("％") + kCrLf
+                + QStringLiteral("６mm以上の歯周ポケットが ") + deep + QStringLiteral("ヶ所") + kCrLf;
+        }
+    } catch (const platform::DbError &) {
+    }
+    try {
+        if (IsSptIntervalShort())
+            text += kCrLf + QStringLiteral("■治療ステージの期間に問題がある場合があります｡");
+    } catch (const platform::DbError &) {
+    }
+    if (!text.isEmpty())
+        platform::msgBox(text, platform::vbOKOnly | platform::vbCritical, QStringLiteral("チェック"));
+    return total;
+}
+
+// ---- Deleting -----------------------------------------------------------------------------
+
+void DFrmInput::CmdDelExamData_Click()
+{
+    if (CmbOutNo->currentIndex() < 0) {
+        platform::msgBox(QStringLiteral("患者番号が指定されていません。"), platform::vbOKOnly | platform::vbCritical,
+            QStringLiteral("患者番号エラー"));
+        return;
+    }
+    if (CmbEntry->currentIndex() < 0) {
+        platform::msgBox(QStringLiteral("治療ステージが指定されていません。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("治療ステージエラー"));
+        return;
+    }
+    if (platform::msgBox(QStringLiteral("表示されているデータを削除します。よろしいですか？　　"),
+            platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2, QStringLiteral("確認"))
+        != platform::vbYes)
+        return;
+    const qint32 patient = selectedItemData(CmbOutNo, 0);
+    const int index = CmbEntry->currentIndex();
+    const QDateTime date = dayOf(CmbEntry->currentText().left(10));
+    const qint32 stage = CmbEntry->currentData().toInt();
+    if (!date.isValid())
+        return;
+    try {
+        // Only the entry picked: another stage stored at the same date stays.
+        DeleteExamination(patient, date, stage);
+    } catch (const platform::DbError &error) {
+        platform::msgBox(QStringLiteral("検査データを削除できませんでした。") + kCrLf + kCrLf + errorText(error),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("削除エラー"));
+        return;
+    }
+    platform::msgBox(QStringLiteral("表示されているデータを削除しました。"),
+        platform::vbOKOnly | platform::vbInformation, QStringLiteral("表示データ削除完了"));
+    lFocusStage = -1;
+    // What the deleted examination showed is gone with it, not left to be saved again.
+    bModified = false;
+    try {
+        ListExamDates();
+        if (CmbEntry->count() > 0)
+            platform::selectListIndex(CmbEntry, qMin(index, CmbEntry->count() - 1));
+    } catch (const platform::DbError &error) {
+        showLoadError(error.number, error.description);
+    }
+    TxtY->setFocus(Qt::OtherFocusReason);
+}
+
+void DFrmInput::CmdDelPatient_Click()
+{
+    if (CmbOutNo->currentIndex() < 0) {
+        platform::msgBox(QStringLiteral("患者番号が指定されていません。"), platform::vbOKOnly | platform::vbCritical,
+            QStringLiteral("患者番号エラー"));
+        return;
+    }
+    if (platform::msgBox(QStringLiteral("表示されている患者番号の全データを削除します。よろしいですか？　　"),
+            platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2, QStringLiteral("確認"))
+        != platform::vbYes)
+        return;
+    try {
+        DeletePatient(selectedItemData(CmbOutNo, 0));
+    } catch (const platform::DbError &error) {
+        platform::msgBox(QStringLiteral("患者データを削除できませんでした。") + kCrLf + kCrLf + errorText(error),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("削除エラー"));
+        return;
+    }
+    platform::msgBox(QStringLiteral("表示されている患者番号の全データを削除しました。"),
+        platform::vbOKOnly | platform::vbInformation, QStringLiteral("１患者削除完了"));
+    lFocusStage = -1;
+    bModified = false;
+    try {
+        // Reading the deleted patient again empties the hospital and case
+        // numbers, which a later save would otherwise store again.
+        LoadPatient();
+        ListExamDates();
+        if (CmbEntry->count() > 0)
+            platform::selectListIndex(CmbEntry, 0);
+    } catch (const platform::DbError &error) {
+        showLoadError(error.number, error.description);
+    }
+    TxtY->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Chart window -------------------------------------------------------------------------
+
+void DFrmInput::CmdChartDR_Click()
+{
+    EndBloodMode();
+    EndHainouMode();
+    gPatientId = selectedItemData(CmbOutNo, -1);
+    if (bModified) {
+        if (askSaveChanges()) {
+            if (!SaveWithPrompt())
+                return;
+        } else {
+            dropChanges();
+        }
+    }
+    if (showChartWindow)
+        showChartWindow();
+}
+
+void DFrmInput::dropChanges()
+{
+    // Picking the entry on show again reloads it from the database.
+    const int index = CmbEntry->currentIndex();
+    lFocusEntry = -1;
+    bModified = false;
+    platform::selectListIndex(CmbEntry, -1);
+    if (index >= 0)
+        platform::selectListIndex(CmbEntry, index);
 }

@@ -258,6 +258,7 @@ private slots:
         gMemberNo = kMember;
 
         gClinicCode = std::make_unique<CClinicCode>();
+        gNextAutoNumber = std::make_unique<CNextAutoNumber>();
         gPatient = std::make_unique<CPatient>();
         gCharge = std::make_unique<CCharge>();
         for (auto &buffer : gExamData)
@@ -643,28 +644,39 @@ private slots:
     void unsavedChanges_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("loaded");
-        QTest::newRow("No drops the changes") << int(vbNo) << true;
-        // The save cannot store yet, so Yes ends the choice where it is.
-        QTest::newRow("Yes, save not done") << int(vbYes) << false;
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("No drops the changes") << int(vbNo) << false;
+        QTest::newRow("Yes saves them first") << int(vbYes) << true;
     }
     void unsavedChanges()
     {
         QFETCH(int, answer);
-        QFETCH(bool, loaded);
+        QFETCH(bool, saved);
         FakePrompt &prompt = *m_prompt;
         DFrmInput *w = openSample(1);
+        const QString date = w->TxtY->text() + QLatin1Char('/') + w->TxtM->text() + QLatin1Char('/') + w->TxtD->text();
         pick(w->CmbStage, 2); // another stage: unsaved
         QVERIFY(w->bModified);
         prompt.answers.enqueue(answer);
         pick(w->CmbEntry, 2);
-        QCOMPARE(prompt.shown.size(), 1);
-        QCOMPARE(prompt.last().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
-        QCOMPARE(prompt.last().title, QStringLiteral("確認"));
-        QCOMPARE(prompt.last().style, int(vbYesNo | vbExclamation));
-        QCOMPARE(w->TxtM->text(), loaded ? QStringLiteral("10") : QStringLiteral("04"));
-        QCOMPARE(w->bModified, !loaded);
+        QVERIFY(!prompt.shown.isEmpty());
+        QCOMPARE(prompt.shown.first().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
+        QCOMPARE(prompt.shown.first().title, QStringLiteral("確認"));
+        QCOMPARE(prompt.shown.first().style, int(vbYesNo | vbExclamation));
+        // No shows the chosen examination; Yes stores the one left, whose list
+        // entry is chosen again as the save rebuilds the list.
+        QCOMPARE(w->TxtM->text(), saved ? QStringLiteral("04") : QStringLiteral("10"));
+        QVERIFY(!w->bModified);
         QCOMPARE(gConnState.open, qint16(0));
+        // Only Yes stored the changed stage of the examination left.
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(m_db));
+        conn.open();
+        auto rs = conn.openRecordset(QStringLiteral("SELECT CommentID FROM TExamData WHERE PatientID=98 AND Row=0 "
+                                                    "AND ExamDate=?"),
+                                     {QDateTime(QDate::fromString(date, QStringLiteral("yyyy/MM/dd")), QTime(0, 0))});
+        QVERIFY(!rs->eof());
+        QCOMPARE(rs->value(QStringLiteral("CommentID")).toInt() == 2, saved);
     }
 
     void patientWithoutExaminations()
@@ -907,13 +919,19 @@ private slots:
         FakePrompt &prompt = *m_prompt;
         DFrmInput *w = openSample(1);
         pick(w->CmbStage, 3);
-        prompt.answers.enqueue(vbYes); // the save cannot store yet: nothing changes
+        // Yes stores the changes, then the new examination starts.
+        prompt.answers.enqueue(vbYes);
         QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
-        QCOMPARE(prompt.shown.size(), 1);
-        QCOMPARE(w->TxtY->text(), QStringLiteral("2023"));
+        QCOMPARE(prompt.shown.first().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
+        QVERIFY(w->TxtY->text().isEmpty());
+        QVERIFY(!w->bModified);
+        // No drops them.
+        pick(w->CmbStage, 2);
         QVERIFY(w->bModified);
+        prompt.shown.clear();
         prompt.answers.enqueue(vbNo);
         QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        QCOMPARE(prompt.shown.size(), 1);
         QVERIFY(w->TxtY->text().isEmpty());
         QVERIFY(!w->bModified);
     }

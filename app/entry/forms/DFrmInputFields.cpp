@@ -1,0 +1,255 @@
+// The patient, date and stage fields of the entry window: the three date
+// boxes, the hospital's patient number and the case number, and the buttons
+// that step through the patient's examinations.
+
+#include "DFrmInput.h"
+
+#include "ColorfulButton.h"
+#include "Common.h"
+#include "ListClick.h"
+#include "Prompt.h"
+#include "Database.h"
+#include "VbCompat.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Hands the fields' focus moves to the window. The window turning active
+// again (after a message box) or a popup closing gives the focus back
+// without the user moving it; those are no moves, or a message shown from a
+// focus handler would come back for ever.
+class FieldFocusWatcher : public QObject
+{
+public:
+    FieldFocusWatcher(QObject *parent, std::function<void(QObject *field, bool gotFocus)> handler)
+        : QObject(parent)
+        , m_handler(std::move(handler))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_handler(watched, event->type() == QEvent::FocusIn);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QObject *, bool)> m_handler;
+};
+
+constexpr int kYearLength = 4;
+constexpr int kMonthLength = 2;
+constexpr int kDayLength = 2;
+
+} // namespace
+
+void DFrmInput::connectFields()
+{
+    auto *watcher = new FieldFocusWatcher(this, [this](QObject *field, bool gotFocus) {
+        if (field == TxtY)
+            gotFocus ? TxtY_GotFocus() : TxtY_LostFocus();
+        else if (field == TxtM)
+            gotFocus ? TxtM_GotFocus() : TxtM_LostFocus();
+        else if (field == TxtD)
+            gotFocus ? TxtD_GotFocus() : TxtD_LostFocus();
+        else if (field == TxtInNo)
+            gotFocus ? TxtInNo_GotFocus() : TxtInNo_LostFocus();
+        else if (field == TxtApplyNo)
+            gotFocus ? TxtApplyNo_GotFocus() : TxtApplyNo_LostFocus();
+    });
+    for (QLineEdit *box : {TxtY, TxtM, TxtD, TxtInNo, TxtApplyNo})
+        box->installEventFilter(watcher);
+    // The user's typing and pasting; texts the window puts there itself move no focus.
+    connect(TxtY, &QLineEdit::textEdited, this, &DFrmInput::TxtY_Change);
+    connect(TxtM, &QLineEdit::textEdited, this, &DFrmInput::TxtM_Change);
+    connect(TxtD, &QLineEdit::textEdited, this, &DFrmInput::TxtD_Change);
+    connect(CmdPrevStage, &QPushButton::clicked, this, &DFrmInput::CmdPrevStage_Click);
+    connect(CmdNextStage, &QPushButton::clicked, this, &DFrmInput::CmdNextStage_Click);
+}
+
+bool DFrmInput::patientNumberPending() const
+{
+    // A number typed into the patient box is checked as the box is left; that
+    // check speaks to the user, so the field the focus went to stays silent.
+    return CmbOutNo->currentIndex() < 0 && !platform::vbTrim(CmbOutNo->currentText()).isEmpty();
+}
+
+void DFrmInput::rememberFocusText(QLineEdit *box)
+{
+    // Only the user's own edits from here on count as a change (a text the
+    // window puts there itself, as a newly shown examination does, does not).
+    box->setModified(false);
+    SelectAllText(box);
+    // A click puts the text cursor after the focus has come: select again then.
+    QTimer::singleShot(0, box, [box] {
+        if (box->hasFocus())
+            SelectAllText(box);
+    });
+    m_fieldFocusText = box->text();
+    m_focusTextOwner = box;
+}
+
+// ---- Date boxes ---------------------------------------------------------------------------
+
+void DFrmInput::dateGotFocus(QLineEdit *box)
+{
+    m_focusTextOwner = nullptr;
+    if (CmbOutNo->currentIndex() < 0) {
+        if (patientNumberPending())
+            return;
+        platform::msgBox(QStringLiteral("患者番号を指定してください。"), platform::vbOKOnly | platform::vbExclamation,
+            QStringLiteral("患者番号指定"));
+        CmbOutNo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    rememberFocusText(box);
+}
+
+void DFrmInput::dateLostFocus(QLineEdit *box, int length)
+{
+    // Only a field that took the focus has a text to compare with.
+    if (m_focusTextOwner == box) {
+        if (box->isModified() && box->text() != m_fieldFocusText)
+            bModified = true;
+        m_focusTextOwner = nullptr;
+    }
+    if (box->text().size() >= length) {
+        try {
+            CheckStagePeriod();
+        } catch (const platform::DbError &error) {
+            showLoadError(error.number, error.description);
+        }
+    }
+}
+
+void DFrmInput::TxtY_GotFocus()
+{
+    dateGotFocus(TxtY);
+}
+
+void DFrmInput::TxtY_Change()
+{
+    if (TxtY->text().size() >= kYearLength)
+        TxtM->setFocus(Qt::OtherFocusReason);
+}
+
+void DFrmInput::TxtY_LostFocus()
+{
+    dateLostFocus(TxtY, kYearLength);
+}
+
+void DFrmInput::TxtM_GotFocus()
+{
+    dateGotFocus(TxtM);
+}
+
+void DFrmInput::TxtM_Change()
+{
+    if (TxtM->text().size() >= kMonthLength)
+        TxtD->setFocus(Qt::OtherFocusReason);
+}
+
+void DFrmInput::TxtM_LostFocus()
+{
+    dateLostFocus(TxtM, kMonthLength);
+}
+
+void DFrmInput::TxtD_GotFocus()
+{
+    dateGotFocus(TxtD);
+}
+
+void DFrmInput::TxtD_Change()
+{
+    if (TxtD->text().size() >= kDayLength)
+        TxtInNo->setFocus(Qt::OtherFocusReason);
+}
+
+void DFrmInput::TxtD_LostFocus()
+{
+    dateLostFocus(TxtD, kDayLength);
+}
+
+// ---- Hospital and case numbers ------------------------------------------------------------
+
+void DFrmInput::patientTextGotFocus(QLineEdit *box)
+{
+    m_focusTextOwner = nullptr;
+    if (m_inRequiredCheck || m_inValidate || patientNumberPending())
+        return;
+    if (!CheckRequiredFields())
+        return;
+    rememberFocusText(box);
+}
+
+void DFrmInput::TxtInNo_GotFocus()
+{
+    patientTextGotFocus(TxtInNo);
+}
+
+void DFrmInput::TxtInNo_LostFocus()
+{
+    if (m_focusTextOwner != TxtInNo)
+        return;
+    m_focusTextOwner = nullptr;
+    const bool edited = TxtInNo->isModified();
+    const QString trimmed = platform::vbTrim(TxtInNo->text());
+    if (trimmed != TxtInNo->text())
+        TxtInNo->setText(trimmed);
+    if (edited && trimmed != m_fieldFocusText)
+        bModified = true;
+    // The check's message and its move of the focus back wait until the focus
+    // has settled where the user put it.
+    QTimer::singleShot(0, this, [this] {
+        if (CheckNumericText(TxtInNo->text()) != 0)
+            TxtInNo->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void DFrmInput::TxtApplyNo_GotFocus()
+{
+    patientTextGotFocus(TxtApplyNo);
+}
+
+void DFrmInput::TxtApplyNo_LostFocus()
+{
+    if (m_focusTextOwner != TxtApplyNo)
+        return;
+    m_focusTextOwner = nullptr;
+    if (TxtApplyNo->isModified() && TxtApplyNo->text() != m_fieldFocusText)
+        bModified = true;
+}
+
+// ---- Stepping through the examinations -------------------------------------------------------
+
+void DFrmInput::CmdPrevStage_Click()
+{
+    lFocusEntry = CmbEntry->currentIndex();
+    if (lFocusEntry <= 0)
+        return;
+    try {
+        platform::selectListIndex(CmbEntry, lFocusEntry - 1);
+    } catch (const platform::DbError &) {
+    }
+}
+
+void DFrmInput::CmdNextStage_Click()
+{
+    lFocusEntry = CmbEntry->currentIndex();
+    if (lFocusEntry >= CmbEntry->count() - 1)
+        return;
+    try {
+        platform::selectListIndex(CmbEntry, lFocusEntry + 1);
+    } catch (const platform::DbError &) {
+    }
+}

@@ -1,0 +1,228 @@
+// The database file menu of the entry window: a new file from the template,
+// another file to work on, and a copy of the file in use.
+
+#include "DFrmInput.h"
+
+#include "ADODBMain.h"
+#include "ColorfulButton.h"
+#include "Common.h"
+#include "DatabaseFiles.h"
+#include "ListClick.h"
+#include "ProgramFolder.h"
+#include "Prompt.h"
+#include "Settings.h"
+#include "State.h"
+#include "UpgradeDatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Both spellings of the extension: files made on other systems keep theirs.
+const QString kFilter = QStringLiteral("データベース (*.mdb *.MDB)");
+
+// Whether two names lead to one file on the disk, whatever way they spell it:
+// the same file reached through a link, another spelling of a folder, or a
+// name that differs in case on a file system that ignores case.
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists()) {
+        struct stat sa
+        {
+        };
+        struct stat sb
+        {
+        };
+        if (::stat(QFile::encodeName(first.absoluteFilePath()).constData(), &sa) == 0
+            && ::stat(QFile::encodeName(second.absoluteFilePath()).constData(), &sb) == 0)
+            return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    }
+    // A target that is not there yet is another file, unless both name the
+    // same place in the same canonical folder.
+    const QString folderA = QFileInfo(first.absolutePath()).canonicalFilePath();
+    const QString folderB = QFileInfo(second.absolutePath()).canonicalFilePath();
+    return !folderA.isEmpty() && folderA == folderB && first.fileName() == second.fileName();
+}
+
+// A file is worked on only when it opens as a database of this program's kind.
+bool isMemberDatabase(const QString &file)
+{
+    try {
+        platform::DbConnection conn;
+        conn.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=")
+            + MemberDbPassword() + QStringLiteral(";Data Source=") + file);
+        conn.open();
+        const QStringList tables = conn.tableNames();
+        conn.close();
+        return tables.contains(QStringLiteral("TExamData"), Qt::CaseInsensitive)
+            && tables.contains(QStringLiteral("TPatient"), Qt::CaseInsensitive);
+    } catch (const platform::DbError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+void DFrmInput::connectFileMenu()
+{
+    connect(CmdFile, &QPushButton::clicked, this, &DFrmInput::CmdFile_Click);
+    connect(mnuCreate, &QAction::triggered, this, &DFrmInput::mnuCreate_Click);
+    connect(mnuOpen, &QAction::triggered, this, &DFrmInput::mnuOpen_Click);
+    connect(mnuSave, &QAction::triggered, this, &DFrmInput::mnuSave_Click);
+}
+
+void DFrmInput::CmdFile_Click()
+{
+    mnuFile->popup(QCursor::pos());
+}
+
+bool DFrmInput::beginFileCommand()
+{
+    if (bModified && askSaveChanges()) {
+        if (!SaveExam(typedPatientNumber(), CmbEntry->currentText().left(10), selectedItemData(CmbStage, -1)))
+            return false;
+    }
+    bModified = false;
+    return true;
+}
+
+QString DFrmInput::chooseDatabaseFile(const QString &title, bool open, bool confirmOverwrite)
+{
+    if (!ComDlg) {
+        // Made when first needed: the dialog reads folders as it is built.
+        ComDlg = new QFileDialog(this);
+        ComDlg->setObjectName(QStringLiteral("ComDlg"));
+        // Qt's own dialog, the same on every desktop and scriptable in tests.
+        ComDlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    }
+    ComDlg->setWindowTitle(title);
+    ComDlg->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    ComDlg->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    ComDlg->setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    ComDlg->setNameFilter(kFilter);
+    ComDlg->setDirectory(gDataFolder);
+    QString name = gDbFileName;
+    if (name.startsWith(u'\\') || name.startsWith(u'/'))
+        name.remove(0, 1);
+    ComDlg->selectFile(name);
+    if (platform::execDialog(*ComDlg) != QDialog::Accepted)
+        return QString();
+    return ComDlg->selectedFiles().value(0);
+}
+
+void DFrmInput::useDatabaseFile(const QString &folder, const QString &name)
+{
+    // The connection to the file left behind goes; the next piece of work
+    // opens the new file.
+    CloseMainDBAll();
+    gDataFolder = folder;
+    gDbFileName = QStringLiteral("\\") + name;
+    gDataSource = QStringLiteral("Data Source=") + platform::joinPath(gDataFolder, gDbFileName);
+}
+
+void DFrmInput::showFirstPatient()
+{
+    if (CmbOutNo->count() > 0)
+        platform::selectListIndex(CmbOutNo, 0);
+    szFocusText.clear();
+    lFocusStage = -1;
+    LoadPatient();
+    ListExamDates();
+}
+
+void DFrmInput::mnuCreate_Click()
+{
+    if (!beginFileCommand())
+        return;
+    const QString chosen
+        = chooseDatabaseFile(QStringLiteral("新規に作成するファイルを指定して保存して下さい"), false, false);
+    if (chosen.isEmpty())
+        return;
+    if (CheckFile(chosen)) {
+        platform::msgBox(QStringLiteral("ファイルが存在するため、新規作成できません。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("新規作成エラー"));
+        return;
+    }
+    QString folder;
+    QString name;
+    if (SplitPath(chosen, folder, name))
+        return;
+    if (!CopyDatabase(platform::appFile(QStringLiteral("\\Kolm-DB_ORG.MDB")), platform::joinPath(folder, name)))
+        return;
+    useDatabaseFile(folder, name);
+    ShowDbPath();
+    try {
+        showFirstPatient();
+    } catch (const platform::DbError &error) {
+        showLoadError(error.number, error.description);
+    }
+}
+
+void DFrmInput::mnuOpen_Click()
+{
+    if (!beginFileCommand())
+        return;
+    const QString chosen = chooseDatabaseFile(QStringLiteral("開くファイルを選択して下さい"), true, false);
+    if (chosen.isEmpty())
+        return;
+    QString folder;
+    QString name;
+    if (SplitPath(chosen, folder, name))
+        return;
+    if (!isMemberDatabase(chosen)) {
+        platform::msgBox(
+            QStringLiteral("選択されたファイルはデータベースとして使用できません。使用中ファイルは、そのままです。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("ファイルエラー"));
+        return;
+    }
+    useDatabaseFile(folder, name);
+    ShowDbPath();
+    try {
+        UpgradeDatabase();
+        if (OpenMainDBKeep()) {
+            LoadStages();
+            LoadCharge();
+            LoadSubExams();
+            CloseMainDBAll();
+        }
+        showFirstPatient();
+    } catch (const platform::DbError &error) {
+        CloseMainDBAll();
+        showLoadError(error.number, error.description);
+    }
+}
+
+void DFrmInput::mnuSave_Click()
+{
+    if (!beginFileCommand())
+        return;
+    const QString chosen = chooseDatabaseFile(QStringLiteral("コピーを作成"), false, true);
+    if (chosen.isEmpty())
+        return;
+    QString folder;
+    QString name;
+    if (SplitPath(chosen, folder, name))
+        return;
+    const QString source = platform::joinPath(gDataFolder, gDbFileName);
+    const QString target = platform::joinPath(folder, name);
+    if (sameFile(source, target)) {
+        platform::msgBox(QStringLiteral("コピー元とコピー先が同じです。処理を中止します。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
+        return;
+    }
+    // A checked copy through the database engine: the file in use may be open.
+    if (CopyDatabase(source, target)) {
+        platform::msgBox(QStringLiteral("コピーが作成されました。使用中ファイルは、そのままです。"),
+            platform::vbOKOnly | platform::vbInformation, QStringLiteral("コピー作成"));
+    }
+}
