@@ -336,29 +336,37 @@ void DFrmInput::markCursorMove(int r)
     HighlightToothLabels(r, cursor.nNowTooth);
 }
 
+namespace {
+
+enum class CursorStep { First, Last, Next, Prev };
+
+// Moves the cursor one step in the family a row walks; false when it did not
+// move or the row walks nothing.
+bool moveInFamily(CToothPosition &cursor, CursorFamily family, CursorStep step)
+{
+    using Move = bool (*)(CToothPosition &);
+    static const Move moves[4][4] = {
+        {[](CToothPosition &c) { return c.MoveFirst(); }, [](CToothPosition &c) { return c.MoveLast(); },
+         [](CToothPosition &c) { return c.MoveNext(); }, [](CToothPosition &c) { return c.MovePrev(); }},
+        {[](CToothPosition &c) { return c.MoveFirst6(); }, [](CToothPosition &c) { return c.MoveLast6(); },
+         [](CToothPosition &c) { return c.MoveNext6(); }, [](CToothPosition &c) { return c.MovePrev6(); }},
+        {[](CToothPosition &c) { return c.MoveFirstPlaque(); }, [](CToothPosition &c) { return c.MoveLastPlaque(); },
+         [](CToothPosition &c) { return c.MoveNextPlaque(); }, [](CToothPosition &c) { return c.MovePrevPlaque(); }},
+        {[](CToothPosition &c) { return c.MoveFirstGap(); }, [](CToothPosition &c) { return c.MoveLastGap(); },
+         [](CToothPosition &c) { return c.MoveNextGap(); }, [](CToothPosition &c) { return c.MovePrevGap(); }},
+    };
+    if (family == CursorFamily::None)
+        return false;
+    return moves[int(family)][int(step)](cursor);
+}
+
+} // namespace
+
 void DFrmInput::CursorFirst(int r)
 {
     if (r < 0 || r > 3 || !gSubExam[r])
         return;
-    CToothPosition &cursor = *gToothPosition[r];
-    bool moved = false;
-    switch (familyOf(gSubExam[r]->lMode)) {
-    case CursorFamily::Teeth:
-        moved = cursor.MoveFirst();
-        break;
-    case CursorFamily::Sites:
-        moved = cursor.MoveFirst6();
-        break;
-    case CursorFamily::Plaque:
-        moved = cursor.MoveFirstPlaque();
-        break;
-    case CursorFamily::Gaps:
-        moved = cursor.MoveFirstGap();
-        break;
-    case CursorFamily::None:
-        break;
-    }
-    if (moved)
+    if (moveInFamily(*gToothPosition[r], familyOf(gSubExam[r]->lMode), CursorStep::First))
         markCursorMove(r);
 }
 
@@ -366,25 +374,7 @@ void DFrmInput::CursorLast(int r)
 {
     if (r < 0 || r > 3 || !gSubExam[r])
         return;
-    CToothPosition &cursor = *gToothPosition[r];
-    bool moved = false;
-    switch (familyOf(gSubExam[r]->lMode)) {
-    case CursorFamily::Teeth:
-        moved = cursor.MoveLast();
-        break;
-    case CursorFamily::Sites:
-        moved = cursor.MoveLast6();
-        break;
-    case CursorFamily::Plaque:
-        moved = cursor.MoveLastPlaque();
-        break;
-    case CursorFamily::Gaps:
-        moved = cursor.MoveLastGap();
-        break;
-    case CursorFamily::None:
-        break;
-    }
-    if (moved)
+    if (moveInFamily(*gToothPosition[r], familyOf(gSubExam[r]->lMode), CursorStep::Last))
         markCursorMove(r);
 }
 
@@ -392,26 +382,8 @@ bool DFrmInput::CursorNext(int r)
 {
     if (r < 0 || r > 3 || !gSubExam[r])
         return false;
-    CToothPosition &cursor = *gToothPosition[r];
     const CursorFamily family = familyOf(gSubExam[r]->lMode);
-    bool moved = false;
-    switch (family) {
-    case CursorFamily::Teeth:
-        moved = cursor.MoveNext();
-        break;
-    case CursorFamily::Sites:
-        moved = cursor.MoveNext6();
-        break;
-    case CursorFamily::Plaque:
-        moved = cursor.MoveNextPlaque();
-        break;
-    case CursorFamily::Gaps:
-        moved = cursor.MoveNextGap();
-        break;
-    case CursorFamily::None:
-        break;
-    }
-    if (moved) {
+    if (moveInFamily(*gToothPosition[r], family, CursorStep::Next)) {
         markCursorMove(r);
         return true;
     }
@@ -426,25 +398,7 @@ void DFrmInput::CursorPrev(int r)
 {
     if (r < 0 || r > 3 || !gSubExam[r])
         return;
-    CToothPosition &cursor = *gToothPosition[r];
-    bool moved = false;
-    switch (familyOf(gSubExam[r]->lMode)) {
-    case CursorFamily::Teeth:
-        moved = cursor.MovePrev();
-        break;
-    case CursorFamily::Sites:
-        moved = cursor.MovePrev6();
-        break;
-    case CursorFamily::Plaque:
-        moved = cursor.MovePrevPlaque();
-        break;
-    case CursorFamily::Gaps:
-        moved = cursor.MovePrevGap();
-        break;
-    case CursorFamily::None:
-        break;
-    }
-    if (moved)
+    if (moveInFamily(*gToothPosition[r], familyOf(gSubExam[r]->lMode), CursorStep::Prev))
         markCursorMove(r);
 }
 

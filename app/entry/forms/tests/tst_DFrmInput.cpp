@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "ColorfulButton.h"
 #include "DFrmInput.h"
+#include "EntryWindowTesting.h"
 #include "DVMain.h"
 #include "EntryState.h"
 #include "FakeClock.h"
@@ -85,32 +86,6 @@ quint32 statusColor(qint16 word)
     return 0xFFFFFF;
 }
 
-// Picks a list entry as a user does: opens the list, goes to the entry and
-// takes it with Enter.
-void pick(QComboBox *combo, int index)
-{
-    combo->setFocus(Qt::MouseFocusReason);
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    QVERIFY(view->isVisible());
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QVERIFY(!view->isVisible());
-    // The closed list hands the focus back to its window.
-    combo->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(combo->window()));
-    QCoreApplication::processEvents();
-}
-
-int entryOf(const QComboBox *combo, int itemData)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemData(i).toInt() == itemData)
-            return i;
-    }
-    return -1;
-}
-
 // The point of a cell that reports position p: 0-2 the upper row, 3-5 the lower.
 QPoint sitePoint(const ToothButton *cell, int p)
 {
@@ -183,10 +158,7 @@ private:
 
     DFrmInput *openWindow()
     {
-        m_window = new DFrmInput;
-        m_window->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_window))
-            qWarning("entry window not active");
+        m_window = openEntryWindow();
         return m_window;
     }
 
@@ -248,14 +220,8 @@ private slots:
         m_folder = std::make_unique<TestProgramFolder>();
         m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 1, 31), QTime(9, 5)));
         m_prompt = std::make_unique<FakePrompt>();
-        QDir(m_folder->path()).mkpath(kMember);
-        gDataFolder = m_folder->file(QStringLiteral("\\") + kMember);
-        gDbFileName = QStringLiteral("\\Kolm-DB-") + kMember + QStringLiteral(".MDB");
-        m_db = joinPath(gDataFolder, gDbFileName);
-        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), m_db));
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        gDataSource = QStringLiteral("Data Source=") + m_db;
-        gMemberNo = kMember;
+        m_db = placeMemberDatabase(*m_folder, kMember, QStringLiteral("Kolm-DB-") + kMember + QStringLiteral(".MDB"));
+        QVERIFY(QFile::exists(m_db));
 
         gClinicCode = std::make_unique<CClinicCode>();
         gNextAutoNumber = std::make_unique<CNextAutoNumber>();

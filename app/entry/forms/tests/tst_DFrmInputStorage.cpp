@@ -4,6 +4,7 @@
 #include "DFrmBackup.h"
 #include "DFrmCompact.h"
 #include "DFrmInput.h"
+#include "EntryWindowTesting.h"
 #include "DVMain.h"
 #include "EntryState.h"
 #include "ExamStore.h"
@@ -134,29 +135,6 @@ void copyRows(const QString &file, int fromPatient, const QString &fromDate, int
         {idOffset, toPatient, stage, fromPatient, fromDate});
 }
 
-void pick(QComboBox *combo, int index)
-{
-    combo->setFocus(Qt::MouseFocusReason);
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    QVERIFY(view->isVisible());
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QVERIFY(!view->isVisible());
-    combo->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(combo->window()));
-    QCoreApplication::processEvents();
-}
-
-int entryOf(const QComboBox *combo, int itemData)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemData(i).toInt() == itemData)
-            return i;
-    }
-    return -1;
-}
-
 void setDate(DFrmInput *w, const QString &ymd)
 {
     const QStringList parts = ymd.split(QLatin1Char('/'));
@@ -240,10 +218,7 @@ private:
 
     DFrmInput *openWindow()
     {
-        m_window = new DFrmInput;
-        m_window->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_window))
-            qWarning("entry window not active");
+        m_window = openEntryWindow();
         return m_window;
     }
 
@@ -302,13 +277,8 @@ private slots:
         QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), m_folder->file(QStringLiteral("Kolm-DB_ORG.MDB")));
         QFile::setPermissions(
             m_folder->file(QStringLiteral("Kolm-DB_ORG.MDB")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        gDataFolder = m_folder->file(QStringLiteral("\\") + kMember);
-        gDbFileName = QStringLiteral("\\") + kDbName;
-        m_db = joinPath(gDataFolder, gDbFileName);
-        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), m_db));
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        gDataSource = QStringLiteral("Data Source=") + m_db;
-        gMemberNo = kMember;
+        m_db = placeMemberDatabase(*m_folder, kMember, kDbName);
+        QVERIFY(QFile::exists(m_db));
 
         gClinicCode = std::make_unique<CClinicCode>();
         gClinicCode->szClinicCode = kMember;

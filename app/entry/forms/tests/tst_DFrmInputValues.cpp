@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "ColorfulButton.h"
 #include "DFrmInput.h"
+#include "EntryWindowTesting.h"
 #include "DFrmMsgBoxBui.h"
 #include "DFrmPlayWave.h"
 #include "DVMain.h"
@@ -40,28 +41,6 @@ const QString kMember = QStringLiteral("123456");
 
 using Step = std::pair<int, int>; // tooth index, cell position
 using Steps = QList<Step>;
-
-// Picks a list entry as a user does.
-void pick(QComboBox *combo, int index)
-{
-    combo->setFocus(Qt::MouseFocusReason);
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    combo->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(combo->window()));
-    QCoreApplication::processEvents();
-}
-
-int entryOf(const QComboBox *combo, int itemData)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemData(i).toInt() == itemData)
-            return i;
-    }
-    return -1;
-}
 
 quint32 background(const QWidget *widget)
 {
@@ -177,10 +156,7 @@ private:
 
     DFrmInput *openWindow()
     {
-        m_window = new DFrmInput;
-        m_window->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_window))
-            qWarning("entry window not active");
+        m_window = openEntryWindow();
         return m_window;
     }
 
@@ -289,14 +265,8 @@ private slots:
             QVERIFY(QFile::copy(staged.filePath(name), m_folder->file(QStringLiteral("wave/") + name)));
         gVoiceOn = -1;
 
-        QDir(m_folder->path()).mkpath(kMember);
-        gDataFolder = m_folder->file(QStringLiteral("\\") + kMember);
-        gDbFileName = QStringLiteral("\\Kolm-DB-") + kMember + QStringLiteral(".MDB");
-        m_db = joinPath(gDataFolder, gDbFileName);
-        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), m_db));
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        gDataSource = QStringLiteral("Data Source=") + m_db;
-        gMemberNo = kMember;
+        m_db = placeMemberDatabase(*m_folder, kMember, QStringLiteral("Kolm-DB-") + kMember + QStringLiteral(".MDB"));
+        QVERIFY(QFile::exists(m_db));
 
         gClinicCode = std::make_unique<CClinicCode>();
         gClinicCode->szClinicName = QStringLiteral("1");
