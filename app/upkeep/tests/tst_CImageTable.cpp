@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "CImage.h"
 
 #include "ADODBMain.h"
@@ -56,14 +57,6 @@ QString tableSql(const QString &table)
 QStringList tables()
 {
     return openMemberDbAside()->tableNames();
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -282,12 +275,12 @@ private slots:
     {
         makeDb({tImageDdl(true)});
         insertRow(kTable, {{QStringLiteral("ID"), 0}, {QStringLiteral("ImgPath1"), QStringLiteral("さくら歯科")}});
-        const QByteArray before = fileHash(m_file);
+        const QByteArray before = fileDigest(m_file);
         QVERIFY(!before.isEmpty());
 
         CImage record;
         QCOMPARE(record.CheckTable(), qint16(0));
-        QCOMPARE(fileHash(m_file), before);
+        QCOMPARE(fileDigest(m_file), before);
     }
 
     void failureMidRebuildLeavesTheTable()

@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "CPatientAdd.h"
 
 #include "ADODBMain.h"
@@ -113,14 +114,6 @@ QString tableSql(const QString &table)
 QStringList tables()
 {
     return openMemberDbAside()->tableNames();
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -394,12 +387,12 @@ private slots:
         makeDb({tableDdl(kTable, {})});
         insertRow(kTable,
             {{QStringLiteral("ID"), 1}, {QStringLiteral("ChiefComplaint"), 3}, {QStringLiteral("DiseaseName"), "1"}});
-        const QByteArray before = fileHash(m_file);
+        const QByteArray before = fileDigest(m_file);
         QVERIFY(!before.isEmpty());
 
         CPatientAdd record;
         QCOMPARE(record.CheckTable(), qint16(0));
-        QCOMPARE(fileHash(m_file), before);
+        QCOMPARE(fileDigest(m_file), before);
         // Not converted: the stored code stays as it was.
         QCOMPARE(valueOf(kTable, 1, QStringLiteral("ChiefComplaint")).toInt(), 3);
     }

@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "CompactMainDB.h"
 
 #include "ADODBMain.h"
@@ -20,14 +21,6 @@ using namespace platform;
 namespace {
 
 const QString kTemplate = QStringLiteral(KOLM_TEMPLATE_PATH);
-
-QByteArray digest(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 // The member's folder and database in the case's program folder, in use.
 QString useMemberDatabase()
@@ -97,14 +90,14 @@ private slots:
         FakePrompt prompt;
         const QString database = useMemberDatabase();
         QVERIFY(!database.isEmpty());
-        const QByteArray before = digest(database);
+        const QByteArray before = fileDigest(database);
         setDatabaseFileProbe([](DatabaseFileStage, const QString &) {
             throw DbError(61, QStringLiteral("ディスクの空き容量が不足しています。"));
         });
 
         QVERIFY(!CompactMainDB(qint16(attempt)));
 
-        QCOMPARE(digest(database), before);
+        QCOMPARE(fileDigest(database), before);
         QVERIFY(!QFileInfo::exists(joinPath(gDataFolder, QStringLiteral("\\DVCP.MDB"))));
         QCOMPARE(prompt.shown.size(), shown ? 1 : 0);
         if (shown) {
@@ -125,11 +118,11 @@ private slots:
         QVERIFY(!database.isEmpty());
         const QString leftOver = joinPath(gDataFolder, QStringLiteral("\\DVCP.MDB"));
         QVERIFY(QFile::rename(database, leftOver));
-        const QByteArray onlyCopy = digest(leftOver);
+        const QByteArray onlyCopy = fileDigest(leftOver);
 
         QVERIFY(!CompactMainDB(10));
 
-        QCOMPARE(digest(leftOver), onlyCopy);
+        QCOMPARE(fileDigest(leftOver), onlyCopy);
         QCOMPARE(prompt.shown.size(), 1);
     }
 };

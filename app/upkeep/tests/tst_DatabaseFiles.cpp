@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "DatabaseFiles.h"
 
 #include "Database.h"
@@ -28,44 +29,6 @@ void run(const QString &file, const QStringList &statements)
     conn.open();
     for (const QString &statement : statements)
         conn.execute(statement);
-}
-
-// Every row of every table with every value, table by table in key order.
-QStringList everyRow(const QString &file)
-{
-    DbConnection conn;
-    conn.setConnectionString(jet(file));
-    conn.open();
-    QStringList result;
-    for (const QString &table : conn.tableNames()) {
-        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-        for (; !rs->eof(); rs->moveNext()) {
-            QStringList values {table};
-            for (const QString &name : rs->fieldNames()) {
-                const QVariant v = rs->value(name);
-                values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            }
-            result << values.join(QLatin1Char('|'));
-        }
-    }
-    return result;
-}
-
-QString integrity(const QString &file)
-{
-    DbConnection conn;
-    conn.setConnectionString(jet(file));
-    conn.open();
-    auto rs = conn.openRecordset(QStringLiteral("PRAGMA integrity_check"));
-    return rs->value(rs->fieldNames().value(0)).toString();
-}
-
-QByteArray digest(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 // A copy of the template with rows added, and with room left by deleted rows
@@ -115,7 +78,7 @@ private slots:
         CompactDatabaseFile(database, temporary);
 
         QVERIFY(!QFileInfo::exists(temporary));
-        QCOMPARE(integrity(database), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(database), QStringLiteral("ok"));
         QCOMPARE(everyRow(database), before);
         QVERIFY(QFileInfo(database).size() < sizeBefore);
         // The member folder is kept from other users; the new file is too.
@@ -139,7 +102,7 @@ private slots:
         TestProgramFolder folder;
         const QString database = makeDatabase(folder);
         QVERIFY(!database.isEmpty());
-        const QByteArray before = digest(database);
+        const QByteArray before = fileDigest(database);
         const QString temporary = folder.file(QStringLiteral("\\DVCP.MDB"));
 
         DbConnection writer;
@@ -178,7 +141,7 @@ private slots:
             QVERIFY(makeSqliteFile(temporary, {QStringLiteral("CREATE TABLE Other (A INTEGER)")}));
             break;
         }
-        const QByteArray existing = digest(temporary);
+        const QByteArray existing = fileDigest(temporary);
 
         bool failed = false;
         try {
@@ -191,9 +154,9 @@ private slots:
         writer.close();
 
         QVERIFY(failed);
-        QCOMPARE(digest(database), before);
+        QCOMPARE(fileDigest(database), before);
         // The new file goes with the failure; a file that was there before stays.
-        QCOMPARE(digest(temporary), existing);
+        QCOMPARE(fileDigest(temporary), existing);
         QVERIFY(!QFileInfo::exists(temporary + QStringLiteral("-journal")));
     }
 
@@ -213,7 +176,7 @@ private slots:
         CopyDatabaseFile(database, target);
         open.close();
 
-        QCOMPARE(integrity(target), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(target), QStringLiteral("ok"));
         QCOMPARE(everyRow(target), everyRow(database));
         QCOMPARE(QDir(folder.file(QStringLiteral("usb"))).entryList(QDir::Files | QDir::Hidden),
             QStringList {QStringLiteral("Kolm-DB-123456_20240131_0905.MDB")});
@@ -226,8 +189,8 @@ private slots:
         QVERIFY(!database.isEmpty());
         const QString target = folder.file(QStringLiteral("\\copy.MDB"));
         QVERIFY(makeSqliteFile(target, {QStringLiteral("CREATE TABLE Earlier (A INTEGER)")}));
-        const QByteArray earlier = digest(target);
-        const QByteArray original = digest(database);
+        const QByteArray earlier = fileDigest(target);
+        const QByteArray original = fileDigest(database);
         setDatabaseFileProbe([](DatabaseFileStage stage, const QString &) {
             if (stage == DatabaseFileStage::Checked)
                 throw DbError(61, QStringLiteral("ディスクの空き容量が不足しています。"));
@@ -235,8 +198,8 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(DbError, CopyDatabaseFile(database, target));
 
-        QCOMPARE(digest(target), earlier);
-        QCOMPARE(digest(database), original);
+        QCOMPARE(fileDigest(target), earlier);
+        QCOMPARE(fileDigest(database), original);
         QCOMPARE(
             QDir(folder.path()).entryList({QStringLiteral(".*copying*")}, QDir::Files | QDir::Hidden), QStringList());
     }

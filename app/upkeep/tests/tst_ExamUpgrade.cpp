@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "ExamUpgrade.h"
 
 #include "ADODBMain.h"
@@ -23,14 +24,6 @@ constexpr int kTooth = 5;
 QString jet(const QString &file)
 {
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=QWXRT8416;Data Source=") + file;
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -291,9 +284,9 @@ private slots:
     // The template is up to date: the upgrade leaves the file as it is.
     void upToDateFileIsNotWritten()
     {
-        const QByteArray before = fileHash(m_member);
+        const QByteArray before = fileDigest(m_member);
         UpgradeExamData();
-        QCOMPARE(fileHash(m_member), before);
+        QCOMPARE(fileDigest(m_member), before);
         QCOMPARE(version(), QStringLiteral("1.0.1"));
         QVERIFY(m_prompt->shown.isEmpty());
     }

@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "Database.h"
 #include "TestProgramFolder.h"
 
@@ -35,14 +36,6 @@ QString copyTemplate(const TestProgramFolder &folder)
 {
     const QString copy = folder.file(QStringLiteral("Kolm-DB_ORG.MDB"));
     return QFile::copy(kTemplate, copy) ? copy : QString();
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 // Cuts text into numbers of the given width; false when a piece is no number
@@ -490,7 +483,7 @@ private slots:
     {
         const QString copy = m_folder->file(QStringLiteral("Kolm-DB_ORG.MDB"));
         m_conn->close();
-        const QByteArray before = fileHash(copy);
+        const QByteArray before = fileDigest(copy);
         QVERIFY(!before.isEmpty());
 
         DbConnection conn;
@@ -503,7 +496,7 @@ private slots:
         }
         conn.close();
 
-        QCOMPARE(fileHash(copy), before);
+        QCOMPARE(fileDigest(copy), before);
         for (const char *suffix : {"-journal", "-wal", "-shm"})
             QVERIFY(!QFile::exists(copy + QLatin1String(suffix)));
         QFile file(copy);

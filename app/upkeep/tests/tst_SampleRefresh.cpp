@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "SampleRefresh.h"
 
 #include "ADODBMain.h"
@@ -69,14 +70,6 @@ QString one(const QString &file, const QString &sql, const QVariantList &params 
 {
     const QStringList got = rows(file, sql, params);
     return got.size() == 1 ? got.first() : QStringLiteral("<%1 rows>").arg(got.size());
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -160,7 +153,7 @@ private slots:
         QVERIFY(run(m_member,
             {QStringLiteral("UPDATE TPatient SET KalteNumber='mine' WHERE ID=98"),
                 QStringLiteral("DELETE FROM TExamData WHERE PatientID=99")}));
-        const QByteArray before = fileHash(m_member);
+        const QByteArray before = fileDigest(m_member);
         // Neither database may be touched: opening these would bring up the
         // connection manager's box.
         gDataSource = QStringLiteral("Data Source=") + m_folder->file(QStringLiteral("none.MDB"));
@@ -171,7 +164,7 @@ private slots:
 
         QVERIFY(m_prompt->shown.isEmpty());
         QCOMPARE(m_ended, 0);
-        QCOMPARE(fileHash(m_member), before);
+        QCOMPARE(fileDigest(m_member), before);
     }
 
     void markerBringsBackTheTemplatePatients()

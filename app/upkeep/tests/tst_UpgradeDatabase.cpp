@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "UpgradeDatabase.h"
 
 #include "ADODBMain.h"
@@ -66,24 +67,6 @@ QStringList rows(const QString &file, const QString &sql)
     return result;
 }
 
-// Every row of every table, in storage order.
-QStringList everyRow(const QString &file)
-{
-    QStringList tables;
-    {
-        DbConnection conn;
-        conn.setConnectionString(jet(file));
-        conn.open();
-        tables = conn.tableNames();
-    }
-    QStringList result;
-    for (const QString &table : tables) {
-        for (const QString &row : rows(file, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table)))
-            result << table + QLatin1Char(':') + row;
-    }
-    return result;
-}
-
 // Triggers that note every row written to any table, even one written with
 // the values it already held.
 QStringList writeLog(const QString &file)
@@ -104,14 +87,6 @@ QStringList writeLog(const QString &file)
         }
     }
     return statements;
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 const QStringList kStandardStages = {
@@ -403,11 +378,11 @@ private slots:
             QFile file(m_folder->file(QStringLiteral("UpdateSample.txt")));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        const QByteArray original = fileHash(m_member);
+        const QByteArray original = fileDigest(m_member);
 
         UpgradeDatabase();
         const QStringList afterFirst = everyRow(m_member);
-        const QByteArray firstHash = fileHash(m_member);
+        const QByteArray firstHash = fileDigest(m_member);
         if (!marker) // the template is already up to date
             QCOMPARE(firstHash, original);
         else
@@ -415,12 +390,12 @@ private slots:
         QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("UpdateSample.txt"))));
 
         QVERIFY(run(m_member, writeLog(m_member)));
-        const QByteArray loggedHash = fileHash(m_member);
+        const QByteArray loggedHash = fileDigest(m_member);
         m_clock->current = m_clock->current.addDays(1);
         UpgradeDatabase();
 
         QCOMPARE(rows(m_member, QStringLiteral("SELECT What FROM WriteLog")), QStringList());
-        QCOMPARE(fileHash(m_member), loggedHash);
+        QCOMPARE(fileDigest(m_member), loggedHash);
         QCOMPARE(everyRow(m_member), afterFirst);
         QVERIFY(m_prompt->shown.isEmpty());
         QCOMPARE(gConnState.count, qint16(0));

@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "ADODBMain.h"
 #include "CExamData.h"
 #include "ColorfulButton.h"
@@ -81,13 +82,6 @@ QStringList dump(const QString &file,
 QStringList everyTable(const QString &file)
 {
     return dump(file, openDb(file)->tableNames());
-}
-
-QString integrity(const QString &file)
-{
-    auto conn = openDb(file);
-    auto rs = conn->openRecordset(QStringLiteral("PRAGMA integrity_check"));
-    return rs->value(rs->fieldNames().value(0)).toString();
 }
 
 // The patient's examinations as "yyyy-MM-dd/stage/stage text", six rows each.
@@ -759,10 +753,10 @@ private slots:
         // next open of the file rolls it back.
         QCOMPARE(QFile::exists(m_db + QStringLiteral("-journal")), !newOne);
         QCOMPARE(dump(m_db), newOne ? saved : before);
-        QCOMPARE(integrity(m_db), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
         // And the file takes the next save as usual.
         openDb(m_db)->execute(QStringLiteral("UPDATE TPatient SET KalteNumber='after' WHERE ID=98"));
-        QCOMPARE(integrity(m_db), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
     }
 
     // After a save that did not happen during a change of patient, the
@@ -1157,7 +1151,7 @@ private slots:
         QCOMPARE(gDataSource, QStringLiteral("Data Source=") + target);
         QCOMPARE(gDbBaseName, QStringLiteral("new"));
         QCOMPARE(w->LblPath->text(), QStringLiteral("使用中ファイル ： ") + target);
-        QCOMPARE(integrity(target), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(target), QStringLiteral("ok"));
         QCOMPARE(everyTable(target), everyTable(m_folder->file(QStringLiteral("Kolm-DB_ORG.MDB"))));
         QCOMPARE(everyTable(m_db), before);
         QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("1"));
@@ -1313,7 +1307,7 @@ private slots:
             QCOMPARE(m_prompt->last().text, QStringLiteral("コピーが作成されました。使用中ファイルは、そのままです。"));
             QCOMPARE(m_prompt->last().title, QStringLiteral("コピー作成"));
             QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbInformation));
-            QCOMPARE(integrity(path), QStringLiteral("ok"));
+            QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
             QCOMPARE(everyTable(path), before);
         } else {
             QCOMPARE(m_prompt->last().text, QStringLiteral("コピー元とコピー先が同じです。処理を中止します。"));
@@ -1344,7 +1338,7 @@ private slots:
         flushDeletes();
         QVERIFY(!m_window);
         compactsAndEnds();
-        QCOMPARE(integrity(m_db), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
         QCOMPARE(everyTable(m_db), before);
     }
 
@@ -1368,10 +1362,10 @@ private slots:
         QVERIFY(!DFrmCompact::current());
         QTest::mouseClick(backup->CmdBackUp, Qt::LeftButton);
         const QString copy = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240131_0905.MDB"));
-        QCOMPARE(integrity(copy), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(copy), QStringLiteral("ok"));
         QCOMPARE(everyTable(copy), saved);
         compactsAndEnds();
-        QCOMPARE(integrity(m_db), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
         QCOMPARE(everyTable(m_db), saved);
     }
 

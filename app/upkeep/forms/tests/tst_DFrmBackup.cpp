@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "DFrmBackup.h"
 
 #include "ADODBMain.h"
@@ -43,33 +44,6 @@ QString useMemberDatabase()
         return QString();
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     return file;
-}
-
-QStringList everyRow(const QString &file)
-{
-    DbConnection conn;
-    conn.setConnectionString(jetConnectionText(file));
-    conn.open();
-    QStringList result;
-    for (const QString &table : conn.tableNames()) {
-        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-        for (; !rs->eof(); rs->moveNext()) {
-            QStringList values {table};
-            for (const QString &name : rs->fieldNames())
-                values << rs->value(name).toString();
-            result << values.join(QLatin1Char('|'));
-        }
-    }
-    return result;
-}
-
-QString integrity(const QString &file)
-{
-    DbConnection conn;
-    conn.setConnectionString(jetConnectionText(file));
-    conn.open();
-    auto rs = conn.openRecordset(QStringLiteral("PRAGMA integrity_check"));
-    return rs->value(rs->fieldNames().value(0)).toString();
 }
 
 QByteArray bytes(const QString &file)
@@ -122,7 +96,7 @@ class tst_DFrmBackup : public QObject
         QVERIFY(compact);
         QCOMPARE(compact->LstStatus->count(), 4);
         QCOMPARE(compact->LstStatus->item(3)->text(), QStringLiteral("終了処理を行っています。"));
-        QCOMPARE(integrity(database), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(database), QStringLiteral("ok"));
         QVERIFY(m_ends.isEmpty());
         for (int tick = 0; tick < 3; ++tick)
             compact->Timer1_Timer();
@@ -203,7 +177,7 @@ private slots:
 
         const QString backup = joinPath(usb, kBackupName);
         QCOMPARE(QDir(usb).entryList(QDir::Files | QDir::Hidden), QStringList {kBackupName});
-        QCOMPARE(integrity(backup), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(backup), QStringLiteral("ok"));
         QCOMPARE(everyRow(backup), before);
         QVERIFY(prompt.shown.isEmpty());
         flushDeletes();

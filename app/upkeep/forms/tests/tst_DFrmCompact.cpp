@@ -1,3 +1,4 @@
+#include "DatabaseChecks.h"
 #include "DFrmCompact.h"
 
 #include "ADODBMain.h"
@@ -37,41 +38,6 @@ QString useMemberDatabase()
         return QString();
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     return file;
-}
-
-// Every row of every table with every value.
-QStringList everyRow(const QString &file)
-{
-    DbConnection conn;
-    conn.setConnectionString(jetConnectionText(file));
-    conn.open();
-    QStringList result;
-    for (const QString &table : conn.tableNames()) {
-        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-        for (; !rs->eof(); rs->moveNext()) {
-            QStringList values {table};
-            for (const QString &name : rs->fieldNames())
-                values << rs->value(name).toString();
-            result << values.join(QLatin1Char('|'));
-        }
-    }
-    return result;
-}
-
-QString integrity(const QString &file)
-{
-    DbConnection conn;
-    conn.setConnectionString(jetConnectionText(file));
-    conn.open();
-    auto rs = conn.openRecordset(QStringLiteral("PRAGMA integrity_check"));
-    return rs->value(rs->fieldNames().value(0)).toString();
-}
-
-QByteArray digest(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                       : QByteArray();
 }
 
 QStringList lines(const QListWidget *list)
@@ -150,7 +116,7 @@ private slots:
         QCOMPARE(lines(window->LstStatus), QStringList {kFirst} + attemptLines(1) + QStringList {kEnd});
         QCOMPARE(window->LstStatus->currentRow(), 3);
         QCOMPARE(clock.pauses, (QList<int> {2000, 2000}));
-        QCOMPARE(integrity(database), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(database), QStringLiteral("ok"));
         QCOMPARE(everyRow(database), before);
         QVERIFY(!QFileInfo::exists(joinPath(gDataFolder, QStringLiteral("\\DVCP.MDB"))));
         QVERIFY(prompt.shown.isEmpty());
@@ -181,7 +147,7 @@ private slots:
 
         QCOMPARE(lines(window->LstStatus), QStringList {kFirst} + attemptLines(10) + QStringList {kEnd});
         QVERIFY(prompt.shown.isEmpty());
-        QCOMPARE(integrity(database), QStringLiteral("ok"));
+        QCOMPARE(integrityCheck(database), QStringLiteral("ok"));
         countDown(window);
     }
 
@@ -192,7 +158,7 @@ private slots:
         FakePrompt prompt;
         const QString database = useMemberDatabase();
         QVERIFY(!database.isEmpty());
-        const QByteArray before = digest(database);
+        const QByteArray before = fileDigest(database);
         DbConnection other;
         other.setConnectionString(jetConnectionText(database));
         other.open();
@@ -206,7 +172,7 @@ private slots:
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.last().title, QStringLiteral("最適化エラー"));
         QCOMPARE(clock.pauses.size(), 10);
-        QCOMPARE(digest(database), before);
+        QCOMPARE(fileDigest(database), before);
         countDown(window);
     }
 
