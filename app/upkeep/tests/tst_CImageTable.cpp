@@ -8,7 +8,6 @@
 #include "TImageFixture.h"
 #include "TestProgramFolder.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 

@@ -11,7 +11,6 @@
 #include "TestDatabase.h"
 #include "TestProgramFolder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTest>

@@ -9,7 +9,6 @@
 #include "MemberDbFixture.h"
 #include "TestProgramFolder.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 

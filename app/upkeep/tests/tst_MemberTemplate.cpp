@@ -2,7 +2,6 @@
 #include "Database.h"
 #include "TestProgramFolder.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QMap>

@@ -10,7 +10,6 @@
 #include "State.h"
 #include "TestProgramFolder.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 

@@ -11,7 +11,6 @@
 #include "State.h"
 #include "TestProgramFolder.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 

@@ -14,7 +14,6 @@
 #include "TestProgramFolder.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
