@@ -1,4 +1,5 @@
 #include "FakePrompt.h"
+#include "Locale.h"
 #include "Prompt.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QAbstractButton>
 #include <QTimer>
 
 using namespace platform;
@@ -14,6 +16,12 @@ class tst_Prompt : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // As every program of the suite does at its start.
+        QVERIFY(installJapaneseUi(*qApp));
+    }
+
     void buttonsAndDefaults_data()
     {
         QTest::addColumn<int>("style");
@@ -76,6 +84,41 @@ private slots:
         QCOMPARE(shownText, QStringLiteral("一行目\n二行目"));
         QCOMPARE(answer, int(vbCancel));
         QVERIFY(!defaultText.isEmpty());
+    }
+
+    void realBoxSpeaksJapanese_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("ok") << int(vbOKOnly) << QStringList{QStringLiteral("OK")};
+        QTest::newRow("ok/cancel") << int(vbOKCancel) << QStringList{QStringLiteral("OK"), QStringLiteral("キャンセル")};
+        QTest::newRow("yes/no") << int(vbYesNo) << QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")};
+        QTest::newRow("yes/no/cancel") << int(vbYesNoCancel)
+                                       << QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
+                                                      QStringLiteral("キャンセル")};
+        QTest::newRow("retry/cancel") << int(vbRetryCancel)
+                                      << QStringList{QStringLiteral("再試行"), QStringLiteral("キャンセル")};
+        QTest::newRow("abort/retry/ignore") << int(vbAbortRetryIgnore)
+                                            << QStringList{QStringLiteral("中止"), QStringLiteral("再試行"),
+                                                           QStringLiteral("無視")};
+    }
+    void realBoxSpeaksJapanese()
+    {
+        QFETCH(int, style);
+        QFETCH(QStringList, captions);
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            const auto buttons = box->buttons();
+            for (QAbstractButton *button : buttons)
+                shown.append(button->text());
+            buttons.last()->click();
+        });
+        msgBox(QStringLiteral("確認"), style);
+        shown.sort();
+        captions.sort();
+        QCOMPARE(shown, captions);
     }
 
     void dialogScripts()

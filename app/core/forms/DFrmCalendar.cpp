@@ -7,7 +7,9 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 DFrmCalendar::DFrmCalendar(QWidget *parent)
@@ -20,6 +22,25 @@ DFrmCalendar::DFrmCalendar(QWidget *parent)
     // Week numbers would only add a column of numbers that read like days.
     MonthView->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthView->setGridVisible(true);
+    // Qt's title line puts the month before the year ("4月 2023"); a Japanese
+    // calendar reads year then month, so the window draws its own.
+    MonthView->setNavigationBarVisible(false);
+    auto *title = new QHBoxLayout;
+    BtnPrevMonth = new QToolButton(this);
+    BtnPrevMonth->setObjectName(QStringLiteral("BtnPrevMonth"));
+    BtnPrevMonth->setArrowType(Qt::LeftArrow);
+    BtnPrevMonth->setAutoRaise(true);
+    LblMonth = new QLabel(this);
+    LblMonth->setObjectName(QStringLiteral("LblMonth"));
+    LblMonth->setAlignment(Qt::AlignCenter);
+    BtnNextMonth = new QToolButton(this);
+    BtnNextMonth->setObjectName(QStringLiteral("BtnNextMonth"));
+    BtnNextMonth->setArrowType(Qt::RightArrow);
+    BtnNextMonth->setAutoRaise(true);
+    title->addWidget(BtnPrevMonth);
+    title->addWidget(LblMonth, 1);
+    title->addWidget(BtnNextMonth);
+    layout->addLayout(title);
     layout->addWidget(MonthView);
 
     auto *buttons = new QHBoxLayout;
@@ -34,6 +55,9 @@ DFrmCalendar::DFrmCalendar(QWidget *parent)
 
     connect(BtnOK, &QPushButton::clicked, this, &DFrmCalendar::BtnOK_Click);
     connect(BtnCancel, &QPushButton::clicked, this, &DFrmCalendar::BtnCancel_Click);
+    connect(BtnPrevMonth, &QToolButton::clicked, MonthView, &QCalendarWidget::showPreviousMonth);
+    connect(BtnNextMonth, &QToolButton::clicked, MonthView, &QCalendarWidget::showNextMonth);
+    connect(MonthView, &QCalendarWidget::currentPageChanged, this, &DFrmCalendar::showMonthTitle);
     connect(MonthView, &QCalendarWidget::clicked, this, &DFrmCalendar::MonthView_DateClick);
     // A double click on a day (or Enter in the month view) confirms that day.
     connect(MonthView, &QCalendarWidget::activated, this, &DFrmCalendar::MonthView_DateDblClick);
@@ -49,6 +73,12 @@ void DFrmCalendar::Form_Load()
     const QDate start = CalendarDate.isValid() ? CalendarDate.date() : platform::clock().now().date();
     MonthView->setSelectedDate(start);
     MonthView->setCurrentPage(start.year(), start.month());
+    showMonthTitle(MonthView->yearShown(), MonthView->monthShown());
+}
+
+void DFrmCalendar::showMonthTitle(int year, int month)
+{
+    LblMonth->setText(QStringLiteral("%1年%2月").arg(year).arg(month));
 }
 
 void DFrmCalendar::BtnOK_Click()

@@ -4,7 +4,9 @@
 #include <QDialog>
 
 class QCalendarWidget;
+class QLabel;
 class QPushButton;
+class QToolButton;
 
 // The date picker: starts from CalendarDate and, after OK, leaves the date
 // picked there. Shown modally; Cancel and the close box leave CalendarDate as
@@ -16,6 +18,10 @@ public:
     explicit DFrmCalendar(QWidget *parent = nullptr);
 
     QCalendarWidget *MonthView = nullptr;
+    // The month view's own title line, as a Japanese system shows it: "2023年4月".
+    QToolButton *BtnPrevMonth = nullptr;
+    QLabel *LblMonth = nullptr;
+    QToolButton *BtnNextMonth = nullptr;
     QPushButton *BtnOK = nullptr;
     QPushButton *BtnCancel = nullptr;
 
@@ -26,4 +32,5 @@ public:
 
 private:
     void Form_Load();
+    void showMonthTitle(int year, int month);
 };

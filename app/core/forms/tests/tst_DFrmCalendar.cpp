@@ -1,12 +1,15 @@
 #include "DFrmCalendar.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
+#include "Locale.h"
 #include "Prompt.h"
 #include "State.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLabel>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -55,6 +58,12 @@ class tst_DFrmCalendar : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // As the program starts: Japanese texts and a Japanese (Japan) locale.
+        installJapaneseUi(*qApp);
+    }
+
     void opensOnTheCallersDate()
     {
         FakePrompt prompt;
@@ -66,6 +75,32 @@ private slots:
         QCOMPARE(dialog.MonthView->monthShown(), 2);
         QCOMPARE(dialog.BtnOK->text(), QStringLiteral("OK"));
         QCOMPARE(dialog.BtnCancel->text(), QStringLiteral("キャンセル"));
+    }
+
+    void readsAsOnAJapaneseSystem()
+    {
+        FakePrompt prompt;
+        CalendarDate = QDateTime(QDate(2023, 4, 18), QTime(0, 0));
+        DFrmCalendar dialog;
+        QCOMPARE(dialog.LblMonth->text(), QStringLiteral("2023年4月"));
+        // Weeks run from Sunday, with the days' one-character names.
+        auto *view = dialog.MonthView->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QStringList header;
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            const QString name = view->model()->data(view->model()->index(0, column)).toString();
+            if (!name.isEmpty())
+                header.append(name);
+        }
+        QCOMPARE(header.join(QLatin1Char(' ')), QStringLiteral("日 月 火 水 木 金 土"));
+        // The title follows the month shown, by its own arrows and by the month view.
+        QTest::mouseClick(dialog.BtnPrevMonth, Qt::LeftButton);
+        QCOMPARE(dialog.LblMonth->text(), QStringLiteral("2023年3月"));
+        QTest::mouseClick(dialog.BtnNextMonth, Qt::LeftButton);
+        QTest::mouseClick(dialog.BtnNextMonth, Qt::LeftButton);
+        QCOMPARE(dialog.LblMonth->text(), QStringLiteral("2023年5月"));
+        dialog.MonthView->setCurrentPage(2024, 12);
+        QCOMPARE(dialog.LblMonth->text(), QStringLiteral("2024年12月"));
+        QCOMPARE(dialog.MonthView->selectedDate(), QDate(2023, 4, 18)); // paging picks no day
     }
 
     void noDateYetOpensOnToday()
