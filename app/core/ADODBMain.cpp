@@ -80,7 +80,7 @@ bool withRetry(Slot slot, const std::function<void()> &step)
                 continue;
             slot.state.open = 0;
             slot.state.pinned = 0;
-            EndProgram();
+            EndProgram(1);
             return false;
         }
     }

@@ -31,14 +31,14 @@ void ReleaseRecordObjects()
         subExam.reset();
 }
 
-void EndProgram()
+void EndProgram(int exitCode)
 {
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     ReleaseRecordObjects();
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::restoreOverrideCursor();
-    platform::endProcess(0);
+    platform::endProcess(exitCode);
 }
 
 bool CheckDbVersion()

@@ -65,7 +65,7 @@ qint32 GetNextId(const QString &tableName)
     if (!counter) {
         platform::msgBox(QStringLiteral("次番号マスタのテーブル指定エラー."), platform::vbOKOnly);
         ShowMessage(9000);
-        EndProgram();
+        EndProgram(1);
         return 0;
     }
     if (*counter == std::numeric_limits<qint32>::max())

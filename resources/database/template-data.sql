@@ -59,10 +59,10 @@ INSERT INTO TClinic (ID, Name) VALUES (0, '');
 -- back into a member database.
 INSERT INTO TPatient (ID, ClinicCode, KalteNumber, Ruby, Name, BirthDay, Sex, TEL, Post, Address1, Address2,
                       NextExamDate, LastExamDate, Lock, AppName, "UpDate")
-    VALUES (98, '', 'S-0098', 'ミホン ハナコ', '見本 花子', '1965/04/12', 2, '', '', '', '', '2024-07-08 00:00:00', '2024-04-08 00:00:00', 0, '見本症例1', '2024-04-08 10:40:00');
+    VALUES (98, '', '0098', 'ミホン ハナコ', '見本 花子', '1965/04/12', 2, '', '', '', '', '2024-07-08 00:00:00', '2024-04-08 00:00:00', 0, '見本症例1', '2024-04-08 10:40:00');
 INSERT INTO TPatient (ID, ClinicCode, KalteNumber, Ruby, Name, BirthDay, Sex, TEL, Post, Address1, Address2,
                       NextExamDate, LastExamDate, Lock, AppName, "UpDate")
-    VALUES (99, '', 'S-0099', 'ミホン タロウ', '見本 太郎', '1958/11/03', 1, '', '', '', '', '2024-08-12 00:00:00', '2024-05-13 00:00:00', 0, '見本症例2', '2024-05-13 14:40:00');
+    VALUES (99, '', '0099', 'ミホン タロウ', '見本 太郎', '1958/11/03', 1, '', '', '', '', '2024-08-12 00:00:00', '2024-05-13 00:00:00', 0, '見本症例2', '2024-05-13 14:40:00');
 
 -- Their examinations: six rows each (Row 0 PPD, 1 mobility, 2 furcation, 3 PCR,
 -- 9 bleeding and 10 suppuration layers of the PPD row), values as three-character

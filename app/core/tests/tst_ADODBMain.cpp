@@ -24,12 +24,16 @@ class tst_ADODBMain : public QObject
     Q_OBJECT
 private:
     int m_ended = 0;
+    int m_endCode = -1;
 
 private slots:
     void init()
     {
         m_ended = 0;
-        setEndProcessHandler([this](int) { ++m_ended; });
+        setEndProcessHandler([this](int code) {
+            ++m_ended;
+            m_endCode = code;
+        });
     }
     void cleanup()
     {
@@ -111,6 +115,7 @@ private slots:
         QVERIFY(prompt.last().text.contains(QStringLiteral("] \r\n")));
         QCOMPARE(prompt.last().style, int(vbRetryCancel | vbCritical));
         QCOMPARE(m_ended, 1);
+        QCOMPARE(m_endCode, 1); // ended by an error
         QCOMPARE(state(gConnState), QList<int>({0, 0, 0}));
         // Nothing was created in its place.
         QVERIFY(!QFile::exists(missing));

@@ -50,14 +50,16 @@ private slots:
 
     void endProgramReleasesTheSharedObjects()
     {
-        int ended = 0;
-        setEndProcessHandler([&](int) { ++ended; });
+        QList<int> ended;
+        setEndProcessHandler([&](int code) { ended.append(code); });
         gNextAutoNumber = std::make_unique<CNextAutoNumber>();
         gExamData[11] = std::make_unique<CExamData>();
         EndProgram();
-        QCOMPARE(ended, 1);
+        QCOMPARE(ended, QList<int>{0}); // a normal end
         QVERIFY(!gNextAutoNumber);
         QVERIFY(!gExamData[11]);
+        EndProgram(1);
+        QCOMPARE(ended, (QList<int>{0, 1})); // an end forced by an error
         setEndProcessHandler(nullptr);
     }
 };

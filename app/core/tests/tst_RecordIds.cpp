@@ -32,12 +32,16 @@ class tst_RecordIds : public QObject
     Q_OBJECT
 private:
     int m_ended = 0;
+    int m_endCode = -1;
 
 private slots:
     void init()
     {
         m_ended = 0;
-        setEndProcessHandler([this](int) { ++m_ended; });
+        setEndProcessHandler([this](int code) {
+            ++m_ended;
+            m_endCode = code;
+        });
         gIdPrefix = 1;
         gNextAutoNumber = std::make_unique<CNextAutoNumber>();
         gClinicCode = std::make_unique<CClinicCode>();
@@ -111,6 +115,7 @@ private slots:
         QCOMPARE(prompt.shown[0].style, 0);
         QCOMPARE(prompt.shown[1].text, QStringLiteral("不明なエラーが発生しました. [No.9000]"));
         QCOMPARE(m_ended, 1);
+        QCOMPARE(m_endCode, 1); // ended by an error
         QCOMPARE(counterRow().value(QStringLiteral("ExamData")).toInt(), 7);
     }
 

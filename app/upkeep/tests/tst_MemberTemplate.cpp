@@ -1,5 +1,7 @@
+#include "Common.h"
 #include "DatabaseChecks.h"
 #include "Database.h"
+#include "FakePrompt.h"
 #include "TestProgramFolder.h"
 
 #include <QDate>
@@ -366,7 +368,13 @@ private slots:
         auto person = query(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {patient});
         QCOMPARE(person->recordCount(), 1);
         // What the sample refresh copies: chart number, reading, birthday, sex.
-        QVERIFY(!person->value(QStringLiteral("KalteNumber")).toString().isEmpty());
+        // The hospital-number field takes numbers only: a newcomer who opens a
+        // sample case and leaves that field must not be told it is wrong.
+        const QString hospitalNumber = person->value(QStringLiteral("KalteNumber")).toString();
+        QVERIFY(!hospitalNumber.isEmpty());
+        FakePrompt prompt;
+        QCOMPARE(CheckNumericText(hospitalNumber), qint16(0));
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(hospitalNumber));
         QVERIFY(!person->value(QStringLiteral("Ruby")).toString().isEmpty());
         QVERIFY(QDate::fromString(person->value(QStringLiteral("BirthDay")).toString(), QStringLiteral("yyyy/MM/dd"))
                     .isValid());

@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(one(m_member,
                      QStringLiteral("SELECT ID, KalteNumber, Ruby, BirthDay, Sex, \"UpDate\" FROM TPatient "
                                     "WHERE ID=98")),
-            QStringLiteral("98|S-0098|ミホン ハナコ|1965/04/12|2|") + kNowText);
+            QStringLiteral("98|0098|ミホン ハナコ|1965/04/12|2|") + kNowText);
         QCOMPARE(one(m_member,
                      QStringLiteral("SELECT ClinicCode, Name, TEL, AppName, Lock, NextExamDate FROM TPatient "
                                     "WHERE ID=98")),
@@ -215,7 +215,7 @@ private slots:
             one(m_member, QStringLiteral("SELECT Comment FROM TExamData WHERE PatientID=1")), QStringLiteral("case"));
         // The shared buffer holds the last patient written.
         QCOMPARE(gPatient->ID, 99);
-        QCOMPARE(gPatient->szKalteNo, QStringLiteral("S-0099"));
+        QCOMPARE(gPatient->szKalteNo, QStringLiteral("0099"));
         QCOMPARE(gConnState.count, qint16(0));
         QCOMPARE(gOrgConnState.count, qint16(0));
         QVERIFY(!gConn);
@@ -230,7 +230,7 @@ private slots:
         RefreshSamplePatients();
 
         QCOMPARE(one(m_member, QStringLiteral("SELECT * FROM TPatient WHERE ID=99")),
-            QStringLiteral("99||S-0099|ミホン タロウ||1958/11/03|1|||||%1|%1|0||%1").arg(kNowText));
+            QStringLiteral("99||0099|ミホン タロウ||1958/11/03|1|||||%1|%1|0||%1").arg(kNowText));
     }
 
     void templateValuesAsStored_data()
@@ -240,19 +240,19 @@ private slots:
 
         const QString member = QStringLiteral("K1|R|2000/01/01|1");
         QTest::newRow("one-digit month and day")
-            << QStringLiteral("BirthDay='1970/1/5'") << QStringLiteral("S-0098|ミホン ハナコ|1970/01/05|2");
+            << QStringLiteral("BirthDay='1970/1/5'") << QStringLiteral("0098|ミホン ハナコ|1970/01/05|2");
         QTest::newRow("date with dashes")
-            << QStringLiteral("BirthDay='1970-12-25'") << QStringLiteral("S-0098|ミホン ハナコ|1970/12/25|2");
+            << QStringLiteral("BirthDay='1970-12-25'") << QStringLiteral("0098|ミホン ハナコ|1970/12/25|2");
         QTest::newRow("no date: as it stands")
-            << QStringLiteral("BirthDay='不明'") << QStringLiteral("S-0098|ミホン ハナコ|不明|2");
+            << QStringLiteral("BirthDay='不明'") << QStringLiteral("0098|ミホン ハナコ|不明|2");
         QTest::newRow("birth date without value: the member's")
-            << QStringLiteral("BirthDay=NULL") << QStringLiteral("S-0098|ミホン ハナコ|2000/01/01|2");
+            << QStringLiteral("BirthDay=NULL") << QStringLiteral("0098|ミホン ハナコ|2000/01/01|2");
         QTest::newRow("chart number a number")
             << QStringLiteral("KalteNumber=1234") << QStringLiteral("1234|ミホン ハナコ|1965/04/12|2");
         QTest::newRow("no values: the member's")
             << QStringLiteral("KalteNumber=NULL, Ruby=NULL, BirthDay=NULL, Sex=NULL") << member;
         QTest::newRow("sex no number: the member's")
-            << QStringLiteral("Sex='x'") << QStringLiteral("S-0098|ミホン ハナコ|1965/04/12|1");
+            << QStringLiteral("Sex='x'") << QStringLiteral("0098|ミホン ハナコ|1965/04/12|1");
     }
 
     void templateValuesAsStored()
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(one(m_member,
                      QStringLiteral("SELECT KalteNumber, BirthDay, Name, AppName, Lock, NextExamDate, "
                                     "\"UpDate\" FROM TPatient WHERE ID=98")),
-            QStringLiteral("S-0098|1965/04/12|自分|mine|0|<null>|") + kNowText);
+            QStringLiteral("0098|1965/04/12|自分|mine|0|<null>|") + kNowText);
     }
 
     void templateWithoutExaminations()

@@ -518,7 +518,7 @@ private slots:
         QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("98"));
         QCOMPARE(gPatientId, 98);
         QCOMPARE(gPatient->ID, 98);
-        QCOMPARE(w->TxtInNo->text(), QStringLiteral("S-0098"));
+        QCOMPARE(w->TxtInNo->text(), QStringLiteral("0098"));
         QCOMPARE(w->TxtApplyNo->text(), QStringLiteral("見本症例1"));
         const QStringList entries = {QStringLiteral("2023/04/10  初診時"), QStringLiteral("2023/07/03  基本治療終了時"),
             QStringLiteral("2023/10/02  ＳＰＴ移行時"), QStringLiteral("2024/04/08  最新ＳＰＴ時")};

@@ -700,7 +700,7 @@ private slots:
         QVERIFY(w->bModified);
         QCOMPARE(w->Th[0]->Data(0, 2), 9);
         QCOMPARE(gConnState.open, qint16(0));
-        QCOMPARE(gPatient->szKalteNo, QStringLiteral("S-0098")); // the shared buffer as stored
+        QCOMPARE(gPatient->szKalteNo, QStringLiteral("0098")); // the shared buffer as stored
 
         // Once the fault is gone the same values are stored.
         setExamSaveProbe(nullptr);
