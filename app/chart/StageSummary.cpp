@@ -60,8 +60,8 @@ PpdClassLimits PpdRowClassLimits()
     return {qint16(gSubExam[0]->GradationPart(1)), qint16(gSubExam[0]->GradationPart(2))};
 }
 
-void GetPpdSummaryText(const TStageData &stage, const PpdClassLimits &limits, qint16 nCountImplants,
-    QString &szCount, QString &szMean, QString &szClass0, QString &szClass1, QString &szClass2)
+void GetPpdSummaryText(const TStageData &stage, const PpdClassLimits &limits, qint16 nCountImplants, QString &szCount,
+    QString &szMean, QString &szClass0, QString &szClass1, QString &szClass2)
 {
     ExamValues depths;
     depths.fill(ExamNoValue);

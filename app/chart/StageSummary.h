@@ -30,8 +30,8 @@ PpdClassLimits PpdRowClassLimits();
 // The pocket-depth texts of the counted teeth in one-line form: number of
 // probed sites, mean, and each class as "n (s.s%)". With no probed site the
 // count is "0" and the other four are empty.
-void GetPpdSummaryText(const TStageData &stage, const PpdClassLimits &limits, qint16 nCountImplants,
-    QString &szCount, QString &szMean, QString &szClass0, QString &szClass1, QString &szClass2);
+void GetPpdSummaryText(const TStageData &stage, const PpdClassLimits &limits, qint16 nCountImplants, QString &szCount,
+    QString &szMean, QString &szClass0, QString &szClass1, QString &szClass2);
 
 // The eight texts of one slot's summary row, for the labels LblDate, LblAll,
 // LblPD, LblBlood, LblAve, LblGP0, LblGP1 and LblGP2.

@@ -77,8 +77,8 @@ void storeExam(DbConnection &conn, qint32 patient, const StoredExam &exam, qint3
                                     "IsPrinted, \"UpDate\", CommentID, Comment) "
                                     "VALUES (?, ?, ?, ?, 2, ?, ?, ?, ?, ?, ?, 0, ?, ?, 1, 0, ?, ?, '')"),
             {nextId++, patient, toDbDateText(date), row.row, row.subExam, text.mid(0, 144), text.mid(144, 144),
-                text.mid(288, 144), text.mid(432, 144), bui, toDbDateText(date), toDbDateText(date),
-                toDbDateText(date), exam.stage});
+                text.mid(288, 144), text.mid(432, 144), bui, toDbDateText(date), toDbDateText(date), toDbDateText(date),
+                exam.stage});
     }
 }
 
@@ -216,8 +216,8 @@ private slots:
         QTest::newRow("stages 1 and 4 only")
             << NoCase << QStringList() << QList<StoredExam> {latest, first} << false << TestCase << kCaptions
             << QStringList {QStringLiteral("2023/01/10  初診時"), QStringLiteral("2024/03/01  最新ＳＰＴ時")}
-            << QStringList {testSlot(d1, kCaptions[0]), QStringLiteral("-"), QStringLiteral("-"),
-                   testSlot(d4, kCaptions[3])};
+            << QStringList {
+                   testSlot(d1, kCaptions[0]), QStringLiteral("-"), QStringLiteral("-"), testSlot(d4, kCaptions[3])};
         QTest::newRow("two dates of one stage: the earliest wins")
             << NoCase << QStringList()
             << QList<StoredExam> {{QDate(2023, 5, 21), 2}, {QDate(2023, 2, 7), 2}, {QDate(2023, 9, 30), 2}} << false
@@ -227,26 +227,27 @@ private slots:
         QTest::newRow("no PCR row, after a case that had one")
             << SampleCase << QStringList() << QList<StoredExam> {{QDate(2023, 1, 10), 1, false}} << false << TestCase
             << kCaptions << QStringList {QStringLiteral("2023/01/10  初診時")}
-            << QStringList {testSlot(d1, kCaptions[0], 0), QStringLiteral("-"), QStringLiteral("-"),
-                   QStringLiteral("-")};
-        QTest::newRow("five stage rows")
-            << NoCase
-            << QStringList {QStringLiteral("INSERT INTO TComType (ID, Comment, CommentDR, CommentDH, DR, DH) "
-                                           "VALUES (5, '再評価時', '再評価時', '再評価時', -1, -1)")}
-            << QList<StoredExam> {first, {QDate(2023, 6, 1), 5}, latest} << false << TestCase << kCaptions
-            << QStringList {QStringLiteral("2023/01/10  初診時"), QStringLiteral("2024/03/01  最新ＳＰＴ時")}
-            << QStringList {testSlot(d1, kCaptions[0]), QStringLiteral("-"), QStringLiteral("-"),
-                   testSlot(d4, kCaptions[3])};
+            << QStringList {
+                   testSlot(d1, kCaptions[0], 0), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")};
+        QTest::newRow("five stage rows") << NoCase
+                                         << QStringList {QStringLiteral(
+                                                "INSERT INTO TComType (ID, Comment, CommentDR, CommentDH, DR, DH) "
+                                                "VALUES (5, '再評価時', '再評価時', '再評価時', -1, -1)")}
+                                         << QList<StoredExam> {first, {QDate(2023, 6, 1), 5}, latest} << false
+                                         << TestCase << kCaptions
+                                         << QStringList {QStringLiteral("2023/01/10  初診時"),
+                                                QStringLiteral("2024/03/01  最新ＳＰＴ時")}
+                                         << QStringList {testSlot(d1, kCaptions[0]), QStringLiteral("-"),
+                                                QStringLiteral("-"), testSlot(d4, kCaptions[3])};
         QTest::newRow("three stage rows, after a full case")
-            << SampleCase << QStringList {QStringLiteral("UPDATE TComType SET DR=0 WHERE ID=3")}
-            << QList<StoredExam>() << false << SampleCase
-            << QStringList {kCaptions[0], kCaptions[1], kCaptions[3]}
+            << SampleCase << QStringList {QStringLiteral("UPDATE TComType SET DR=0 WHERE ID=3")} << QList<StoredExam>()
+            << false << SampleCase << QStringList {kCaptions[0], kCaptions[1], kCaptions[3]}
             << QStringList {QStringLiteral("2023/04/10  初診時"), QStringLiteral("2023/07/03  基本治療終了時"),
                    QStringLiteral("2024/04/08  最新ＳＰＴ時")}
             << QStringList {kSampleSlots[0], kSampleSlots[1], kSampleSlots[3], QStringLiteral("-")};
         QTest::newRow("no case chosen, after a full case")
-            << SampleCase << QStringList() << QList<StoredExam>() << false << NoCase << QStringList()
-            << QStringList() << QStringList(4, QStringLiteral("-"));
+            << SampleCase << QStringList() << QList<StoredExam>() << false << NoCase << QStringList() << QStringList()
+            << QStringList(4, QStringLiteral("-"));
         QTest::newRow("no database, after a full case")
             << SampleCase << QStringList() << QList<StoredExam>() << true << SampleCase << QStringList()
             << QStringList() << QStringList(4, QStringLiteral("-"));

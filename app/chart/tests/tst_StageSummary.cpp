@@ -42,13 +42,13 @@ void missingFrom(TStageData &stage, int first)
 
 QStringList texts(const StageSummaryTexts &summary)
 {
-    return {summary.szDate, summary.szAll, summary.szPD, summary.szBlood, summary.szAve, summary.szGP0,
-        summary.szGP1, summary.szGP2};
+    return {summary.szDate, summary.szAll, summary.szPD, summary.szBlood, summary.szAve, summary.szGP0, summary.szGP1,
+        summary.szGP2};
 }
 
 // Date, present teeth, probed sites, bleeding, mean, the three classes.
-QStringList row(const QString &all, const QString &pd, const QString &blood, const QString &mean,
-    const QString &class0, const QString &class1, const QString &class2)
+QStringList row(const QString &all, const QString &pd, const QString &blood, const QString &mean, const QString &class0,
+    const QString &class1, const QString &class2)
 {
     return {QStringLiteral("2023/04/10"), all, pd, blood, mean, class0, class1, class2};
 }
@@ -142,17 +142,16 @@ private slots:
         setTooth(half, 0, 0, QList<int>(6, 2), {1});
         setTooth(half, 1, 0, QList<int>(6, 2));
         setTooth(half, 2, 0, QList<int>(4, 2), {0, 0, 0, 0, 1, 1});
-        QTest::newRow("1 of 16 bleeding")
-            << half << 0
-            << row(QStringLiteral("32"), QStringLiteral("16"), QStringLiteral("1 (6.3%)"), QStringLiteral("2.0㎜"),
-                   QStringLiteral("16 (100.0%)"), kNone, kNone);
+        QTest::newRow("1 of 16 bleeding") << half << 0
+                                          << row(QStringLiteral("32"), QStringLiteral("16"), QStringLiteral("1 (6.3%)"),
+                                                 QStringLiteral("2.0㎜"), QStringLiteral("16 (100.0%)"), kNone, kNone);
 
         TStageData classes = presentStage();
         setTooth(classes, 0, 0, {0, 3, 4, 5, 6});
         QTest::newRow("classes at 4 and 6")
             << classes << 0
-            << row(QStringLiteral("32"), QStringLiteral("5"), kNone, QStringLiteral("3.6㎜"), QStringLiteral("2 (40.0%)"),
-                   QStringLiteral("2 (40.0%)"), QStringLiteral("1 (20.0%)"));
+            << row(QStringLiteral("32"), QStringLiteral("5"), kNone, QStringLiteral("3.6㎜"),
+                   QStringLiteral("2 (40.0%)"), QStringLiteral("2 (40.0%)"), QStringLiteral("1 (20.0%)"));
 
         // Deep bleeding pockets on an implant, a pontic and a missing tooth;
         // a deciduous tooth of 2 mm.
