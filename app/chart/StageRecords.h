@@ -1,0 +1,77 @@
+#pragma once
+
+// The four stage records of one case, as the chart window and the case-report
+// sheets read them, and the case's patient row and examination list. Plain
+// reads on the member database in use; the chart window puts what they return
+// into its controls.
+
+#include "CExamData.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// One value per tooth index (mobility, plaque faces), 128 = no value.
+using ToothValues = std::array<quint8, ExamToothCount>;
+
+// One stage of the case shown: its examination's values at one date.
+struct TStageData
+{
+    TStageData() { Reset(); }
+
+    qint16 nExist = 0; // -1: the case has an examination of this stage; 0: none
+    ToothStatusWords nBui {}; // tooth-status words of the examination
+    ExamValues bPpd {}; // pocket depth per site
+    ToothValues bMobility {};
+    ExamValues bFurcation {}; // furcation involvement at the furcation sites
+    ToothValues bPlaque {}; // plaque face bits 1, 2, 4, 8
+    ToothValues bPlaqueUnTreat {}; // face bits not yet examined (15 = all four)
+    ExamValues bBlood {}; // bleeding on probing: 1 bleeding, 0 none
+    ExamValues bHainou {}; // suppuration: 1 present, 0 none
+    QDateTime dExamDate; // invalid while the stage is absent
+    QString szCommentDR; // stage caption; empty while the stage is absent
+
+    // Absent: status words 0, every value 128, no date, no caption.
+    void Reset();
+};
+
+// Chart half 0 shows slots 0 and 1, half 1 slots 2 and 3.
+inline constexpr int StageSlotCount = 4;
+using StageRecords = std::array<TStageData, StageSlotCount>;
+
+// The case chosen on the chart window's case list; none when no entry is chosen.
+using ChosenCase = std::optional<qint32>;
+
+// Reads the case's TPatient row into the shared patient buffer gPatient and
+// returns the case label (AppName) for LblApplyNo: with no row the buffer is
+// cleared and the label empty. Nothing when no case is chosen or the database
+// does not open: label and buffer stay as they were. A row that cannot be read
+// throws platform::DbError after the database is closed again.
+std::optional<QString> ReadCasePatient(const ChosenCase &lCase);
+
+// What ReadExamList gives the window.
+struct ExamListText
+{
+    // LblStage(0) onwards, one per stage slot found (at most four); the labels
+    // of slots not named here keep their text.
+    QStringList szStageCaptions;
+    // LstEntry: per stage with an examination, in slot order, the earliest
+    // date as "yyyy/mm/dd", two blanks and the caption.
+    QStringList szEntryLines;
+};
+
+// Captions and list lines of the case. With no case chosen or no database
+// both lists are empty. A failing query throws platform::DbError after the
+// database is closed again.
+ExamListText ReadExamList(const ChosenCase &lCase);
+
+// Fills the four records from the case's examinations: slot k takes the
+// earliest date of the k-th stage row (TComType rows with ID > 0 and DR set,
+// in ID order; rows past the fourth are left out). All four are reset first,
+// so with no case, no database or fewer stage rows nothing of an earlier case
+// is left. A failing query or row throws platform::DbError after the database
+// is closed again; the records hold what was read up to then.
+void ReadStageData(const ChosenCase &lCase, StageRecords &tStage);
