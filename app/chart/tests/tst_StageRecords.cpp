@@ -338,9 +338,9 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("kalteNo");
 
-        QTest::newRow("case with a row") << 99 << true << QStringLiteral("見本症例2") << QStringLiteral("S-0099");
+        QTest::newRow("case with a row") << 99 << true << QStringLiteral("見本症例2") << QStringLiteral("0099");
         QTest::newRow("case without a row: buffer cleared") << TestCase << true << QString() << QString();
-        QTest::newRow("no case chosen: nothing read") << NoCase << false << QString() << QStringLiteral("S-0098");
+        QTest::newRow("no case chosen: nothing read") << NoCase << false << QString() << QStringLiteral("0098");
     }
     void casePatient()
     {
