@@ -39,8 +39,7 @@ Canvas::Canvas()
 
 Canvas::~Canvas() = default;
 
-template<typename Change>
-void Canvas::rebase(Change change)
+template <typename Change> void Canvas::rebase(Change change)
 {
     const double xMm = xToMm(m_currentX);
     const double yMm = yToMm(m_currentY);

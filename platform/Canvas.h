@@ -178,8 +178,7 @@ private:
     // Scale units per millimetre of a mode along one axis.
     double unitsPerMm(int mode, Qt::Orientation axis) const;
     // Moves the scale and keeps the current position on the same spot.
-    template<typename Change>
-    void rebase(Change change);
+    template <typename Change> void rebase(Change change);
 
     int m_scaleMode = vbTwips;
     // The user scale, used while the mode is vbUser.

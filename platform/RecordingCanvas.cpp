@@ -24,8 +24,7 @@ void RecordingCanvas::clear()
     settings.clear();
 }
 
-template<typename Apply>
-bool RecordingCanvas::record(const char *name, const QVariant &value, Apply apply)
+template <typename Apply> bool RecordingCanvas::record(const char *name, const QVariant &value, Apply apply)
 {
     const QString key = QString::fromLatin1(name);
     if (throwing.contains(key)) {
@@ -44,7 +43,7 @@ bool RecordingCanvas::setScaleMode(int mode)
 
 bool RecordingCanvas::setScale(float x1, float y1, float x2, float y2)
 {
-    return record("Scale", QVariantList{x1, y1, x2, y2}, [&] { return Canvas::setScale(x1, y1, x2, y2); });
+    return record("Scale", QVariantList {x1, y1, x2, y2}, [&] { return Canvas::setScale(x1, y1, x2, y2); });
 }
 
 bool RecordingCanvas::setForeColor(quint32 color)

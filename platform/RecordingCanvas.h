@@ -33,8 +33,8 @@ public:
         QPolygon points; // a polygon's device pixels
         QSize pictureSize;
         bool mirrored = false; // a picture painted with a negative width
-        bool flipped = false;  // ... with a negative height
-        quint32 color = 0;     // a line's, box's or circle's colour, a text's or polygon's fore colour
+        bool flipped = false; // ... with a negative height
+        quint32 color = 0; // a line's, box's or circle's colour, a text's or polygon's fore colour
         quint32 fillColor = 0;
         int fillStyle = 1;
         QString fontName;
@@ -66,7 +66,7 @@ public:
     QStringList throwing;
     // The surface: device pixels per millimetre and the drawing area.
     double devicePixelsPerMm = 600.0 / 25.4;
-    QSizeF area{210.0, 297.0};
+    QSizeF area {210.0, 297.0};
 
     double pixelsPerMm() const override { return devicePixelsPerMm; }
     QSizeF areaMm() const override { return area; }
@@ -110,8 +110,7 @@ private:
     // Whether the drawing by that VB name may go ahead (throws when asked to).
     bool drawingAllowed(const char *name) const;
     QRectF mmRect(float x1, float y1, float x2, float y2) const;
-    template<typename Apply>
-    bool record(const char *name, const QVariant &value, Apply apply);
+    template <typename Apply> bool record(const char *name, const QVariant &value, Apply apply);
 };
 
 } // namespace platform

@@ -56,8 +56,8 @@ qint16 CanvasMmToPixelsY(float mm)
     return rounded == 0 ? 1 : rounded;
 }
 
-void DrawTextInBox(float x, float y, float width, float height, const QString &text, bool fit, float size,
-                   qint16 align, quint32 color)
+void DrawTextInBox(
+    float x, float y, float width, float height, const QString &text, bool fit, float size, qint16 align, quint32 color)
 {
     drawTextInBoxOn(gCanvas(), x, y, width, height, text, fit, size, align, color);
 }

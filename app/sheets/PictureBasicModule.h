@@ -28,8 +28,8 @@ qint16 CanvasMmToPixelsY(float mm);
 // the width (size the largest) and the earlier size comes back afterwards;
 // without, size stays in force. The text is not clipped; an empty one prints
 // nothing but still sets position, colour and size.
-void DrawTextInBox(float x, float y, float width, float height, const QString &text, bool fit, float size,
-                   qint16 align, quint32 color);
+void DrawTextInBox(float x, float y, float width, float height, const QString &text, bool fit, float size, qint16 align,
+    quint32 color);
 
 // The canvas's default drawing state (see setSheetDrawingState); a setting
 // that fails is skipped.

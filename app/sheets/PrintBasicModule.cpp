@@ -14,8 +14,7 @@ constexpr float kDashStep = 0.55f;
 
 // Dashes along one axis from `from` to `to`: the odd pieces of step length,
 // the last one cut at the end.
-template<typename Draw>
-void drawDashes(float from, float to, Draw draw)
+template <typename Draw> void drawDashes(float from, float to, Draw draw)
 {
     const float length = to - from;
     qint64 pieces = qint64(std::floor(length / kDashStep));
@@ -42,7 +41,7 @@ void InitPrinter()
 }
 
 void PrintTextBox(float X, float Y, float W, float H, const QString &Text, bool Shrink, float FontSize, qint16 Align,
-                  quint32 Color, qint16 Columns)
+    quint32 Color, qint16 Columns)
 {
     Q_UNUSED(Columns);
     drawTextInBoxOn(platform::printer(), X, Y, W, H, Text, Shrink, FontSize, Align, Color);

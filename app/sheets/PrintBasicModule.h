@@ -22,7 +22,7 @@ void InitPrinter();
 // prints nothing but still sets size and colour. Columns is always 0: the
 // text is drawn in one piece.
 void PrintTextBox(float X, float Y, float W, float H, const QString &Text, bool Shrink, float FontSize, qint16 Align,
-                  quint32 Color, qint16 Columns);
+    quint32 Color, qint16 Columns);
 
 // One line on the printer in its current width. While the line style is
 // dotted, a vertical or horizontal line is drawn as dashes of 0.55 with gaps

@@ -9,8 +9,7 @@ namespace {
 platform::Canvas *g_scoped = nullptr;
 
 // A step the canvas refuses or fails on is skipped; the next still runs.
-template<typename Step>
-void tryStep(Step step)
+template <typename Step> void tryStep(Step step)
 {
     try {
         step();
@@ -39,13 +38,13 @@ CanvasScope::~CanvasScope()
 void checkSetting(bool accepted)
 {
     if (!accepted)
-        throw platform::VbError{380, QStringLiteral("プロパティの値が不正です。")};
+        throw platform::VbError {380, QStringLiteral("プロパティの値が不正です。")};
 }
 
 void checkDrawing(bool drawn)
 {
     if (!drawn)
-        throw platform::VbError{482, QStringLiteral("プリンタ エラーです。")};
+        throw platform::VbError {482, QStringLiteral("プリンタ エラーです。")};
 }
 
 void setSheetDrawingState(platform::Canvas &canvas)
@@ -64,7 +63,7 @@ void setSheetDrawingState(platform::Canvas &canvas)
 }
 
 void drawTextInBoxOn(platform::Canvas &canvas, float x, float y, float width, float height, const QString &text,
-                     bool fit, float size, qint16 align, quint32 color)
+    bool fit, float size, qint16 align, quint32 color)
 {
     float remembered = 0.0f;
     if (fit) {

@@ -37,4 +37,4 @@ void setSheetDrawingState(platform::Canvas &canvas);
 // One text in a box on the canvas, as PrintTextBox and DrawTextInBox place
 // it; the fitted size is measured on gCanvas.
 void drawTextInBoxOn(platform::Canvas &canvas, float x, float y, float width, float height, const QString &text,
-                     bool fit, float size, qint16 align, quint32 color);
+    bool fit, float size, qint16 align, quint32 color);

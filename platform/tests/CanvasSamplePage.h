@@ -38,11 +38,11 @@ constexpr quint32 kGreen = 0x008000;
 constexpr quint32 kBlue = 0xFF0000;
 
 // Places on the sheet worth probing, in millimetres.
-constexpr double kSolidBoxX = 120, kSolidBoxY = 30;       // inside the grey-filled outlined box
-constexpr double kHollowBoxX = 170, kHollowBoxY = 30;     // inside the box drawn with transparent fill
-constexpr double kFilledBoxX = 110, kFilledBoxY = 55;     // inside the red filled box
-constexpr double kCircleX = 160, kCircleY = 55;           // centre of the blue circle
-constexpr double kPolygonX = 120, kPolygonY = 95;         // inside the green triangle
+constexpr double kSolidBoxX = 120, kSolidBoxY = 30; // inside the grey-filled outlined box
+constexpr double kHollowBoxX = 170, kHollowBoxY = 30; // inside the box drawn with transparent fill
+constexpr double kFilledBoxX = 110, kFilledBoxY = 55; // inside the red filled box
+constexpr double kCircleX = 160, kCircleY = 55; // centre of the blue circle
+constexpr double kPolygonX = 120, kPolygonY = 95; // inside the green triangle
 constexpr double kMirroredLeftX = 155, kMirroredRightX = 185, kMirroredY = 90; // the mirrored picture
 
 // A picture whose left half is red and right half blue.

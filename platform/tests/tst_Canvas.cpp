@@ -230,10 +230,14 @@ void tst_Canvas::fontNameMapping_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("family");
-    QTest::newRow("P gothic") << "ＭＳ Ｐゴシック" << "IPAPGothic";
-    QTest::newRow("gothic") << "ＭＳ ゴシック" << "IPAGothic";
-    QTest::newRow("mincho") << "ＭＳ 明朝" << "IPAMincho";
-    QTest::newRow("P mincho") << "ＭＳ Ｐ明朝" << "IPAPMincho";
+    QTest::newRow("P gothic") << "ＭＳ Ｐゴシック"
+                              << "IPAPGothic";
+    QTest::newRow("gothic") << "ＭＳ ゴシック"
+                            << "IPAGothic";
+    QTest::newRow("mincho") << "ＭＳ 明朝"
+                            << "IPAMincho";
+    QTest::newRow("P mincho") << "ＭＳ Ｐ明朝"
+                              << "IPAPMincho";
 }
 
 void tst_Canvas::fontNameMapping()
@@ -358,30 +362,41 @@ void tst_Canvas::drawingsAreRecorded_data()
     QTest::addColumn<QPointF>("endsAt"); // the position afterwards
 
     const QImage picture(40, 20, QImage::Format_RGB32);
-    QTest::newRow("box, fill solid") << 0 << std::function<bool(Canvas &)>([](Canvas &c) { return c.box(10, 20, 30, 25, 0); })
-                                     << int(Kind::Box) << QRectF(10, 20, 20, 5) << false << false << QPointF(30, 25);
+    QTest::newRow("box, fill solid") << 0 << std::function<bool(Canvas &)>([](Canvas &c) {
+        return c.box(10, 20, 30, 25, 0);
+    }) << int(Kind::Box) << QRectF(10, 20, 20, 5)
+                                     << false << false << QPointF(30, 25);
     QTest::newRow("box, fill transparent")
         << 1 << std::function<bool(Canvas &)>([](Canvas &c) { return c.box(30, 25, 10, 20, 0); }) << int(Kind::Box)
         << QRectF(10, 20, 20, 5) << false << false << QPointF(10, 20);
-    QTest::newRow("filled box") << 1 << std::function<bool(Canvas &)>([](Canvas &c) { return c.filledBox(1, 2, 3, 4, 0xFF); })
-                                << int(Kind::FilledBox) << QRectF(1, 2, 2, 2) << false << false << QPointF(3, 4);
-    QTest::newRow("circle") << 0 << std::function<bool(Canvas &)>([](Canvas &c) { return c.circle(50, 60, 2.5f, 0xFF); })
+    QTest::newRow("filled box") << 1 << std::function<bool(Canvas &)>([](Canvas &c) {
+        return c.filledBox(1, 2, 3, 4, 0xFF);
+    }) << int(Kind::FilledBox) << QRectF(1, 2, 2, 2)
+                                << false << false << QPointF(3, 4);
+    QTest::newRow("circle") << 0
+                            << std::function<bool(Canvas &)>([](Canvas &c) { return c.circle(50, 60, 2.5f, 0xFF); })
                             << int(Kind::Circle) << QRectF(47.5, 57.5, 5, 5) << false << false << QPointF(50, 60);
-    QTest::newRow("picture") << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) { return c.paintPicture(picture, 10, 10, 34, 31); })
-                             << int(Kind::Picture) << QRectF(10, 10, 34, 31) << false << false << QPointF(0, 0);
-    QTest::newRow("picture mirrored")
-        << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) { return c.paintPicture(picture, 44, 10, -34, 31); })
-        << int(Kind::Picture) << QRectF(10, 10, 34, 31) << true << false << QPointF(0, 0);
-    QTest::newRow("picture flipped")
-        << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) { return c.paintPicture(picture, 10, 73, 34, -63); })
-        << int(Kind::Picture) << QRectF(10, 10, 34, 63) << false << true << QPointF(0, 0);
-    QTest::newRow("picture turned")
-        << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) { return c.paintPicture(picture, 44, 73, -34, -63); })
-        << int(Kind::Picture) << QRectF(10, 10, 34, 63) << true << true << QPointF(0, 0);
+    QTest::newRow("picture") << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) {
+        return c.paintPicture(picture, 10, 10, 34, 31);
+    }) << int(Kind::Picture) << QRectF(10, 10, 34, 31)
+                             << false << false << QPointF(0, 0);
+    QTest::newRow("picture mirrored") << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) {
+        return c.paintPicture(picture, 44, 10, -34, 31);
+    }) << int(Kind::Picture) << QRectF(10, 10, 34, 31)
+                                      << true << false << QPointF(0, 0);
+    QTest::newRow("picture flipped") << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) {
+        return c.paintPicture(picture, 10, 73, 34, -63);
+    }) << int(Kind::Picture) << QRectF(10, 10, 34, 63)
+                                     << false << true << QPointF(0, 0);
+    QTest::newRow("picture turned") << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) {
+        return c.paintPicture(picture, 44, 73, -34, -63);
+    }) << int(Kind::Picture) << QRectF(10, 10, 34, 63)
+                                    << true << true << QPointF(0, 0);
     // 10 pixels per millimetre on this canvas.
-    QTest::newRow("polygon in device pixels")
-        << 0 << std::function<bool(Canvas &)>([](Canvas &c) { return c.polygon(QPolygon({QPoint(100, 200), QPoint(300, 200), QPoint(200, 250)})); })
-        << int(Kind::Polygon) << QRectF(10, 20, 20, 5) << false << false << QPointF(0, 0);
+    QTest::newRow("polygon in device pixels") << 0 << std::function<bool(Canvas &)>([](Canvas &c) {
+        return c.polygon(QPolygon({QPoint(100, 200), QPoint(300, 200), QPoint(200, 250)}));
+    }) << int(Kind::Polygon) << QRectF(10, 20, 20, 5)
+                                              << false << false << QPointF(0, 0);
 }
 
 void tst_Canvas::drawingsAreRecorded()
@@ -478,7 +493,7 @@ void tst_Canvas::scaleModeReplacesUserScale()
     QVERIFY(canvas.line(10, 10, 20, 10, 0));
     QCOMPARE(canvas.lines().first().mm, QRectF(10, 10, 10, 0));
     QCOMPARE(canvas.settings.first().name, QStringLiteral("Scale"));
-    QCOMPARE(canvas.settings.first().value, QVariant(QVariantList{100.0f, 100.0f, 740.0f, 300.0f}));
+    QCOMPARE(canvas.settings.first().value, QVariant(QVariantList {100.0f, 100.0f, 740.0f, 300.0f}));
 }
 
 void tst_Canvas::refusedScaleKeepsState_data()

@@ -78,7 +78,8 @@ void tst_PdfCanvas::samplePage()
     const QString info = run(QStringLiteral("pdfinfo"), {m_pdf});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
     // A4 portrait: 595 x 842 points, not turned.
-    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts \\(A4\\)")).match(info);
+    const auto size
+        = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts \\(A4\\)")).match(info);
     QVERIFY2(size.hasMatch(), qPrintable(info));
     QVERIFY(size.captured(1).toDouble() < size.captured(2).toDouble());
     QVERIFY(info.contains(QRegularExpression(QStringLiteral("Page rot:\\s+0\\n"))));
@@ -86,9 +87,10 @@ void tst_PdfCanvas::samplePage()
     // Each face embedded: name, type, encoding, then emb sub uni.
     const QString fonts = run(QStringLiteral("pdffonts"), {m_pdf});
     for (const char *family : {"IPAPGothic", "IPAGothic", "IPAMincho", "IPAPMincho"}) {
-        const QRegularExpression row(QStringLiteral("^(?:[A-Z]{6}\\+)?%1\\s.*\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$")
-                                         .arg(QLatin1String(family)),
-                                     QRegularExpression::MultilineOption);
+        const QRegularExpression row(
+            QStringLiteral("^(?:[A-Z]{6}\\+)?%1\\s.*\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$")
+                .arg(QLatin1String(family)),
+            QRegularExpression::MultilineOption);
         const auto match = row.match(fonts);
         QVERIFY2(match.hasMatch(), qPrintable(QLatin1String(family) + QLatin1Char('\n') + fonts));
         QCOMPARE(match.captured(1), QStringLiteral("yes"));
@@ -97,11 +99,12 @@ void tst_PdfCanvas::samplePage()
     const QString bbox = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_pdf, QStringLiteral("-")});
     const QList<Word> words = wordsOf(bbox);
     for (const sample::PlacedText &placed : sample::texts()) {
-        const auto found = std::find_if(words.begin(), words.end(), [&](const Word &w) { return w.text == placed.text; });
+        const auto found
+            = std::find_if(words.begin(), words.end(), [&](const Word &w) { return w.text == placed.text; });
         QVERIFY2(found != words.end(), qPrintable(placed.text + QLatin1Char('\n') + bbox));
         QVERIFY2(qAbs(found->xMin * kMmPerPoint - placed.x) < 0.5, qPrintable(placed.text));
         QVERIFY2(qAbs(found->yMin * kMmPerPoint - placed.y) < 0.5,
-                 qPrintable(placed.text + QStringLiteral(" top at %1 mm").arg(found->yMin * kMmPerPoint)));
+            qPrintable(placed.text + QStringLiteral(" top at %1 mm").arg(found->yMin * kMmPerPoint)));
     }
 }
 

@@ -13,9 +13,6 @@ class MetricCanvas : public platform::RecordingCanvas
 public:
     MetricCanvas() { setScaleMode(vbMillimeters); }
 
-    float textWidth(const QString &text) const override
-    {
-        return float(text.size()) * std::floor(fontSize()) / 2;
-    }
+    float textWidth(const QString &text) const override { return float(text.size()) * std::floor(fontSize()) / 2; }
     float textHeight(const QString &) const override { return fontSize() * 0.8f; }
 };

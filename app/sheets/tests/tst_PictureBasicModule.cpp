@@ -214,18 +214,26 @@ void tst_PictureBasicModule::drawTextInBox_data()
     QTest::addColumn<float>("sizeAfter");
     // Box at x 10, y 20, 30 wide; at 3.75 points "ABCD" is 6 wide and 3 high.
     const QString wide = QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"); // 31.5 wide
-    QTest::newRow("height 0: top on y") << 0.0f << "ABCD" << false << 3.75f << 0 << true << QPointF(10, 20) << 3.75f << 3.75f;
-    QTest::newRow("height 7, 3 mm line: y + 2") << 7.0f << "ABCD" << false << 3.75f << 0 << true << QPointF(10, 22) << 3.75f << 3.75f;
+    QTest::newRow("height 0: top on y") << 0.0f << "ABCD" << false << 3.75f << 0 << true << QPointF(10, 20) << 3.75f
+                                        << 3.75f;
+    QTest::newRow("height 7, 3 mm line: y + 2")
+        << 7.0f << "ABCD" << false << 3.75f << 0 << true << QPointF(10, 22) << 3.75f << 3.75f;
     QTest::newRow("right") << 0.0f << "ABCD" << false << 3.75f << 1 << true << QPointF(34, 20) << 3.75f << 3.75f;
     QTest::newRow("centred") << 0.0f << "ABCD" << false << 3.75f << 2 << true << QPointF(22, 20) << 3.75f << 3.75f;
-    QTest::newRow("other alignment keeps x") << 0.0f << "ABCD" << false << 3.75f << 3 << true << QPointF(99, 20) << 3.75f << 3.75f;
+    QTest::newRow("other alignment keeps x")
+        << 0.0f << "ABCD" << false << 3.75f << 3 << true << QPointF(99, 20) << 3.75f << 3.75f;
     QTest::newRow("wider than the box, right: starts left of x")
         << 0.0f << wide << false << 3.75f << 1 << true << QPointF(8.5, 20) << 3.75f << 3.75f;
-    QTest::newRow("fit: earlier size back") << 0.0f << "ABCD" << true << 9.0f << 0 << true << QPointF(10, 20) << 9.0f << kEarlierSize;
-    QTest::newRow("fit narrows the size") << 0.0f << "ABCDEFGHIJ" << true << 9.0f << 0 << true << QPointF(10, 20) << 5.7f << kEarlierSize;
-    QTest::newRow("empty: nothing printed, size kept") << 7.0f << "" << false << 3.75f << 2 << false << QPointF(25, 22) << 0.0f << 3.75f;
-    QTest::newRow("null: nothing printed") << 0.0f << QString() << false << 8.0f << 0 << false << QPointF(10, 20) << 0.0f << 8.0f;
-    QTest::newRow("empty, fit: earlier size back") << 0.0f << "" << true << 9.0f << 1 << false << QPointF(40, 20) << 0.0f << kEarlierSize;
+    QTest::newRow("fit: earlier size back")
+        << 0.0f << "ABCD" << true << 9.0f << 0 << true << QPointF(10, 20) << 9.0f << kEarlierSize;
+    QTest::newRow("fit narrows the size")
+        << 0.0f << "ABCDEFGHIJ" << true << 9.0f << 0 << true << QPointF(10, 20) << 5.7f << kEarlierSize;
+    QTest::newRow("empty: nothing printed, size kept")
+        << 7.0f << "" << false << 3.75f << 2 << false << QPointF(25, 22) << 0.0f << 3.75f;
+    QTest::newRow("null: nothing printed")
+        << 0.0f << QString() << false << 8.0f << 0 << false << QPointF(10, 20) << 0.0f << 8.0f;
+    QTest::newRow("empty, fit: earlier size back")
+        << 0.0f << "" << true << 9.0f << 1 << false << QPointF(40, 20) << 0.0f << kEarlierSize;
 }
 
 void tst_PictureBasicModule::drawTextInBox()
@@ -304,15 +312,16 @@ void tst_PictureBasicModule::resetCanvas()
     CanvasScope scope(canvas);
     ResetCanvas();
 
-    const QStringList order = {"ScaleMode", "ForeColor", "DrawWidth", "DrawMode", "DrawStyle",
-                               "FillColor", "FillStyle", "FontTransparent", "FontName", "FontSize"};
+    const QStringList order = {"ScaleMode", "ForeColor", "DrawWidth", "DrawMode", "DrawStyle", "FillColor", "FillStyle",
+        "FontTransparent", "FontName", "FontSize"};
     QStringList made;
     for (const RecordingCanvas::Setting &setting : canvas.settings)
         made.append(setting.name);
     QCOMPARE(made, order);
     QCOMPARE(canvas.scaleMode(), failing == u"ScaleMode" ? int(Canvas::vbUser) : int(Canvas::vbMillimeters));
     QCOMPARE(canvas.drawWidth(), failing == u"DrawWidth" ? 3 : 1);
-    QCOMPARE(canvas.fontName(), failing == u"FontName" ? QStringLiteral("ＭＳ 明朝") : QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(
+        canvas.fontName(), failing == u"FontName" ? QStringLiteral("ＭＳ 明朝") : QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(canvas.fillColor(), 0xFFFFFFu);
     QCOMPARE(canvas.fillStyle(), int(Canvas::vbFSTransparent));
     QCOMPARE(canvas.fontSize(), 10.0f);

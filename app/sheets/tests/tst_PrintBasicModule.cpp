@@ -193,19 +193,24 @@ void tst_PrintBasicModule::printTextBox_data()
     // (see MetricCanvas).
     QTest::newRow("H 0: top at Y") << 0.0f << "ABCD" << false << 5.0f << 0 << true << QPointF(10, 20) << 5.0f << 5.0f;
     QTest::newRow("H -1: top at Y") << -1.0f << "ABCD" << false << 5.0f << 0 << true << QPointF(10, 20) << 5.0f << 5.0f;
-    QTest::newRow("H 10, 4 high: Y + 3") << 10.0f << "ABCD" << false << 5.0f << 0 << true << QPointF(10, 23) << 5.0f << 5.0f;
+    QTest::newRow("H 10, 4 high: Y + 3") << 10.0f << "ABCD" << false << 5.0f << 0 << true << QPointF(10, 23) << 5.0f
+                                         << 5.0f;
     QTest::newRow("right") << 0.0f << "ABCD" << false << 5.0f << 1 << true << QPointF(30, 20) << 5.0f << 5.0f;
     QTest::newRow("centred") << 0.0f << "ABCD" << false << 5.0f << 2 << true << QPointF(20, 20) << 5.0f << 5.0f;
-    QTest::newRow("other alignment keeps x") << 0.0f << "ABCD" << false << 5.0f << 7 << true << QPointF(99, 20) << 5.0f << 5.0f;
+    QTest::newRow("other alignment keeps x")
+        << 0.0f << "ABCD" << false << 5.0f << 7 << true << QPointF(99, 20) << 5.0f << 5.0f;
     QTest::newRow("wide, right: starts left of X")
         << 0.0f << "ABCDEFGHIJKLMNOP" << false << 5.0f << 1 << true << QPointF(0, 20) << 5.0f << 5.0f;
     QTest::newRow("Shrink, short text: FontSize, size restored")
         << 0.0f << "ABCD" << true << 9.0f << 0 << true << QPointF(10, 20) << 9.0f << kEarlierSize;
     QTest::newRow("Shrink, long text: fitted, size restored")
         << 0.0f << "ABCDEFGHIJ" << true << 9.0f << 0 << true << QPointF(10, 20) << 5.7f << kEarlierSize;
-    QTest::newRow("empty: nothing, size and colour set") << 10.0f << "" << false << 5.0f << 2 << false << QPointF(25, 23) << 0.0f << 5.0f;
-    QTest::newRow("null: nothing") << 0.0f << QString() << false << 6.0f << 0 << false << QPointF(10, 20) << 0.0f << 6.0f;
-    QTest::newRow("empty, Shrink: size restored") << 0.0f << "" << true << 9.0f << 0 << false << QPointF(10, 20) << 0.0f << kEarlierSize;
+    QTest::newRow("empty: nothing, size and colour set")
+        << 10.0f << "" << false << 5.0f << 2 << false << QPointF(25, 23) << 0.0f << 5.0f;
+    QTest::newRow("null: nothing") << 0.0f << QString() << false << 6.0f << 0 << false << QPointF(10, 20) << 0.0f
+                                   << 6.0f;
+    QTest::newRow("empty, Shrink: size restored")
+        << 0.0f << "" << true << 9.0f << 0 << false << QPointF(10, 20) << 0.0f << kEarlierSize;
 }
 
 void tst_PrintBasicModule::printTextBox()
@@ -245,7 +250,7 @@ void tst_PrintBasicModule::printTextBoxErrorsReachTheCaller()
     AsPrinter guard(printer);
     printer.refused.append(QStringLiteral("Print"));
     QVERIFY_THROWS_EXCEPTION(platform::VbError, PrintTextBox(0, 0, 10, 0, QStringLiteral("A"), false, 9, 0, 0, 0));
-    printer.refused = QStringList{QStringLiteral("FontSize")};
+    printer.refused = QStringList {QStringLiteral("FontSize")};
     QVERIFY_THROWS_EXCEPTION(platform::VbError, PrintTextBox(0, 0, 10, 0, QStringLiteral("A"), false, 9, 0, 0, 0));
 }
 
@@ -257,19 +262,19 @@ void tst_PrintBasicModule::printLineStyled_data()
     const int dotted = Canvas::vbDot;
     const int solid = Canvas::vbSolid;
     QTest::newRow("dotted, length 2.0") << dotted << QLineF(10, 5, 12, 5)
-                                        << QList<QLineF>{{10, 5, 10.55, 5}, {11.1, 5, 11.65, 5}};
+                                        << QList<QLineF> {{10, 5, 10.55, 5}, {11.1, 5, 11.65, 5}};
     QTest::newRow("dotted, length 1.2") << dotted << QLineF(10, 5, 11.2, 5)
-                                        << QList<QLineF>{{10, 5, 10.55, 5}, {11.1, 5, 11.2, 5}};
-    QTest::newRow("dotted, length 0.55") << dotted << QLineF(10, 5, 10.55, 5) << QList<QLineF>{{10, 5, 10.55, 5}};
-    QTest::newRow("dotted, length 0") << dotted << QLineF(10, 5, 10, 5) << QList<QLineF>{};
-    QTest::newRow("dotted, vertical 2.0") << dotted << QLineF(3, 40, 3, 42)
-                                          << QList<QLineF>{{3, 40, 3, 40.55}, {3, 41.1, 3, 41.65}};
-    QTest::newRow("dotted, vertical upwards") << dotted << QLineF(3, 42, 3, 40) << QList<QLineF>{};
-    QTest::newRow("dotted, horizontal leftwards") << dotted << QLineF(12, 5, 10, 5) << QList<QLineF>{};
-    QTest::newRow("dotted, slanting") << dotted << QLineF(10, 5, 20, 8) << QList<QLineF>{{10, 5, 20, 8}};
-    QTest::newRow("solid, horizontal") << solid << QLineF(10, 5, 12, 5) << QList<QLineF>{{10, 5, 12, 5}};
-    QTest::newRow("solid, slanting") << solid << QLineF(10, 5, 20, 8) << QList<QLineF>{{10, 5, 20, 8}};
-    QTest::newRow("solid, backwards") << solid << QLineF(12, 5, 10, 5) << QList<QLineF>{{12, 5, 10, 5}};
+                                        << QList<QLineF> {{10, 5, 10.55, 5}, {11.1, 5, 11.2, 5}};
+    QTest::newRow("dotted, length 0.55") << dotted << QLineF(10, 5, 10.55, 5) << QList<QLineF> {{10, 5, 10.55, 5}};
+    QTest::newRow("dotted, length 0") << dotted << QLineF(10, 5, 10, 5) << QList<QLineF> {};
+    QTest::newRow("dotted, vertical 2.0")
+        << dotted << QLineF(3, 40, 3, 42) << QList<QLineF> {{3, 40, 3, 40.55}, {3, 41.1, 3, 41.65}};
+    QTest::newRow("dotted, vertical upwards") << dotted << QLineF(3, 42, 3, 40) << QList<QLineF> {};
+    QTest::newRow("dotted, horizontal leftwards") << dotted << QLineF(12, 5, 10, 5) << QList<QLineF> {};
+    QTest::newRow("dotted, slanting") << dotted << QLineF(10, 5, 20, 8) << QList<QLineF> {{10, 5, 20, 8}};
+    QTest::newRow("solid, horizontal") << solid << QLineF(10, 5, 12, 5) << QList<QLineF> {{10, 5, 12, 5}};
+    QTest::newRow("solid, slanting") << solid << QLineF(10, 5, 20, 8) << QList<QLineF> {{10, 5, 20, 8}};
+    QTest::newRow("solid, backwards") << solid << QLineF(12, 5, 10, 5) << QList<QLineF> {{12, 5, 10, 5}};
 }
 
 void tst_PrintBasicModule::printLineStyled()
@@ -291,8 +296,8 @@ void tst_PrintBasicModule::printLineStyled()
         const RecordingCanvas::Operation &line = lines.at(i);
         const QLineF got(line.x1, line.y1, line.x2, line.y2);
         QVERIFY2(qAbs(got.x1() - drawn[i].x1()) < 1e-4 && qAbs(got.y1() - drawn[i].y1()) < 1e-4
-                     && qAbs(got.x2() - drawn[i].x2()) < 1e-4 && qAbs(got.y2() - drawn[i].y2()) < 1e-4,
-                 qPrintable(QStringLiteral("%1,%2 - %3,%4").arg(got.x1()).arg(got.y1()).arg(got.x2()).arg(got.y2())));
+                && qAbs(got.x2() - drawn[i].x2()) < 1e-4 && qAbs(got.y2() - drawn[i].y2()) < 1e-4,
+            qPrintable(QStringLiteral("%1,%2 - %3,%4").arg(got.x1()).arg(got.y1()).arg(got.x2()).arg(got.y2())));
         QCOMPARE(line.color, 0x008000u);
         // Each piece takes the printer's own width and style.
         QCOMPARE(line.drawWidth, 2);
@@ -312,7 +317,8 @@ void tst_PrintBasicModule::printBlankForPdf_data()
     QTest::newRow("other case") << "microsoft print to PDF" << QString() << false << false;
     QTest::newRow("with a suffix") << "Microsoft Print to PDF (1)" << QString() << false << false;
     QTest::newRow("another printer") << "Office" << QString() << false << false;
-    QTest::newRow("blank refused") << "Microsoft Print to PDF" << "Print" << false << true;
+    QTest::newRow("blank refused") << "Microsoft Print to PDF"
+                                   << "Print" << false << true;
 }
 
 void tst_PrintBasicModule::printBlankForPdf()
