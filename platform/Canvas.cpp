@@ -4,11 +4,13 @@
 #include "Fonts.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -37,6 +39,15 @@ Canvas::Canvas()
 
 Canvas::~Canvas() = default;
 
+template <typename Change> void Canvas::rebase(Change change)
+{
+    const double xMm = xToMm(m_currentX);
+    const double yMm = yToMm(m_currentY);
+    change();
+    m_currentX = float(mmToX(xMm));
+    m_currentY = float(mmToY(yMm));
+}
+
 bool Canvas::setScaleMode(int mode)
 {
     switch (mode) {
@@ -50,10 +61,43 @@ bool Canvas::setScaleMode(int mode)
     default:
         return false;
     }
-    m_currentX = float(scaleLength(m_currentX, m_scaleMode, mode));
-    m_currentY = float(scaleLength(m_currentY, m_scaleMode, mode));
-    m_scaleMode = mode;
+    rebase([&] { m_scaleMode = mode; });
     return true;
+}
+
+bool Canvas::setScale(float x1, float y1, float x2, float y2)
+{
+    const QSizeF area = areaMm();
+    if (x1 == x2 || y1 == y2 || !std::isfinite(x2 - x1) || !std::isfinite(y2 - y1) || area.isEmpty())
+        return false;
+    rebase([&] {
+        m_scaleMode = vbUser;
+        m_scaleLeft = x1;
+        m_scaleTop = y1;
+        m_scaleWidth = x2 - x1;
+        m_scaleHeight = y2 - y1;
+    });
+    return true;
+}
+
+float Canvas::scaleLeft() const
+{
+    return m_scaleMode == vbUser ? m_scaleLeft : 0.0f;
+}
+
+float Canvas::scaleTop() const
+{
+    return m_scaleMode == vbUser ? m_scaleTop : 0.0f;
+}
+
+float Canvas::scaleWidth() const
+{
+    return m_scaleMode == vbUser ? m_scaleWidth : float(areaMm().width() * unitsPerMm(m_scaleMode, Qt::Horizontal));
+}
+
+float Canvas::scaleHeight() const
+{
+    return m_scaleMode == vbUser ? m_scaleHeight : float(areaMm().height() * unitsPerMm(m_scaleMode, Qt::Vertical));
 }
 
 bool Canvas::setForeColor(quint32 color)
@@ -201,12 +245,12 @@ float Canvas::textWidth(const QString &text) const
     qreal widest = 0;
     for (const QString &line : splitLines(text))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    return float(fromMm(widest * fontScale()));
+    return float(widest * fontScale() * unitsPerMm(m_scaleMode, Qt::Horizontal));
 }
 
 float Canvas::textHeight(const QString &text) const
 {
-    return float(fromMm(splitLines(text).size() * lineHeightMm()));
+    return float(splitLines(text).size() * lineHeightMm() * unitsPerMm(m_scaleMode, Qt::Vertical));
 }
 
 double Canvas::pixelsPerMm() const
@@ -214,27 +258,76 @@ double Canvas::pixelsPerMm() const
     return kDefaultPixelsPerMm;
 }
 
-double Canvas::scaleLength(double value, int fromMode, int toMode) const
+QSizeF Canvas::areaMm() const
 {
-    const auto unitsPerMm = [this](int mode) {
-        switch (mode) {
-        case vbTwips:
-            return 1440.0 / 25.4;
-        case vbPoints:
-            return 72.0 / 25.4;
-        case vbPixels:
-            return pixelsPerMm();
-        case vbInches:
-            return 1.0 / 25.4;
-        case vbCentimeters:
-            return 0.1;
-        default:
-            return 1.0;
-        }
-    };
+    // An A4 sheet unless a surface knows better.
+    return m_orientation == vbPRORLandscape ? QSizeF(297, 210) : QSizeF(210, 297);
+}
+
+double Canvas::unitsPerMm(int mode, Qt::Orientation axis) const
+{
+    switch (mode) {
+    case vbUser:
+        if (m_scaleMode != vbUser)
+            return unitsPerMm(m_scaleMode, axis);
+        return axis == Qt::Horizontal ? m_scaleWidth / areaMm().width() : m_scaleHeight / areaMm().height();
+    case vbTwips:
+        return 1440.0 / 25.4;
+    case vbPoints:
+        return 72.0 / 25.4;
+    case vbPixels:
+        return pixelsPerMm();
+    case vbInches:
+        return 1.0 / 25.4;
+    case vbCentimeters:
+        return 0.1;
+    default:
+        return 1.0;
+    }
+}
+
+double Canvas::scaleX(double value, int fromMode, int toMode) const
+{
     if (fromMode == toMode)
         return value;
-    return value / unitsPerMm(fromMode) * unitsPerMm(toMode);
+    return value / unitsPerMm(fromMode, Qt::Horizontal) * unitsPerMm(toMode, Qt::Horizontal);
+}
+
+double Canvas::scaleY(double value, int fromMode, int toMode) const
+{
+    if (fromMode == toMode)
+        return value;
+    return value / unitsPerMm(fromMode, Qt::Vertical) * unitsPerMm(toMode, Qt::Vertical);
+}
+
+double Canvas::xToMm(double x) const
+{
+    return (x - scaleLeft()) / unitsPerMm(m_scaleMode, Qt::Horizontal);
+}
+
+double Canvas::yToMm(double y) const
+{
+    return (y - scaleTop()) / unitsPerMm(m_scaleMode, Qt::Vertical);
+}
+
+double Canvas::mmToX(double mm) const
+{
+    return mm * unitsPerMm(m_scaleMode, Qt::Horizontal) + scaleLeft();
+}
+
+double Canvas::mmToY(double mm) const
+{
+    return mm * unitsPerMm(m_scaleMode, Qt::Vertical) + scaleTop();
+}
+
+double Canvas::widthToMm(double width) const
+{
+    return width / unitsPerMm(m_scaleMode, Qt::Horizontal);
+}
+
+double Canvas::heightToMm(double height) const
+{
+    return height / unitsPerMm(m_scaleMode, Qt::Vertical);
 }
 
 bool Canvas::printText(const QString &text, bool lineBreak)
@@ -263,6 +356,58 @@ bool Canvas::line(float x1, float y1, float x2, float y2, quint32 color)
     return true;
 }
 
+bool Canvas::box(float x1, float y1, float x2, float y2, quint32 color)
+{
+    if (!validColor(color) || !paintBox(x1, y1, x2, y2, color, false))
+        return false;
+    m_currentX = x2;
+    m_currentY = y2;
+    return true;
+}
+
+bool Canvas::filledBox(float x1, float y1, float x2, float y2, quint32 color)
+{
+    if (!validColor(color) || !paintBox(x1, y1, x2, y2, color, true))
+        return false;
+    m_currentX = x2;
+    m_currentY = y2;
+    return true;
+}
+
+bool Canvas::circle(float x, float y, float radius, quint32 color)
+{
+    if (!validColor(color) || !std::isfinite(radius) || !paintCircle(x, y, radius, color))
+        return false;
+    m_currentX = x;
+    m_currentY = y;
+    return true;
+}
+
+bool Canvas::paintPicture(const QImage &picture, float x, float y, float width, float height)
+{
+    // A picture box without a picture cannot be painted from.
+    if (picture.isNull())
+        return false;
+    return paintImage(picture, x, y, width, height);
+}
+
+bool Canvas::polygon(const QPolygon &devicePixels)
+{
+    // GDI refuses a polygon of fewer than two points.
+    if (devicePixels.size() < 2)
+        return false;
+    return paintPolygon(devicePixels);
+}
+
+bool Canvas::cls()
+{
+    if (!paintCls())
+        return false;
+    m_currentX = 0.0f;
+    m_currentY = 0.0f;
+    return true;
+}
+
 bool Canvas::newPage()
 {
     if (!paintNewPage())
@@ -283,11 +428,12 @@ bool Canvas::endDoc()
 
 // ---- PainterCanvas ---------------------------------------------------------
 
-void PainterCanvas::setUpPen(QPainter &painter, quint32 color) const
+void PainterCanvas::setUpPen(QPainter &painter, quint32 color, double unitsPerPixel) const
 {
     QPen pen(vbColor(color));
-    pen.setWidthF(drawWidth() / pixelsPerMm());
+    pen.setWidthF(drawWidth() * unitsPerPixel);
     pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
     // As with GDI pens, the broken styles only apply to one-pixel lines.
     Qt::PenStyle style = Qt::SolidLine;
     if (drawWidth() == 1) {
@@ -314,15 +460,96 @@ void PainterCanvas::setUpPen(QPainter &painter, quint32 color) const
     painter.setPen(pen);
 }
 
+void PainterCanvas::setUpFill(QPainter &painter) const
+{
+    // The sheets fill solid or not at all; the hatched styles are not used.
+    if (fillStyle() == vbFSSolid)
+        painter.setBrush(vbColor(fillColor()));
+    else
+        painter.setBrush(Qt::NoBrush);
+}
+
 bool PainterCanvas::paintLine(float x1, float y1, float x2, float y2, quint32 color)
 {
     QPainter *p = painter();
     if (!p)
         return false;
     p->save();
-    setUpPen(*p, color);
-    p->drawLine(QPointF(toMm(x1), toMm(y1)), QPointF(toMm(x2), toMm(y2)));
+    setUpPen(*p, color, 1.0 / pixelsPerMm());
+    p->drawLine(QPointF(xToMm(x1), yToMm(y1)), QPointF(xToMm(x2), yToMm(y2)));
     p->restore();
+    return true;
+}
+
+bool PainterCanvas::paintBox(float x1, float y1, float x2, float y2, quint32 color, bool filled)
+{
+    QPainter *p = painter();
+    if (!p)
+        return false;
+    const QRectF rect = QRectF(QPointF(xToMm(x1), yToMm(y1)), QPointF(xToMm(x2), yToMm(y2))).normalized();
+    p->save();
+    if (filled)
+        p->fillRect(rect, vbColor(color));
+    setUpPen(*p, color, 1.0 / pixelsPerMm());
+    if (filled)
+        p->setBrush(Qt::NoBrush);
+    else
+        setUpFill(*p);
+    p->drawRect(rect);
+    p->restore();
+    return true;
+}
+
+bool PainterCanvas::paintCircle(float x, float y, float radius, quint32 color)
+{
+    QPainter *p = painter();
+    if (!p)
+        return false;
+    // Round in millimetres is round on the device: its pixels are square.
+    const double r = std::abs(widthToMm(radius));
+    p->save();
+    setUpPen(*p, color, 1.0 / pixelsPerMm());
+    setUpFill(*p);
+    p->drawEllipse(QPointF(xToMm(x), yToMm(y)), r, r);
+    p->restore();
+    return true;
+}
+
+bool PainterCanvas::paintImage(const QImage &picture, float x, float y, float width, float height)
+{
+    QPainter *p = painter();
+    if (!p)
+        return false;
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    // The unit square stretched to the rectangle; negative extents mirror it.
+    p->translate(xToMm(x), yToMm(y));
+    p->scale(widthToMm(width), heightToMm(height));
+    p->drawImage(QRectF(0, 0, 1, 1), picture);
+    p->restore();
+    return true;
+}
+
+bool PainterCanvas::paintPolygon(const QPolygon &devicePixels)
+{
+    QPainter *p = painter();
+    if (!p)
+        return false;
+    p->save();
+    p->scale(1.0 / pixelsPerMm(), 1.0 / pixelsPerMm());
+    setUpPen(*p, foreColor(), 1.0);
+    setUpFill(*p);
+    p->drawPolygon(devicePixels, Qt::OddEvenFill);
+    p->restore();
+    return true;
+}
+
+bool PainterCanvas::paintCls()
+{
+    QPainter *p = painter();
+    if (!p)
+        return false;
+    p->fillRect(QRectF(QPointF(0, 0), areaMm()), Qt::white);
     return true;
 }
 
@@ -335,7 +562,7 @@ bool PainterCanvas::paintText(float x, float y, const QString &text)
     const QFontMetricsF metrics(font);
     const QStringList lines = splitLines(text);
     p->save();
-    p->translate(toMm(x), toMm(y));
+    p->translate(xToMm(x), yToMm(y));
     p->scale(fontScale(), fontScale());
     p->setFont(font);
     p->setPen(vbColor(foreColor()));

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QPolygon>
+#include <QSizeF>
 #include <QStringList>
 #include <QString>
 
+class QImage;
 class QPainter;
 
 namespace platform {
@@ -19,6 +22,7 @@ class Canvas
 public:
     // VB's ScaleMode values.
     enum ScaleMode : int {
+        vbUser = 0,
         vbTwips = 1,
         vbPoints = 2,
         vbPixels = 3,
@@ -63,7 +67,19 @@ public:
     void setDeviceName(const QString &name) { m_deviceName = name; }
 
     // Changing the scale keeps the current position where it is on the page.
+    // Setting a mode re-bases the scale at the top-left corner of the drawing
+    // area and replaces a user scale; the user mode itself comes only with
+    // setScale.
     virtual bool setScaleMode(int mode);
+    // VB's Scale (x1, y1)-(x2, y2): a user scale whose top-left corner of the
+    // drawing area is (x1, y1) and bottom-right (x2, y2). The two axes may
+    // differ in their units per millimetre.
+    virtual bool setScale(float x1, float y1, float x2, float y2);
+    // The drawing area in the current scale (VB's ScaleLeft ... ScaleHeight).
+    float scaleLeft() const;
+    float scaleTop() const;
+    float scaleWidth() const;
+    float scaleHeight() const;
     virtual bool setForeColor(quint32 color);
     virtual bool setDrawWidth(int pixels);
     virtual bool setDrawMode(int mode);
@@ -85,14 +101,35 @@ public:
     // current font, in scale units.
     virtual float textWidth(const QString &text) const;
     virtual float textHeight(const QString &text) const;
-    // Converts a length between two scale modes (VB's ScaleX/ScaleY).
-    double scaleLength(double value, int fromMode, int toMode) const;
+    // Converts a horizontal (vertical) length between two scale modes (VB's
+    // ScaleX/ScaleY); vbUser stands for the canvas's current scale.
+    double scaleX(double value, int fromMode, int toMode) const;
+    double scaleY(double value, int fromMode, int toMode) const;
 
     // Draws the text with its top-left corner at the current position. Then,
     // as VB's Print does, the position moves to the start of the next line, or
     // with lineBreak false (Print text;) just past the text.
     virtual bool printText(const QString &text, bool lineBreak = true);
     virtual bool line(float x1, float y1, float x2, float y2, quint32 color);
+    // VB's Line ..., B: the outline of the box in the colour; its inside is
+    // filled with FillColor only while FillStyle is solid.
+    virtual bool box(float x1, float y1, float x2, float y2, quint32 color);
+    // VB's Line ..., BF: inside and border in the colour.
+    virtual bool filledBox(float x1, float y1, float x2, float y2, quint32 color);
+    // VB's Circle: the radius counts in horizontal units and the circle is
+    // drawn round on the device whatever the vertical unit; filled with
+    // FillColor while FillStyle is solid. The position moves to the centre.
+    virtual bool circle(float x, float y, float radius, quint32 color);
+    // VB's PaintPicture: the whole picture stretched into the rectangle. A
+    // negative width mirrors it (it then extends left of x), a negative
+    // height flips it (it extends above y).
+    virtual bool paintPicture(const QImage &picture, float x, float y, float width, float height);
+    // GDI's Polygon on the canvas's hdc: points in device pixels from the
+    // origin of the drawing area, outlined in ForeColor at DrawWidth, filled
+    // with FillColor while FillStyle is solid (alternate filling).
+    virtual bool polygon(const QPolygon &devicePixels);
+    // VB's Cls: clears the drawing area to white; the position returns to 0, 0.
+    virtual bool cls();
     // Ends the page; the position returns to the top-left corner.
     virtual bool newPage();
     // Ends the document, if one is open.
@@ -100,6 +137,9 @@ public:
 
     // Device pixels per millimetre (what DrawWidth and the pixel scale count).
     virtual double pixelsPerMm() const;
+    // Size of the drawing area in millimetres (a page's printable area, a
+    // picture); a user scale spans it.
+    virtual QSizeF areaMm() const;
 
     // The face that stands in for the current font at the reference size (see
     // fontScale()); metrics and drawing both use it.
@@ -114,17 +154,38 @@ public:
     static constexpr double kMmPerPoint = 25.4 / 72.0;
 
 protected:
-    double toMm(double value) const { return scaleLength(value, m_scaleMode, vbMillimeters); }
-    double fromMm(double mm) const { return scaleLength(mm, vbMillimeters, m_scaleMode); }
+    // Positions and lengths of the current scale in millimetres from the
+    // top-left corner of the drawing area, and back.
+    double xToMm(double x) const;
+    double yToMm(double y) const;
+    double mmToX(double mm) const;
+    double mmToY(double mm) const;
+    double widthToMm(double width) const;
+    double heightToMm(double height) const;
 
     // The surface's part of the drawing operations; coordinates in scale units.
     virtual bool paintText(float x, float y, const QString &text) = 0;
     virtual bool paintLine(float x1, float y1, float x2, float y2, quint32 color) = 0;
+    virtual bool paintBox(float x1, float y1, float x2, float y2, quint32 color, bool filled) = 0;
+    virtual bool paintCircle(float x, float y, float radius, quint32 color) = 0;
+    virtual bool paintImage(const QImage &picture, float x, float y, float width, float height) = 0;
+    virtual bool paintPolygon(const QPolygon &devicePixels) = 0;
+    virtual bool paintCls() = 0;
     virtual bool paintNewPage() = 0;
     virtual bool paintEndDoc() = 0;
 
 private:
+    // Scale units per millimetre of a mode along one axis.
+    double unitsPerMm(int mode, Qt::Orientation axis) const;
+    // Moves the scale and keeps the current position on the same spot.
+    template <typename Change> void rebase(Change change);
+
     int m_scaleMode = vbTwips;
+    // The user scale, used while the mode is vbUser.
+    float m_scaleLeft = 0.0f;
+    float m_scaleTop = 0.0f;
+    float m_scaleWidth = 1.0f;
+    float m_scaleHeight = 1.0f;
     quint32 m_foreColor = 0;
     int m_drawWidth = 1;
     int m_drawMode = vbCopyPen;
@@ -155,9 +216,18 @@ protected:
 
     bool paintText(float x, float y, const QString &text) override;
     bool paintLine(float x1, float y1, float x2, float y2, quint32 color) override;
+    bool paintBox(float x1, float y1, float x2, float y2, quint32 color, bool filled) override;
+    bool paintCircle(float x, float y, float radius, quint32 color) override;
+    bool paintImage(const QImage &picture, float x, float y, float width, float height) override;
+    bool paintPolygon(const QPolygon &devicePixels) override;
+    bool paintCls() override;
 
 private:
-    void setUpPen(QPainter &painter, quint32 color) const;
+    // The pen of the canvas in the colour; its width is DrawWidth device
+    // pixels given in the painter's units (unitsPerPixel of them a pixel).
+    void setUpPen(QPainter &painter, quint32 color, double unitsPerPixel) const;
+    // FillColor while FillStyle is solid, else no brush.
+    void setUpFill(QPainter &painter) const;
 };
 
 } // namespace platform

@@ -56,6 +56,13 @@ public:
 
     QString deviceName() const override { return defaultPrinterName(); }
     double pixelsPerMm() const override { return kPrinterDpi / 25.4; }
+    QSizeF areaMm() const override
+    {
+        if (m_printer)
+            return m_printer->pageLayout().paintRect(QPageLayout::Millimeter).size();
+        const QSizeF paper = pageSizeFor(paperSize()).size(QPageSize::Millimeter);
+        return orientation() == vbPRORLandscape ? paper.transposed() : paper;
+    }
 
     void finish()
     {

@@ -1,5 +1,9 @@
 #include "RecordingCanvas.h"
 
+#include <QImage>
+#include <QPolygonF>
+
+#include <cmath>
 #include <stdexcept>
 
 namespace platform {
@@ -20,8 +24,7 @@ void RecordingCanvas::clear()
     settings.clear();
 }
 
-template<typename Apply>
-bool RecordingCanvas::record(const char *name, const QVariant &value, Apply apply)
+template <typename Apply> bool RecordingCanvas::record(const char *name, const QVariant &value, Apply apply)
 {
     const QString key = QString::fromLatin1(name);
     if (throwing.contains(key)) {
@@ -36,6 +39,11 @@ bool RecordingCanvas::record(const char *name, const QVariant &value, Apply appl
 bool RecordingCanvas::setScaleMode(int mode)
 {
     return record("ScaleMode", mode, [&] { return Canvas::setScaleMode(mode); });
+}
+
+bool RecordingCanvas::setScale(float x1, float y1, float x2, float y2)
+{
+    return record("Scale", QVariantList {x1, y1, x2, y2}, [&] { return Canvas::setScale(x1, y1, x2, y2); });
 }
 
 bool RecordingCanvas::setForeColor(quint32 color)
@@ -126,30 +134,121 @@ RecordingCanvas::Operation RecordingCanvas::current(Operation::Kind kind) const
     operation.drawStyle = drawStyle();
     operation.drawMode = drawMode();
     operation.scaleMode = scaleMode();
+    operation.fillColor = fillColor();
+    operation.fillStyle = fillStyle();
     return operation;
+}
+
+bool RecordingCanvas::drawingAllowed(const char *name) const
+{
+    const QString key = QString::fromLatin1(name);
+    if (throwing.contains(key))
+        throw std::runtime_error("canvas drawing failed");
+    return !refused.contains(key);
+}
+
+QRectF RecordingCanvas::mmRect(float x1, float y1, float x2, float y2) const
+{
+    return QRectF(QPointF(xToMm(x1), yToMm(y1)), QPointF(xToMm(x2), yToMm(y2))).normalized();
 }
 
 bool RecordingCanvas::paintText(float x, float y, const QString &text)
 {
+    if (!drawingAllowed("Print"))
+        return false;
     Operation operation = current(Operation::Text);
     operation.x1 = x;
     operation.y1 = y;
     operation.x2 = x + textWidth(text);
     operation.y2 = y + textHeight(text);
     operation.text = text;
+    operation.mm = mmRect(operation.x1, operation.y1, operation.x2, operation.y2);
     operations.append(operation);
     return true;
 }
 
 bool RecordingCanvas::paintLine(float x1, float y1, float x2, float y2, quint32 color)
 {
+    if (!drawingAllowed("Line"))
+        return false;
     Operation operation = current(Operation::Line);
     operation.x1 = x1;
     operation.y1 = y1;
     operation.x2 = x2;
     operation.y2 = y2;
     operation.color = color;
+    operation.mm = mmRect(x1, y1, x2, y2);
     operations.append(operation);
+    return true;
+}
+
+bool RecordingCanvas::paintBox(float x1, float y1, float x2, float y2, quint32 color, bool filled)
+{
+    if (!drawingAllowed(filled ? "FilledBox" : "Box"))
+        return false;
+    Operation operation = current(filled ? Operation::FilledBox : Operation::Box);
+    operation.x1 = x1;
+    operation.y1 = y1;
+    operation.x2 = x2;
+    operation.y2 = y2;
+    operation.color = color;
+    operation.mm = mmRect(x1, y1, x2, y2);
+    operations.append(operation);
+    return true;
+}
+
+bool RecordingCanvas::paintCircle(float x, float y, float radius, quint32 color)
+{
+    if (!drawingAllowed("Circle"))
+        return false;
+    Operation operation = current(Operation::Circle);
+    operation.x1 = x;
+    operation.y1 = y;
+    operation.radius = radius;
+    operation.color = color;
+    // Round on the device: the radius in millimetres along both axes.
+    const double r = std::abs(widthToMm(radius));
+    const QPointF centre(xToMm(x), yToMm(y));
+    operation.mm = QRectF(centre - QPointF(r, r), centre + QPointF(r, r));
+    operations.append(operation);
+    return true;
+}
+
+bool RecordingCanvas::paintImage(const QImage &picture, float x, float y, float width, float height)
+{
+    if (!drawingAllowed("PaintPicture"))
+        return false;
+    Operation operation = current(Operation::Picture);
+    operation.x1 = x;
+    operation.y1 = y;
+    operation.x2 = x + width;
+    operation.y2 = y + height;
+    operation.pictureSize = picture.size();
+    operation.mirrored = widthToMm(width) < 0;
+    operation.flipped = heightToMm(height) < 0;
+    operation.mm = mmRect(operation.x1, operation.y1, operation.x2, operation.y2);
+    operations.append(operation);
+    return true;
+}
+
+bool RecordingCanvas::paintPolygon(const QPolygon &devicePixels)
+{
+    if (!drawingAllowed("Polygon"))
+        return false;
+    Operation operation = current(Operation::Polygon);
+    operation.points = devicePixels;
+    const QRectF pixels = QPolygonF(devicePixels).boundingRect();
+    const double perMm = pixelsPerMm();
+    operation.mm = QRectF(pixels.left() / perMm, pixels.top() / perMm, pixels.width() / perMm, pixels.height() / perMm);
+    operations.append(operation);
+    return true;
+}
+
+bool RecordingCanvas::paintCls()
+{
+    if (!drawingAllowed("Cls"))
+        return false;
+    operations.append(current(Operation::Cls));
     return true;
 }
 

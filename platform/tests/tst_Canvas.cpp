@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <functional>
+
 using platform::Canvas;
 using platform::RecordingCanvas;
 
@@ -139,6 +141,14 @@ private slots:
     void printAdvancesPosition();
     void recordsLineAndText();
     void painterDrawsWhereAsked();
+    void drawingsAreRecorded_data();
+    void drawingsAreRecorded();
+    void userScale();
+    void circleStaysRoundOnAUserScale();
+    void scaleModeReplacesUserScale();
+    void refusedScaleKeepsState_data();
+    void refusedScaleKeepsState();
+    void clsClearsAndHomes();
 };
 
 void tst_Canvas::stateRoundTrip_data()
@@ -212,17 +222,22 @@ void tst_Canvas::scaleChangeKeepsPosition()
     QCOMPARE(canvas.currentY(), 720.0f);
     QVERIFY(canvas.setScaleMode(Canvas::vbPixels));
     QCOMPARE(canvas.currentX(), float(25.4 * canvas.pixelsPerMm()));
-    QCOMPARE(canvas.scaleLength(10, Canvas::vbMillimeters, Canvas::vbCentimeters), 1.0);
+    QCOMPARE(canvas.scaleX(10, Canvas::vbMillimeters, Canvas::vbCentimeters), 1.0);
+    QCOMPARE(canvas.scaleY(10, Canvas::vbMillimeters, Canvas::vbCentimeters), 1.0);
 }
 
 void tst_Canvas::fontNameMapping_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("family");
-    QTest::newRow("P gothic") << "ＭＳ Ｐゴシック" << "IPAPGothic";
-    QTest::newRow("gothic") << "ＭＳ ゴシック" << "IPAGothic";
-    QTest::newRow("mincho") << "ＭＳ 明朝" << "IPAMincho";
-    QTest::newRow("P mincho") << "ＭＳ Ｐ明朝" << "IPAPMincho";
+    QTest::newRow("P gothic") << "ＭＳ Ｐゴシック"
+                              << "IPAPGothic";
+    QTest::newRow("gothic") << "ＭＳ ゴシック"
+                            << "IPAGothic";
+    QTest::newRow("mincho") << "ＭＳ 明朝"
+                            << "IPAMincho";
+    QTest::newRow("P mincho") << "ＭＳ Ｐ明朝"
+                              << "IPAPMincho";
 }
 
 void tst_Canvas::fontNameMapping()
@@ -332,6 +347,183 @@ void tst_Canvas::painterDrawsWhereAsked()
     QVERIFY(inkIn(image, box) > box.width() * box.height() / 4);
     QCOMPARE(inkIn(image, QRect(0, 120, 500, 79)), 0);
     QCOMPARE(inkIn(image, QRect(box.right() + 2, 150, 100, 200)), 0);
+}
+
+using Kind = RecordingCanvas::Operation::Kind;
+
+void tst_Canvas::drawingsAreRecorded_data()
+{
+    QTest::addColumn<int>("fillStyle");
+    QTest::addColumn<std::function<bool(Canvas &)>>("draw");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QRectF>("mm");
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<bool>("flipped");
+    QTest::addColumn<QPointF>("endsAt"); // the position afterwards
+
+    const QImage picture(40, 20, QImage::Format_RGB32);
+    QTest::newRow("box, fill solid") << 0 << std::function<bool(Canvas &)>([](Canvas &c) {
+        return c.box(10, 20, 30, 25, 0);
+    }) << int(Kind::Box) << QRectF(10, 20, 20, 5)
+                                     << false << false << QPointF(30, 25);
+    QTest::newRow("box, fill transparent")
+        << 1 << std::function<bool(Canvas &)>([](Canvas &c) { return c.box(30, 25, 10, 20, 0); }) << int(Kind::Box)
+        << QRectF(10, 20, 20, 5) << false << false << QPointF(10, 20);
+    QTest::newRow("filled box") << 1 << std::function<bool(Canvas &)>([](Canvas &c) {
+        return c.filledBox(1, 2, 3, 4, 0xFF);
+    }) << int(Kind::FilledBox) << QRectF(1, 2, 2, 2)
+                                << false << false << QPointF(3, 4);
+    QTest::newRow("circle") << 0
+                            << std::function<bool(Canvas &)>([](Canvas &c) { return c.circle(50, 60, 2.5f, 0xFF); })
+                            << int(Kind::Circle) << QRectF(47.5, 57.5, 5, 5) << false << false << QPointF(50, 60);
+    QTest::newRow("picture") << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) {
+        return c.paintPicture(picture, 10, 10, 34, 31);
+    }) << int(Kind::Picture) << QRectF(10, 10, 34, 31)
+                             << false << false << QPointF(0, 0);
+    QTest::newRow("picture mirrored") << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) {
+        return c.paintPicture(picture, 44, 10, -34, 31);
+    }) << int(Kind::Picture) << QRectF(10, 10, 34, 31)
+                                      << true << false << QPointF(0, 0);
+    QTest::newRow("picture flipped") << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) {
+        return c.paintPicture(picture, 10, 73, 34, -63);
+    }) << int(Kind::Picture) << QRectF(10, 10, 34, 63)
+                                     << false << true << QPointF(0, 0);
+    QTest::newRow("picture turned") << 1 << std::function<bool(Canvas &)>([picture](Canvas &c) {
+        return c.paintPicture(picture, 44, 73, -34, -63);
+    }) << int(Kind::Picture) << QRectF(10, 10, 34, 63)
+                                    << true << true << QPointF(0, 0);
+    // 10 pixels per millimetre on this canvas.
+    QTest::newRow("polygon in device pixels") << 0 << std::function<bool(Canvas &)>([](Canvas &c) {
+        return c.polygon(QPolygon({QPoint(100, 200), QPoint(300, 200), QPoint(200, 250)}));
+    }) << int(Kind::Polygon) << QRectF(10, 20, 20, 5)
+                                              << false << false << QPointF(0, 0);
+}
+
+void tst_Canvas::drawingsAreRecorded()
+{
+    QFETCH(int, fillStyle);
+    QFETCH(std::function<bool(Canvas &)>, draw);
+    QFETCH(int, kind);
+    QFETCH(QRectF, mm);
+    QFETCH(bool, mirrored);
+    QFETCH(bool, flipped);
+    QFETCH(QPointF, endsAt);
+    RecordingCanvas canvas;
+    canvas.devicePixelsPerMm = 10;
+    canvas.setScaleMode(Canvas::vbMillimeters);
+    canvas.setFillColor(0xD0D0D0);
+    canvas.setFillStyle(fillStyle);
+    canvas.setForeColor(0x008000);
+    QVERIFY(draw(canvas));
+
+    QCOMPARE(canvas.operations.size(), 1);
+    const RecordingCanvas::Operation op = canvas.operations.first();
+    QCOMPARE(int(op.kind), kind);
+    QCOMPARE(op.mm, mm);
+    QCOMPARE(op.mirrored, mirrored);
+    QCOMPARE(op.flipped, flipped);
+    QCOMPARE(op.fillStyle, fillStyle);
+    QCOMPARE(op.fillColor, 0xD0D0D0u);
+    QCOMPARE(QPointF(canvas.currentX(), canvas.currentY()), endsAt);
+
+    canvas.refused.append(QStringLiteral("Box"));
+    canvas.refused.append(QStringLiteral("FilledBox"));
+    canvas.refused.append(QStringLiteral("Circle"));
+    canvas.refused.append(QStringLiteral("PaintPicture"));
+    canvas.refused.append(QStringLiteral("Polygon"));
+    QVERIFY(!draw(canvas));
+    QCOMPARE(canvas.operations.size(), 1);
+}
+
+void tst_Canvas::userScale()
+{
+    // A chart strip: 640 by 200 units over 100 by 50 millimetres.
+    RecordingCanvas canvas;
+    canvas.area = QSizeF(100, 50);
+    QVERIFY(canvas.setScale(0, 0, 640, 200));
+    QCOMPARE(canvas.scaleMode(), int(Canvas::vbUser));
+    QCOMPARE(canvas.scaleWidth(), 640.0f);
+    QCOMPARE(canvas.scaleHeight(), 200.0f);
+    QVERIFY(canvas.line(320, 100, 640, 200, 0));
+    QCOMPARE(canvas.lines().first().mm, QRectF(50, 25, 50, 25));
+    QCOMPARE(canvas.scaleX(64, Canvas::vbUser, Canvas::vbMillimeters), 10.0);
+    QCOMPARE(canvas.scaleY(40, Canvas::vbUser, Canvas::vbMillimeters), 10.0);
+
+    // An origin away from zero, y growing upwards.
+    QVERIFY(canvas.setScale(-10, 130, 90, -20));
+    QVERIFY(canvas.box(-10, 130, 40, 55, 0));
+    QCOMPARE(canvas.ofKind(Kind::Box).first().mm, QRectF(0, 0, 50, 25));
+    canvas.setFontName(QStringLiteral("ＭＳ ゴシック"));
+    RecordingCanvas inMm;
+    inMm.setScaleMode(Canvas::vbMillimeters);
+    inMm.setFontName(QStringLiteral("ＭＳ ゴシック"));
+    QCOMPARE(canvas.textWidth(QStringLiteral("12")), inMm.textWidth(QStringLiteral("12")) * 100 / 100);
+    QCOMPARE(canvas.textHeight(QStringLiteral("12")), -inMm.textHeight(QStringLiteral("12")) * 150 / 50);
+}
+
+void tst_Canvas::circleStaysRoundOnAUserScale()
+{
+    RecordingCanvas canvas;
+    canvas.area = QSizeF(100, 50);
+    QVERIFY(canvas.setScale(0, 0, 640, 200));
+    canvas.setFillStyle(Canvas::vbFSSolid);
+    // Radius 16 horizontal units: 2.5 mm, along both axes.
+    QVERIFY(canvas.circle(320, 100, 16, 0xFF));
+    const RecordingCanvas::Operation circle = canvas.ofKind(Kind::Circle).first();
+    QCOMPARE(circle.mm, QRectF(47.5, 22.5, 5, 5));
+    QCOMPARE(circle.radius, 16.0f);
+}
+
+void tst_Canvas::scaleModeReplacesUserScale()
+{
+    RecordingCanvas canvas;
+    canvas.area = QSizeF(100, 50);
+    QVERIFY(canvas.setScale(100, 100, 740, 300));
+    canvas.setCurrentX(420);
+    canvas.setCurrentY(200);
+    QVERIFY(canvas.setScaleMode(Canvas::vbMillimeters));
+    QCOMPARE(canvas.scaleMode(), int(Canvas::vbMillimeters));
+    QCOMPARE(canvas.scaleLeft(), 0.0f);
+    QCOMPARE(canvas.scaleTop(), 0.0f);
+    QCOMPARE(canvas.scaleWidth(), 100.0f);
+    QCOMPARE(canvas.scaleHeight(), 50.0f);
+    // The position stays on its spot of the picture.
+    QCOMPARE(canvas.currentX(), 50.0f);
+    QCOMPARE(canvas.currentY(), 25.0f);
+    QVERIFY(canvas.line(10, 10, 20, 10, 0));
+    QCOMPARE(canvas.lines().first().mm, QRectF(10, 10, 10, 0));
+    QCOMPARE(canvas.settings.first().name, QStringLiteral("Scale"));
+    QCOMPARE(canvas.settings.first().value, QVariant(QVariantList {100.0f, 100.0f, 740.0f, 300.0f}));
+}
+
+void tst_Canvas::refusedScaleKeepsState_data()
+{
+    QTest::addColumn<QRectF>("scale");
+    QTest::newRow("no width") << QRectF(QPointF(5, 0), QPointF(5, 100));
+    QTest::newRow("no height") << QRectF(QPointF(0, 7), QPointF(640, 7));
+}
+
+void tst_Canvas::refusedScaleKeepsState()
+{
+    QFETCH(QRectF, scale);
+    RecordingCanvas canvas;
+    canvas.setScaleMode(Canvas::vbMillimeters);
+    QVERIFY(!canvas.setScale(scale.left(), scale.top(), scale.right(), scale.bottom()));
+    QCOMPARE(canvas.scaleMode(), int(Canvas::vbMillimeters));
+    QCOMPARE(canvas.scaleWidth(), 210.0f);
+}
+
+void tst_Canvas::clsClearsAndHomes()
+{
+    RecordingCanvas canvas;
+    canvas.setScaleMode(Canvas::vbMillimeters);
+    canvas.setCurrentX(12);
+    canvas.setCurrentY(34);
+    QVERIFY(canvas.cls());
+    QCOMPARE(canvas.operations.size(), 1);
+    QCOMPARE(canvas.operations.first().kind, Kind::Cls);
+    QCOMPARE(canvas.currentX(), 0.0f);
+    QCOMPARE(canvas.currentY(), 0.0f);
 }
 
 QTEST_MAIN(tst_Canvas)

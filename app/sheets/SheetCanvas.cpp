@@ -1,0 +1,94 @@
+#include "SheetCanvas.h"
+
+#include "PictureBasicModule.h"
+#include "Printers.h"
+#include "VbCompat.h"
+
+namespace {
+
+platform::Canvas *g_scoped = nullptr;
+
+// A step the canvas refuses or fails on is skipped; the next still runs.
+template <typename Step> void tryStep(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+platform::Canvas &gCanvas()
+{
+    return g_scoped ? *g_scoped : platform::printer();
+}
+
+CanvasScope::CanvasScope(platform::Canvas &canvas)
+    : m_previous(g_scoped)
+{
+    g_scoped = &canvas;
+}
+
+CanvasScope::~CanvasScope()
+{
+    g_scoped = m_previous;
+}
+
+void checkSetting(bool accepted)
+{
+    if (!accepted)
+        throw platform::VbError {380, QStringLiteral("プロパティの値が不正です。")};
+}
+
+void checkDrawing(bool drawn)
+{
+    if (!drawn)
+        throw platform::VbError {482, QStringLiteral("プリンタ エラーです。")};
+}
+
+void setSheetDrawingState(platform::Canvas &canvas)
+{
+    using platform::Canvas;
+    tryStep([&] { canvas.setScaleMode(Canvas::vbMillimeters); });
+    tryStep([&] { canvas.setForeColor(0); });
+    tryStep([&] { canvas.setDrawWidth(1); });
+    tryStep([&] { canvas.setDrawMode(Canvas::vbCopyPen); });
+    tryStep([&] { canvas.setDrawStyle(Canvas::vbSolid); });
+    tryStep([&] { canvas.setFillColor(0xFFFFFF); });
+    tryStep([&] { canvas.setFillStyle(Canvas::vbFSTransparent); });
+    tryStep([&] { canvas.setFontTransparent(true); });
+    tryStep([&] { canvas.setFontName(QStringLiteral("ＭＳ Ｐゴシック")); });
+    tryStep([&] { canvas.setFontSize(10.0f); });
+}
+
+void drawTextInBoxOn(platform::Canvas &canvas, float x, float y, float width, float height, const QString &text,
+    bool fit, float size, qint16 align, quint32 color)
+{
+    float remembered = 0.0f;
+    if (fit) {
+        remembered = canvas.fontSize();
+        checkSetting(canvas.setFontSize(ChooseFontSize(width, text, size)));
+    } else {
+        checkSetting(canvas.setFontSize(size));
+    }
+    switch (align) {
+    case 0:
+        canvas.setCurrentX(x);
+        break;
+    case 1:
+        canvas.setCurrentX(x + width - canvas.textWidth(text));
+        break;
+    case 2:
+        canvas.setCurrentX(x + (width - canvas.textWidth(text)) / 2);
+        break;
+    default:
+        break;
+    }
+    canvas.setCurrentY(height > 0 ? y + (height - canvas.textHeight(text)) / 2 : y);
+    checkSetting(canvas.setForeColor(color));
+    if (!text.isEmpty())
+        checkDrawing(canvas.printText(text, false));
+    if (fit)
+        checkSetting(canvas.setFontSize(remembered));
+}

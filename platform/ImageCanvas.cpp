@@ -1,0 +1,46 @@
+#include "ImageCanvas.h"
+
+namespace platform {
+
+ImageCanvas::ImageCanvas(const QSize &screenPixels, qreal devicePixelRatio)
+    : m_screenSize(screenPixels.expandedTo(QSize(1, 1)))
+    , m_image(m_screenSize * devicePixelRatio, QImage::Format_RGB32)
+{
+    m_image.setDevicePixelRatio(devicePixelRatio);
+    m_image.fill(Qt::white);
+}
+
+ImageCanvas::~ImageCanvas()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+QSizeF ImageCanvas::areaMm() const
+{
+    return QSizeF(m_screenSize) / pixelsPerMm();
+}
+
+QImage ImageCanvas::image()
+{
+    // The painter writes into the image's own pixels; end it before handing
+    // out a copy that must not change under the next drawing.
+    if (m_painter.isActive())
+        m_painter.end();
+    return m_image;
+}
+
+QPainter *ImageCanvas::painter()
+{
+    if (m_painter.isActive())
+        return &m_painter;
+    if (!m_painter.begin(&m_image))
+        return nullptr;
+    // The painter already counts screen pixels (the image's pixel ratio);
+    // the canvas draws in millimetres.
+    m_painter.scale(pixelsPerMm(), pixelsPerMm());
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    return &m_painter;
+}
+
+} // namespace platform
