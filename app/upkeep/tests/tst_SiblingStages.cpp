@@ -25,7 +25,10 @@ namespace {
 
 // SQL Server cannot run here: the sibling's catalogue is stood in for by a
 // SQLite file reached through the SQLite ODBC driver, as the server would be.
-const QString kSqliteDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
+QString sqliteDriver()
+{
+    return odbcDriverName(QStringLiteral("libsqlite3odbc.so"));
+}
 const QString kOldStamp = QStringLiteral("2020-01-01 00:00:00");
 const QString kSociety = QStringLiteral("翠嶺会");
 
@@ -149,7 +152,8 @@ class tst_SiblingStages : public QObject
     void useOdbcStandIn(const QString &file, qint16 kind)
     {
         auto conn = std::make_shared<DbConnection>();
-        conn->adopt(OdbcBackend::connect(QStringLiteral("Driver=%1;Database=%2;NoCreat=1;").arg(kSqliteDriver, file)));
+        conn->adopt(
+            OdbcBackend::connect(QStringLiteral("Driver={%1};Database=%2;NoCreat=1;").arg(sqliteDriver(), file)));
         gLinkConn = conn;
         gLinkDbKind = kind;
         gLinkConnState = DbSlotState {1, 1, 0};
@@ -158,7 +162,7 @@ class tst_SiblingStages : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFileInfo::exists(kSqliteDriver), "the SQLite ODBC driver (libsqliteodbc) is missing");
+        QVERIFY2(!sqliteDriver().isEmpty(), "the SQLite ODBC driver (libsqliteodbc) is missing");
     }
 
     void init()
