@@ -17,6 +17,8 @@ namespace platform {
 namespace {
 
 constexpr int kOdbcCallFailed = 3146; // the general database error, when the driver gives no number
+// "Row cannot be located for updating": a write-back that did not find exactly its one row.
+constexpr int kErrRowNotLocated = -2147217864;
 constexpr SQLULEN kLoginTimeoutSeconds = 5;
 constexpr SQLSMALLINT kSqlServerTime = -154; // SQL Server's time(n), as its drivers report it
 
@@ -478,12 +480,14 @@ void OdbcBackend::beginTransaction()
                                            SQL_IS_UINTEGER);
     if (!SQL_SUCCEEDED(rc))
         throw diagnostics(SQL_HANDLE_DBC, m_dbc, 3146, m_secret);
+    m_inTransaction = true;
 }
 
 void OdbcBackend::commitTransaction()
 {
     requireOpen();
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT);
+    m_inTransaction = false;
     SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
     if (!SQL_SUCCEEDED(rc))
         throw diagnostics(SQL_HANDLE_DBC, m_dbc, 3146, m_secret);
@@ -493,6 +497,7 @@ void OdbcBackend::rollbackTransaction()
 {
     requireOpen();
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+    m_inTransaction = false;
     SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
     if (!SQL_SUCCEEDED(rc))
         throw diagnostics(SQL_HANDLE_DBC, m_dbc, 3146, m_secret);
@@ -715,11 +720,42 @@ void OdbcBackend::updateRow(
         sets << quoteBracketIdentifier(column) + QStringLiteral("=?");
     QVariantList params = values;
     const QString where = keyCondition(keyNames, keyValues, params);
-    Statement statement(m_dbc, m_secret);
-    statement.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                          .arg(quoteBracketIdentifier(table), sets.join(QLatin1Char(',')), where));
-    statement.bind(params);
-    statement.execute();
+    changeOneRow(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                     .arg(quoteBracketIdentifier(table), sets.join(QLatin1Char(',')), where),
+        params);
+}
+
+void OdbcBackend::changeOneRow(const QString &sql, const QVariantList &params)
+{
+    // A key that is not one (a table without a declared key found by its ID
+    // column, a number held twice) would change other rows as well: the change
+    // stands only when it touched the one row, else it is taken back whole.
+    const bool own = !m_inTransaction;
+    if (own)
+        beginTransaction();
+    try {
+        Statement statement(m_dbc, m_secret);
+        statement.prepare(sql);
+        statement.bind(params);
+        statement.execute();
+        const int changed = statement.rowCount();
+        if (changed == 0)
+            throw DbError(kErrRowNotLocated, QStringLiteral("更新または削除する行が見つかりません。"));
+        if (changed != 1)
+            throw DbError(kErrRowNotLocated,
+                QStringLiteral("更新または削除する行が 1 行に決まりません（%1 行）。").arg(changed));
+        if (own)
+            commitTransaction();
+    } catch (...) {
+        if (own) {
+            try {
+                rollbackTransaction();
+            } catch (const DbError &) {
+                // The first error is the one to report.
+            }
+        }
+        throw;
+    }
 }
 
 void OdbcBackend::deleteRow(const QString &table, const QVariant &key)
@@ -731,10 +767,7 @@ void OdbcBackend::deleteRow(const QString &table, const QVariant &key)
         throw notUpdatable(table);
     QVariantList params;
     const QString where = keyCondition(keyNames, keyValues, params);
-    Statement statement(m_dbc, m_secret);
-    statement.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteBracketIdentifier(table), where));
-    statement.bind(params);
-    statement.execute();
+    changeOneRow(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteBracketIdentifier(table), where), params);
 }
 
 QStringList OdbcBackend::tableNames()
@@ -789,9 +822,41 @@ QList<ColumnInfo> OdbcBackend::columns(const QString &table)
 
 // ---- SQL Server -----------------------------------------------------------------
 
-QString sqlServerDriverPath()
+QString odbcDriverName(const QString &library)
 {
-    return QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+    SQLHENV env = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return QString();
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    QString found;
+    SQLCHAR name[256];
+    SQLCHAR attributes[4096];
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT attributesLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (found.isEmpty()
+        && SQL_SUCCEEDED(SQLDrivers(env, direction, name, SQLSMALLINT(sizeof name), &nameLength, attributes,
+            SQLSMALLINT(sizeof attributes), &attributesLength))) {
+        direction = SQL_FETCH_NEXT;
+        // "key=value" pairs, each ended by a zero byte.
+        const int length = std::min<int>(attributesLength, int(sizeof attributes));
+        const QList<QByteArray> pairs = QByteArray(reinterpret_cast<const char *>(attributes), length).split('\0');
+        for (const QByteArray &pair : pairs) {
+            if (!pair.toLower().startsWith("driver="))
+                continue;
+            // The driver's own file, wherever this system keeps its drivers.
+            if (QFileInfo(QString::fromUtf8(pair.mid(7)).trimmed()).fileName() == library)
+                found = QString::fromUtf8(reinterpret_cast<const char *>(name),
+                    std::min<int>(nameLength, int(sizeof name) - 1));
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return found;
+}
+
+QString sqlServerDriverName()
+{
+    return odbcDriverName(QStringLiteral("libtdsodbc.so"));
 }
 
 QString quoteBracketIdentifier(const QString &name)
@@ -817,7 +882,10 @@ QString sqlServerConnectionString(
     QString host = match.captured(1);
     if (match.hasCaptured(2))
         host += QLatin1Char('\\') + match.captured(2);
-    QString text = QStringLiteral("Driver=%1;Server=%2;").arg(odbcValue(sqlServerDriverPath()), odbcValue(host));
+    // Braced always: a driver name may hold blanks.
+    QString driver = sqlServerDriverName();
+    driver.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    QString text = QStringLiteral("Driver={%1};Server=%2;").arg(driver, odbcValue(host));
     if (port > 0)
         text += QStringLiteral("Port=%1;").arg(port);
     if (!catalog.isEmpty())
@@ -831,7 +899,7 @@ std::shared_ptr<DbBackend> openSqlServer(
     const QString &server, const QString &catalog, const QString &user, const QString &password)
 {
     const QString text = sqlServerConnectionString(server, catalog, user, password);
-    if (!QFileInfo::exists(sqlServerDriverPath()))
+    if (sqlServerDriverName().isEmpty())
         throw DbError(DbErrProvider, QStringLiteral("プロバイダが見つかりません。"));
     return OdbcBackend::connect(text, password);
 }

@@ -35,22 +35,29 @@ public:
 
     // The columns that find one row of the table again: its primary key, or
     // else a column named ID. Throws DbError(DbErrNotUpdatable) when neither.
+    // An update or delete by them must touch exactly one row: otherwise it
+    // throws DbError and is taken back (the caller's transaction rolls back).
     QStringList keyColumns(const QString &table);
 
 private:
     OdbcBackend() = default;
     void requireOpen() const;
     QVariant lastIdentity();
+    void changeOneRow(const QString &sql, const QVariantList &params);
 
     void *m_env = nullptr; // SQLHENV
     void *m_dbc = nullptr; // SQLHDBC
     QString m_secret;
     QString m_dbmsName;
     QHash<QString, QStringList> m_keyColumns;
+    bool m_inTransaction = false;
 };
 
-// Where the FreeTDS driver lies.
-QString sqlServerDriverPath();
+// The name under which unixODBC's driver list holds the driver whose file is
+// library ("libtdsodbc.so"), wherever the system keeps it; empty when none.
+QString odbcDriverName(const QString &library);
+// The FreeTDS driver's name in that list.
+QString sqlServerDriverName();
 
 // The FreeTDS connection string for a server as ADO names it: "host",
 // "host\instance", optionally followed by ",port". Every value is quoted so

@@ -1,7 +1,10 @@
 #include "Registry.h"
 
+#include "Clock.h"
 #include "ProgramFolder.h"
+#include "Prompt.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +13,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cmath>
 
 namespace platform {
 
@@ -34,12 +39,39 @@ QString fold(const QString &text)
     return text.toCaseFolded();
 }
 
+// Moves a hive file that no longer reads aside, so that the next write starts
+// a new one without destroying what the old one may still hold.
+void setAside(const QString &path)
+{
+    const QString stem = path + QStringLiteral(".damaged-") + clock().now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, aside))
+        return;
+    qWarning("registry store %s could not be read; kept as %s", qPrintable(path), qPrintable(aside));
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        msgBox(QStringLiteral("設定ファイルが壊れていたため読み込めませんでした。設定は初期値に戻ります。\r\n"
+                              "壊れたファイルは次の名前で残してあります。\r\n\r\n") +
+                   aside,
+               vbOKOnly | vbExclamation);
+    }
+}
+
 QJsonObject load(Registry::Hive hive)
 {
-    QFile file(Registry::hiveFile(hive));
+    const QString path = Registry::hiveFile(hive);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        setAside(path);
+        return {};
+    }
+    return document.object();
 }
 
 bool save(Registry::Hive hive, const QJsonObject &root)
@@ -121,9 +153,16 @@ std::optional<Registry::Value> Registry::queryValue(Hive hive, const QString &ke
     const QJsonObject o = it->toObject();
     Value value;
     value.type = ValueType(o.value(QStringLiteral("type")).toInt(REG_SZ));
-    if (value.type == REG_DWORD)
-        value.dword = quint32(qint64(o.value(QStringLiteral("data")).toDouble()));
-    else
+    if (value.type == REG_DWORD) {
+        // A DWORD is 32 bits, read back as written signed or unsigned; any
+        // other number in the file is no DWORD at all.
+        const QJsonValue data = o.value(QStringLiteral("data"));
+        const double number = data.toDouble();
+        if (!data.isDouble() || !std::isfinite(number) || number != std::floor(number) || number < -2147483648.0 ||
+            number > 4294967295.0)
+            return std::nullopt;
+        value.dword = quint32(qint64(number));
+    } else
         value.text = o.value(QStringLiteral("data")).toString();
     return value;
 }

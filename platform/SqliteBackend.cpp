@@ -1,17 +1,64 @@
 #include "SqliteBackend.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sys/stat.h>
 
 namespace platform {
 
 namespace {
 
 const QString kRowIdColumn = QStringLiteral("__rowid__");
+constexpr int kSqliteCorrupt = 11;
+
+struct FileKey
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds
+    bool isNull() const { return device == 0 && inode == 0; }
+    bool operator==(const FileKey &other) const = default;
+};
+
+size_t qHash(const FileKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.device, key.inode, key.size, key.modified);
+}
+
+// SQLITE_CORRUPT and SQLITE_NOTADB, in any of their extended forms.
+bool reportsDamage(const QSqlError &error)
+{
+    bool ok = false;
+    const int number = error.nativeErrorCode().toInt(&ok);
+    return ok && ((number & 0xFF) == 11 || (number & 0xFF) == 26);
+}
+
+// The file on disk as it stands now, whatever name it was opened by; an
+// empty key for a database that has no file.
+FileKey fileKey(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || path == QLatin1String(":memory:") || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Files found damaged in this run and files found intact, each as it stood
+// on disk: nothing writes into a damaged file, so it stays as it was found,
+// while a file put in its place (a restored copy) is another file.
+QMutex g_filesMutex;
+QSet<FileKey> g_damagedFiles;
+QSet<FileKey> g_intactFiles;
 
 DbError toDbError(const QSqlError &error)
 {
@@ -22,6 +69,11 @@ DbError toDbError(const QSqlError &error)
     if (!ok || number == 0)
         number = 3146; // the general database error
     return DbError(number, error.text());
+}
+
+DbError damagedError()
+{
+    return DbError(kSqliteCorrupt, QStringLiteral("データベースファイルが壊れています。(database disk image is malformed)"));
 }
 
 QVariant bindable(const QVariant &value)
@@ -80,6 +132,43 @@ SqliteBackend::SqliteBackend(const QString &connectionName, bool readOnly)
     : m_connectionName(connectionName)
     , m_readOnly(readOnly)
 {
+    m_path = database().databaseName();
+    guardDamage();
+}
+
+bool SqliteBackend::isDamaged() const
+{
+    const FileKey key = fileKey(m_path);
+    if (key.isNull())
+        return false;
+    QMutexLocker locker(&g_filesMutex);
+    return g_damagedFiles.contains(key);
+}
+
+void SqliteBackend::markDamaged()
+{
+    const FileKey key = fileKey(m_path);
+    if (!key.isNull()) {
+        QMutexLocker locker(&g_filesMutex);
+        g_damagedFiles.insert(key);
+    }
+    guardDamage();
+}
+
+void SqliteBackend::guardDamage()
+{
+    if (m_queryOnly || m_connectionName.isEmpty() || !isDamaged())
+        return;
+    // Any later change would be built on pages that can no longer be trusted.
+    QSqlQuery pragma(database());
+    m_queryOnly = pragma.exec(QStringLiteral("PRAGMA query_only = 1"));
+}
+
+DbError SqliteBackend::failure(const QSqlError &error)
+{
+    if (reportsDamage(error))
+        markDamaged();
+    return toDbError(error);
 }
 
 SqliteBackend::~SqliteBackend()
@@ -108,6 +197,30 @@ std::shared_ptr<SqliteBackend> SqliteBackend::openMemory()
     return std::make_shared<SqliteBackend>(name, false);
 }
 
+namespace {
+
+// A file opened for writing is checked once in each state it is found in, so
+// that a damaged page is known before anything writes beside it.
+void checkIntact(QSqlDatabase &db, const QString &path)
+{
+    const FileKey key = fileKey(path);
+    {
+        QMutexLocker locker(&g_filesMutex);
+        if (key.isNull() || g_intactFiles.contains(key) || g_damagedFiles.contains(key))
+            return;
+    }
+    QSqlQuery check(db);
+    const bool intact = check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() &&
+                        check.value(0).toString() == QLatin1String("ok");
+    QMutexLocker locker(&g_filesMutex);
+    if (intact)
+        g_intactFiles.insert(key);
+    else
+        g_damagedFiles.insert(key);
+}
+
+} // namespace
+
 std::shared_ptr<DbBackend> openSqliteFile(const QString &path, bool readOnly)
 {
     // Never create a database: a missing file is an error of its own.
@@ -126,6 +239,8 @@ std::shared_ptr<DbBackend> openSqliteFile(const QString &path, bool readOnly)
             QSqlQuery check(db);
             ok = check.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) &&
                  check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            if (ok && !readOnly)
+                checkIntact(db, path);
             if (!ok) {
                 const DbError error(DbErrCannotOpen, check.lastError().text());
                 check = QSqlQuery();
@@ -164,10 +279,14 @@ void SqliteBackend::requireOpen() const
         throw DbError(DbErrNotOpen, QStringLiteral("オブジェクトが閉じている場合は、操作は許可されません。"));
 }
 
-void SqliteBackend::requireWritable() const
+void SqliteBackend::requireWritable()
 {
     if (m_readOnly)
         throw DbError(DbErrReadOnly, QStringLiteral("データベースまたはオブジェクトは読み取り専用なので、更新できません。"));
+    if (isDamaged()) {
+        guardDamage();
+        throw damagedError();
+    }
 }
 
 RowSet SqliteBackend::query(const QString &sql, const QVariantList &params, const QString &table)
@@ -182,10 +301,10 @@ RowSet SqliteBackend::query(const QString &sql, const QVariantList &params, cons
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(text))
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
     bindAll(query, params);
     if (!query.exec())
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
     RowSet rows;
     const QSqlRecord record = query.record();
     const int first = table.isEmpty() ? 0 : 1;
@@ -200,18 +319,26 @@ RowSet SqliteBackend::query(const QString &sql, const QVariantList &params, cons
         if (first)
             rows.keys << query.value(0);
     }
+    // next() also ends on a failed read: never take that for the last row.
+    if (query.lastError().isValid())
+        throw failure(query.lastError());
     return rows;
 }
 
 int SqliteBackend::execute(const QString &sql, const QVariantList &params)
 {
     requireOpen();
+    guardDamage();
     QSqlQuery query(database());
     if (!query.prepare(sql))
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
     bindAll(query, params);
-    if (!query.exec())
-        throw toDbError(query.lastError());
+    if (!query.exec()) {
+        // A change refused because the file is damaged says so.
+        if (m_queryOnly)
+            throw damagedError();
+        throw failure(query.lastError());
+    }
     return query.numRowsAffected();
 }
 
@@ -231,10 +358,10 @@ QVariant SqliteBackend::insertRow(const QString &table, const QStringList &colum
                                   .arg(quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     QSqlQuery query(database());
     if (!query.prepare(sql))
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
     bindAll(query, values);
     if (!query.exec())
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
     return query.lastInsertId();
 }
 
@@ -248,11 +375,11 @@ void SqliteBackend::updateRow(const QString &table, const QVariant &key, const Q
         sets << quoteIdentifier(c) + QStringLiteral("=?");
     QSqlQuery query(database());
     if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoteIdentifier(table), sets.join(QLatin1Char(',')))))
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
     bindAll(query, values);
     query.addBindValue(key);
     if (!query.exec())
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
 }
 
 void SqliteBackend::deleteRow(const QString &table, const QVariant &key)
@@ -261,10 +388,10 @@ void SqliteBackend::deleteRow(const QString &table, const QVariant &key)
     requireWritable();
     QSqlQuery query(database());
     if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(table))))
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
     query.addBindValue(key);
     if (!query.exec())
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
 }
 
 void SqliteBackend::beginTransaction()
@@ -272,7 +399,7 @@ void SqliteBackend::beginTransaction()
     requireOpen();
     QSqlDatabase db = database();
     if (!db.transaction())
-        throw toDbError(db.lastError());
+        throw failure(db.lastError());
 }
 
 void SqliteBackend::commitTransaction()
@@ -280,7 +407,7 @@ void SqliteBackend::commitTransaction()
     requireOpen();
     QSqlDatabase db = database();
     if (!db.commit())
-        throw toDbError(db.lastError());
+        throw failure(db.lastError());
 }
 
 void SqliteBackend::rollbackTransaction()
@@ -288,7 +415,7 @@ void SqliteBackend::rollbackTransaction()
     requireOpen();
     QSqlDatabase db = database();
     if (!db.rollback())
-        throw toDbError(db.lastError());
+        throw failure(db.lastError());
 }
 
 QStringList SqliteBackend::tableNames()
@@ -296,10 +423,12 @@ QStringList SqliteBackend::tableNames()
     requireOpen();
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
     QStringList names;
     while (query.next())
         names << query.value(0).toString();
+    if (query.lastError().isValid())
+        throw failure(query.lastError());
     return names;
 }
 
@@ -308,7 +437,7 @@ QList<ColumnInfo> SqliteBackend::columns(const QString &table)
     requireOpen();
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table))))
-        throw toDbError(query.lastError());
+        throw failure(query.lastError());
     QList<ColumnInfo> result;
     static const QRegularExpression sizePattern(QStringLiteral("\\((\\d+)\\)"));
     while (query.next()) {
@@ -322,6 +451,8 @@ QList<ColumnInfo> SqliteBackend::columns(const QString &table)
         info.defaultValue = query.value(4);
         result << info;
     }
+    if (query.lastError().isValid())
+        throw failure(query.lastError());
     return result;
 }
 

@@ -7,7 +7,9 @@
 namespace platform {
 
 // Database files of ours: SQLite 3 through QtSql. Rows are written back by
-// rowid; dates are bound as the canonical date text.
+// rowid; dates are bound as the canonical date text. A file found damaged
+// (at its first read-write open, or by any read) is not written again in this
+// run: every write then fails with the damage error.
 class SqliteBackend : public DbBackend
 {
 public:
@@ -32,16 +34,24 @@ public:
     QStringList tableNames() override;
     QList<ColumnInfo> columns(const QString &table) override;
     bool readOnly() const override { return m_readOnly; }
+    bool isDamaged() const;
     void beginTransaction() override;
     void commitTransaction() override;
     void rollbackTransaction() override;
 
 private:
     void requireOpen() const;
-    void requireWritable() const;
+    void requireWritable();
+    // The error to throw for a failed statement; a damaged file is marked so.
+    DbError failure(const QSqlError &error);
+    void markDamaged();
+    // Makes the connection refuse every change once its file is known damaged.
+    void guardDamage();
 
     QString m_connectionName;
     bool m_readOnly = false;
+    QString m_path; // the database file; empty or ":memory:" for none
+    bool m_queryOnly = false;
 };
 
 // A name quoted for SQL ("a""b"); table and column names only, never values.

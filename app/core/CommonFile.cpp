@@ -18,6 +18,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
@@ -251,19 +252,12 @@ bool CopyFile(const QString &source, const QString &target)
         QFile::remove(temporary);
         return false;
     }
-    if (targetInfo.exists()) {
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
-        QFile old(target);
-        if (!old.remove()) {
-            showQFileError(label, old);
-            QFile::remove(temporary);
-            return false;
-        }
-    }
-    QFile copied(temporary);
-    if (!copied.rename(target)) {
-        showQFileError(label, copied);
+    // rename(2) replaces an existing target (read-only or not) in one step:
+    // when it fails, the old file is still there.
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int number = errno;
         QFile::remove(temporary);
+        showErrno(label, number);
         return false;
     }
     return true;
@@ -433,10 +427,12 @@ void WriteAccessLog(const QString &text)
     if (info.exists() && info.size() > 100000) {
         const QString rotated = platform::appFile(QStringLiteral("\\Log_Access_") +
                                                   now.toString(QStringLiteral("yyyyMMddHHmm")) + QStringLiteral(".txt"));
-        CopyFile(log, rotated);
-        QFile file(log);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.close();
+        // Without its rotated copy the log keeps its lines.
+        if (CopyFile(log, rotated)) {
+            QFile file(log);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.close();
+        }
     }
     platform::writeTextLines(log, {now.toString(QStringLiteral("yyyy/MM/dd HH:mm")) + QStringLiteral("  ") + text},
                              true);

@@ -17,15 +17,8 @@ enum SiblingDbKind : qint16 {
 // The name of the society's stage group in TTreatLG.
 QString SiblingSocietyGroupName();
 
-// A fixed text written into a query on the sibling database of the kind:
-// between double quotes for an Access file, single quotes for SQL Server,
-// the quote doubled inside. Values from data or the user are bound instead.
-QString SiblingTextLiteral(const QString &text, qint16 kind);
-
-// A fixed date written so: yyyy/mm/dd, a blank and the time of day when the
-// value carries one; between "#" signs for an Access file, single quotes for
-// SQL Server.
-QString SiblingDateLiteral(const QDateTime &value, qint16 kind);
+// Texts and dates reach a query on the sibling database only as bound values,
+// whatever its kind: each engine then reads them in its own way.
 
 // The time-stamp column of TTreatMG and TExamStatus: "UpDate" in an Access
 // file, "UpDateTime" on SQL Server.

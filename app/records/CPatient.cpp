@@ -10,6 +10,26 @@ using RecordFields::toInteger;
 using RecordFields::toLong;
 using RecordFields::toText;
 
+namespace {
+
+// Engine number of a text that does not fit its column.
+constexpr int ErrFieldTooSmall = 3163;
+// Declared lengths of the text columns: 255, the birth date 10 ("yyyy/mm/dd").
+constexpr int kTextSize = 255;
+constexpr int kBirthDaySize = 10;
+
+// The file would keep an over-long text, but the column is declared shorter:
+// refuse it so that no row outgrows the table's layout.
+void putText(platform::Recordset &rs, const QString &name, const QString &text, int size = kTextSize)
+{
+    if (text.size() > size)
+        throw platform::DbError(ErrFieldTooSmall,
+            QStringLiteral("フィールド '%1' が小さすぎて、追加しようとするデータを格納できません。").arg(name));
+    rs.setValue(name, text);
+}
+
+} // namespace
+
 CPatient::CPatient()
     : dNextExamDate(platform::vbZeroDate())
     , dLastExamDate(platform::vbZeroDate())
@@ -63,19 +83,19 @@ void CPatient::RecSetGet(platform::Recordset &rs)
 void CPatient::RecSetPut(platform::Recordset &rs) const
 {
     rs.setValue(QStringLiteral("ID"), ID);
-    rs.setValue(QStringLiteral("ClinicCode"), szClinicCode);
-    rs.setValue(QStringLiteral("KalteNumber"), szKalteNo);
-    rs.setValue(QStringLiteral("Ruby"), szRuby);
-    rs.setValue(QStringLiteral("Name"), szName);
-    rs.setValue(QStringLiteral("BirthDay"), szBirthDay);
+    putText(rs, QStringLiteral("ClinicCode"), szClinicCode);
+    putText(rs, QStringLiteral("KalteNumber"), szKalteNo);
+    putText(rs, QStringLiteral("Ruby"), szRuby);
+    putText(rs, QStringLiteral("Name"), szName);
+    putText(rs, QStringLiteral("BirthDay"), szBirthDay, kBirthDaySize);
     rs.setValue(QStringLiteral("Sex"), int(nSex));
-    rs.setValue(QStringLiteral("TEL"), szTEL);
-    rs.setValue(QStringLiteral("Post"), szPost);
-    rs.setValue(QStringLiteral("Address1"), szAddress1);
-    rs.setValue(QStringLiteral("Address2"), szAddress2);
+    putText(rs, QStringLiteral("TEL"), szTEL);
+    putText(rs, QStringLiteral("Post"), szPost);
+    putText(rs, QStringLiteral("Address1"), szAddress1);
+    putText(rs, QStringLiteral("Address2"), szAddress2);
     rs.setValue(QStringLiteral("NextExamDate"), dNextExamDate);
     rs.setValue(QStringLiteral("LastExamDate"), dLastExamDate);
     rs.setValue(QStringLiteral("Lock"), int(bLock));
-    rs.setValue(QStringLiteral("AppName"), szAppName);
+    putText(rs, QStringLiteral("AppName"), szAppName);
     rs.setValue(QStringLiteral("UpDate"), dUpDate);
 }

@@ -35,7 +35,8 @@ public:
     // already set.
     void RecSetGet(platform::Recordset &rs);
     // Assigns all sixteen columns of the current row; the first field that
-    // cannot be assigned throws its DbError. The caller adds and updates the row.
+    // cannot be assigned throws its DbError (3163 for a text longer than its
+    // column). The caller adds and updates the row.
     void RecSetPut(platform::Recordset &rs) const;
 
     // Converts a member database of the old format to the current one (defined

@@ -71,6 +71,11 @@ void WriteBackupPathSetting(const QString &labelText, QString &backupFolder)
     WriteBackUpPathValue(KolmIniFile(), backupFolder);
 }
 
+bool FitsSettingsFile(const QString &folder)
+{
+    return platform::decodeCp932(platform::encodeCp932(folder)) == folder;
+}
+
 QString DbBaseName()
 {
     QString name = gDbFileName;

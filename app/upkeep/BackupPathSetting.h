@@ -32,6 +32,10 @@ void ReadBackupPathSetting(QString &labelText, QString &backupFolder);
 // into backupFolder; the label itself is left as it is.
 void WriteBackupPathSetting(const QString &labelText, QString &backupFolder);
 
+// True when the folder's name comes back unchanged from the settings file,
+// which holds CP932 text: another name would send backups somewhere else.
+bool FitsSettingsFile(const QString &folder);
+
 // Name of the database in use without folder and extension ("Kolm-DB-123456").
 QString DbBaseName();
 // Dated name for a copy of the database in use, to the minute:

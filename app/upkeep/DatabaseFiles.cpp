@@ -6,8 +6,10 @@
 #include "Prompt.h"
 #include "SqliteBackend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -181,6 +183,18 @@ void CopyDatabaseFile(const QString &source, const QString &target)
     // Left over from a copy that was cut off: never the only copy of anything.
     removeNewFile(newFile);
     writeCheckedCopy(source, newFile, [&] { replaceFile(newFile, target); });
+}
+
+void RemoveStaleBackupCopies(const QString &folder, const QString &baseName)
+{
+    // The name a copy is written under before it takes the backup's name.
+    const QRegularExpression stale(QRegularExpression::anchoredPattern(QStringLiteral("\\.")
+        + QRegularExpression::escape(baseName) + QStringLiteral("_\\d{8}_\\d{4}\\.MDB\\.copying(-journal)?")));
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (stale.match(name).hasMatch())
+            QFile::remove(QDir(folder).filePath(name));
+    }
 }
 
 bool CopyDatabase(const QString &source, const QString &target)

@@ -39,6 +39,11 @@ void CompactDatabaseFile(const QString &databaseFile, const QString &temporaryFi
 // is as it was.
 void CopyDatabaseFile(const QString &source, const QString &target);
 
+// Removes from folder what backups of the database baseName ("Kolm-DB-123456")
+// cut off before their end left there: the hidden copies of dated backup
+// names, never a finished backup or a file of anyone else.
+void RemoveStaleBackupCopies(const QString &folder, const QString &baseName);
+
 // CopyDatabaseFile with the rules of the program's file copy: false without
 // copying when both names are the same text, and on failure the copy error
 // message ("ファイルコピー(CopyFile)でエラーが発生しました。", the error's number and

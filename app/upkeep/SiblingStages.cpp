@@ -94,8 +94,8 @@ bool LoadSiblingStages()
     // Rows of an earlier load must not stand for a database that no longer holds them.
     gSiblingStages.clear();
     try {
-        auto groups = gLinkConn->openRecordset(QStringLiteral("SELECT * FROM TTreatLG WHERE LGName=")
-            + SiblingTextLiteral(SiblingSocietyGroupName(), gLinkDbKind));
+        auto groups = gLinkConn->openRecordset(
+            QStringLiteral("SELECT * FROM TTreatLG WHERE LGName=?"), {SiblingSocietyGroupName()});
         const qint32 groupId = groups->eof() ? -1 : RecordFields::toLong(groups->value(QStringLiteral("IDLG")));
         groups->close();
         if (groupId == -1)

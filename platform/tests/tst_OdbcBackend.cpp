@@ -19,7 +19,11 @@ namespace {
 
 // SQL Server cannot run here: the same code is driven through the SQLite
 // ODBC driver on a stand-in file with tables like the real ones.
-const QString kSqliteDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
+// Found as the program finds FreeTDS: by its file in unixODBC's driver list.
+QString sqliteDriver()
+{
+    return odbcDriverName(QStringLiteral("libsqlite3odbc.so"));
+}
 
 const QStringList kStandInTables = {
     QStringLiteral("CREATE TABLE TPatient (ID INTEGER PRIMARY KEY, Name TEXT(144), BirthDay DATETIME, "
@@ -41,7 +45,7 @@ const QStringList kStandInTables = {
 
 QString standInConnectionString(const QString &file)
 {
-    return QStringLiteral("Driver=%1;Database=%2;NoCreat=1;").arg(kSqliteDriver, file);
+    return QStringLiteral("Driver={%1};Database=%2;NoCreat=1;").arg(sqliteDriver(), file);
 }
 
 std::shared_ptr<OdbcBackend> openStandIn(const TestProgramFolder &folder, const QString &secret = QString())
@@ -134,7 +138,7 @@ class tst_OdbcBackend : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFileInfo::exists(kSqliteDriver), "the SQLite ODBC driver (libsqliteodbc) is missing");
+        QVERIFY2(!sqliteDriver().isEmpty(), "the SQLite ODBC driver (libsqliteodbc) is missing");
     }
 
     void queryBindsTextAndDates()
@@ -339,6 +343,84 @@ private slots:
             QCOMPARE(rows.keys, QVector<QVariant> {QVariant(QVariantList {qlonglong(7)})});
     }
 
+    // The driver is named by the list, not found at a path of one machine.
+    void driversAreFoundInTheDriverList()
+    {
+        const QString freeTds = sqlServerDriverName();
+        QVERIFY2(!freeTds.isEmpty(), "the FreeTDS driver (tdsodbc) is missing");
+        QVERIFY(!freeTds.contains(QLatin1Char('/')));
+        QCOMPARE(odbcDriverName(QStringLiteral("libtdsodbc.so")), freeTds);
+        QCOMPARE(odbcDriverName(QStringLiteral("libnosuchodbc.so")), QString());
+        QCOMPARE(odbcDriverName(QStringLiteral("tdsodbc")), QString());
+    }
+
+    void writeBackTouchesExactlyOneRow_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<bool>("inTransaction");
+        QTest::addColumn<bool>("rowGone");
+
+        QTest::newRow("update, ID held twice") << false << false << false;
+        QTest::newRow("delete, ID held twice") << true << false << false;
+        QTest::newRow("update in a transaction") << false << true << false;
+        QTest::newRow("delete in a transaction") << true << true << false;
+        QTest::newRow("update, row gone") << false << false << true;
+        QTest::newRow("delete, row gone") << true << false << true;
+    }
+
+    // A write-back by a key that finds no row or more than one is refused
+    // and leaves every row as it was, with the caller's earlier changes.
+    void writeBackTouchesExactlyOneRow()
+    {
+        QFETCH(bool, remove);
+        QFETCH(bool, inTransaction);
+        QFETCH(bool, rowGone);
+        TestProgramFolder folder;
+        const auto db = openStandIn(folder);
+        QVERIFY(db);
+        db->execute(QStringLiteral("INSERT INTO TMemo VALUES (7, 'もう一つ')"), {});
+        const auto memos = [&] {
+            return db->query(QStringLiteral("SELECT ID, Body FROM TMemo ORDER BY Body"), {}, QString()).rows;
+        };
+        const auto before = memos();
+        const RowSet rows = db->query(QStringLiteral("SELECT * FROM TMemo"), {}, QStringLiteral("TMemo"));
+        if (rowGone)
+            db->execute(QStringLiteral("UPDATE TMemo SET ID=8"), {});
+        const auto expected = memos();
+        Recordset rs(rows, db, QStringLiteral("TMemo"), true);
+
+        DbConnection conn;
+        conn.adopt(db);
+        std::optional<DbError> error;
+        {
+            std::unique_ptr<DbTransaction> transaction;
+            if (inTransaction) {
+                transaction = std::make_unique<DbTransaction>(conn);
+                db->execute(QStringLiteral("DELETE FROM TPatient"), {});
+            }
+            error = caughtError([&] {
+                if (remove) {
+                    rs.deleteCurrent();
+                } else {
+                    rs.setValue(QStringLiteral("Body"), QStringLiteral("書き換え"));
+                    rs.update();
+                }
+                if (transaction)
+                    transaction->commit();
+            });
+        }
+        QVERIFY(error);
+        QCOMPARE(error->number, -2147217864);
+        QCOMPARE(memos(), expected);
+        if (!rowGone)
+            QCOMPARE(memos(), before);
+        QCOMPARE(db->query(QStringLiteral("SELECT COUNT(*) FROM TPatient"), {}, QString()).rows.at(0).at(0).toInt(), 2);
+        // The connection is back to storing each statement at once.
+        db->execute(QStringLiteral("DELETE FROM TMemo WHERE Body=?"), {QStringLiteral("もう一つ")});
+        const auto other = OdbcBackend::connect(standInConnectionString(folder.file(QStringLiteral("standin.db"))));
+        QCOMPARE(other->query(QStringLiteral("SELECT COUNT(*) FROM TMemo"), {}, QString()).rows.at(0).at(0).toInt(), 1);
+    }
+
     void insertWithoutKeyGetsTheNewNumber()
     {
         TestProgramFolder folder;
@@ -504,7 +586,7 @@ private slots:
 
         const QString text = sqlServerConnectionString(server, catalog, user, password);
         QVERIFY2(text.contains(expectedPart), qPrintable(text));
-        QVERIFY(text.startsWith(QStringLiteral("Driver=") + sqlServerDriverPath() + QLatin1Char(';')));
+        QVERIFY(text.startsWith(QStringLiteral("Driver={") + sqlServerDriverName() + QStringLiteral("};")));
 
         // Read back as a driver reads it, every value is what was given and
         // nothing else was added.
@@ -516,7 +598,7 @@ private slots:
             keys << QStringLiteral("port");
         keys.sort();
         QCOMPARE(attributes->keys(), keys);
-        QCOMPARE(attributes->value(QStringLiteral("driver")), sqlServerDriverPath());
+        QCOMPARE(attributes->value(QStringLiteral("driver")), sqlServerDriverName());
         QCOMPARE(attributes->value(QStringLiteral("server")), expectedServer);
         QCOMPARE(attributes->value(QStringLiteral("port")), expectedPort);
         QCOMPARE(attributes->value(QStringLiteral("database")), catalog);
@@ -551,8 +633,7 @@ private slots:
 
     void unreachableServerFailsFastWithoutPassword()
     {
-        if (!QFileInfo::exists(sqlServerDriverPath()))
-            QSKIP("the FreeTDS driver (tdsodbc) is not installed");
+        QVERIFY2(!sqlServerDriverName().isEmpty(), "the FreeTDS driver (tdsodbc) is missing");
         const int port = unusedLoopbackPort();
         QVERIFY(port > 0);
         const QString password = QStringLiteral("Zq7;Xv}Pw");

@@ -51,6 +51,14 @@ private slots:
         QVERIFY(CopyFile(a, b));
         QCOMPARE(readFile(b), QByteArray("new"));
 
+        // A target name that cannot take the file (a folder is in the way):
+        // reported, the folder stays, no copy is left beside it.
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("c.mdb")));
+        QVERIFY(!CopyFile(a, folder.file(QStringLiteral("c.mdb"))));
+        QVERIFY(QFileInfo(folder.file(QStringLiteral("c.mdb"))).isDir());
+        QCOMPARE(prompt.shown.size(), 1);
+        prompt.shown.clear();
+
         // A missing source is reported and the target stays as it was.
         QVERIFY(!CopyFile(folder.file(QStringLiteral("missing.mdb")), b));
         QCOMPARE(readFile(b), QByteArray("new"));
@@ -239,27 +247,38 @@ private slots:
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("rotated");
-        QTest::newRow("exactly the limit") << 100000 << false;
-        QTest::newRow("one byte more") << 100001 << true;
+        QTest::addColumn<bool>("copyBlocked");
+        QTest::newRow("exactly the limit") << 100000 << false << false;
+        QTest::newRow("one byte more") << 100001 << true << false;
+        QTest::newRow("rotated copy cannot be made") << 100001 << false << true;
     }
     void accessLogRotation()
     {
         QFETCH(int, size);
         QFETCH(bool, rotated);
+        QFETCH(bool, copyBlocked);
         TestProgramFolder folder;
         FakePrompt prompt;
         FakeClock clock(QDateTime(QDate(2024, 1, 31), QTime(15, 30)));
         const QString log = folder.file(QStringLiteral("Log_Access.txt"));
         writeFile(log, QByteArray(size, 'x'));
-        WriteAccessLog(QStringLiteral("a"));
         const QString copy = folder.file(QStringLiteral("Log_Access_202401311530.txt"));
-        QCOMPARE(QFile::exists(copy), rotated);
+        // A folder in the way of the rotated name: the copy fails.
+        if (copyBlocked)
+            QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Log_Access_202401311530.txt")));
+        WriteAccessLog(QStringLiteral("a"));
+        QCOMPARE(QFileInfo(copy).isFile(), rotated);
         if (rotated) {
             QCOMPARE(GetFileSize(copy), size);
             QCOMPARE(readFile(log), QByteArray("2024/01/31 15:30  a\r\n"));
         } else {
+            // Not emptied: its lines have nowhere else to be.
             QCOMPARE(GetFileSize(log), size + 21);
         }
+        // The failed copy says so itself, as every file copy does.
+        QCOMPARE(prompt.shown.size(), copyBlocked ? 1 : 0);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("copying")),
+                 QStringList());
     }
 
     void runAndWait()

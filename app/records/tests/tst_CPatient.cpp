@@ -246,6 +246,63 @@ private slots:
         QCOMPARE(patient.szName, QString());
     }
 
+    void putRefusesTooLongText_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("refused");
+
+        QTest::newRow("name at its size") << "Name" << 255 << false;
+        QTest::newRow("name one over") << "Name" << 256 << true;
+        QTest::newRow("birth date at its size") << "BirthDay" << 10 << false;
+        QTest::newRow("birth date one over") << "BirthDay" << 11 << true;
+        QTest::newRow("hospital number one over") << "KalteNumber" << 256 << true;
+        QTest::newRow("case label one over") << "AppName" << 256 << true;
+    }
+
+    // As the questionnaire's record does: the fields before the long text
+    // hold their new values in the row being edited, and nothing is stored.
+    void putRefusesTooLongText()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, length);
+        QFETCH(bool, refused);
+        const QMap<QString, QString CPatient::*> texts = {
+            {QStringLiteral("Name"), &CPatient::szName},
+            {QStringLiteral("BirthDay"), &CPatient::szBirthDay},
+            {QStringLiteral("KalteNumber"), &CPatient::szKalteNo},
+            {QStringLiteral("AppName"), &CPatient::szAppName},
+        };
+        TestProgramFolder folder;
+        auto conn = openFixture(folder, {caseSeven()});
+        QVERIFY(conn);
+        auto rs = openRow(*conn, 7);
+        const QStringList before = rowTexts(*rs);
+        CPatient patient;
+        patient.RecSetGet(*rs);
+        patient.nSex = 1;
+        const QString text(length, u'字');
+        patient.*texts.value(column) = text;
+
+        int error = 0;
+        try {
+            patient.RecSetPut(*rs);
+            rs->update();
+        } catch (const DbError &e) {
+            error = e.number;
+        }
+        auto stored = openRow(*conn, 7);
+        if (refused) {
+            QCOMPARE(error, 3163);
+            QCOMPARE(rs->value(QStringLiteral("ID")).toInt(), 7);
+            QCOMPARE(rowTexts(*stored), before);
+        } else {
+            QCOMPARE(error, 0);
+            QCOMPARE(stored->value(column).toString(), text);
+            QCOMPARE(stored->value(QStringLiteral("Sex")).toInt(), 1);
+        }
+    }
+
     void putStopsAtFirstFailingField()
     {
         TestProgramFolder folder;

@@ -148,7 +148,15 @@ void DFrmBackup::CmdPathBackUp_Click()
     const int cut = chosen.lastIndexOf(QLatin1Char('/'));
     if (cut >= 0) {
         // A name straight under the root keeps the root as its folder.
-        BackupFolder = cut == 0 ? QStringLiteral("/") : chosen.left(cut);
+        const QString folder = cut == 0 ? QStringLiteral("/") : chosen.left(cut);
+        if (!FitsSettingsFile(folder)) {
+            // Refused like a cancel: the earlier choice stays, in the window and in the file.
+            platform::msgBox(QStringLiteral("選択されたフォルダ名には保存できない文字が含まれています。"
+                                            "別のフォルダを指定してください。"),
+                platform::vbOKOnly | platform::vbCritical, QStringLiteral("フォルダ指定"));
+            return;
+        }
+        BackupFolder = folder;
         LblPathBackUp->setText(BackupFolder);
         showTarget();
     }
@@ -170,6 +178,8 @@ void DFrmBackup::CmdBackUp_Click()
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
         return;
     }
+    // What an earlier backup cut off before its end left behind.
+    RemoveStaleBackupCopies(LblPathBackUp->text(), DbBaseName());
     // On a failed copy the message has been shown and the dialog stays, so
     // the user can choose another folder or give up.
     if (CopyDatabase(source, target))

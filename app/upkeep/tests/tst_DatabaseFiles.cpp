@@ -209,9 +209,18 @@ private slots:
         QTest::addColumn<bool>("sameText");
         QTest::addColumn<bool>("copied");
         QTest::addColumn<bool>("message");
-        QTest::newRow("copied") << QStringLiteral("\\b.MDB") << false << true << false;
-        QTest::newRow("same name") << QString() << true << false << false;
-        QTest::newRow("missing folder") << QStringLiteral("\\gone\\b.MDB") << false << false << true;
+        QTest::addColumn<bool>("folderInTheWay");
+        QTest::newRow("copied") << QStringLiteral("\\b.MDB") << false << true << false << false;
+        QTest::newRow("same name") << QString() << true << false << false << false;
+        QTest::newRow("missing folder") << QStringLiteral("\\gone\\b.MDB") << false << false << true << false;
+        QTest::newRow("folder of the name") << QStringLiteral("\\b.MDB") << false << false << true << true;
+        QTest::newRow("name longer than the file system takes")
+            << QStringLiteral("\\") + QString(256, QLatin1Char('b')) + QStringLiteral(".MDB") << false << false << true
+            << false;
+        // The copy is written beside the target under a longer name first.
+        QTest::newRow("name that fits, its work name not")
+            << QStringLiteral("\\") + QString(246, QLatin1Char('b')) + QStringLiteral(".MDB") << false << false << true
+            << false;
     }
 
     void copyDatabaseReportsLikeTheFileCopy()
@@ -220,15 +229,27 @@ private slots:
         QFETCH(bool, sameText);
         QFETCH(bool, copied);
         QFETCH(bool, message);
+        QFETCH(bool, folderInTheWay);
         TestProgramFolder folder;
         FakePrompt prompt;
         const QString database = makeDatabase(folder);
         QVERIFY(!database.isEmpty());
         const QString target = sameText ? database : folder.file(targetName);
+        if (folderInTheWay)
+            QVERIFY(QDir().mkpath(target));
+        const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         QCOMPARE(CopyDatabase(database, target), copied);
 
-        QCOMPARE(QFileInfo::exists(target), copied || sameText);
+        QCOMPARE(QFileInfo(target).isFile(), copied || sameText);
+        // Nothing but the copy itself is left behind.
+        QStringList expected = before;
+        if (copied && !before.contains(QFileInfo(target).fileName()))
+            expected << QFileInfo(target).fileName();
+        expected.sort();
+        QStringList after = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        after.sort();
+        QCOMPARE(after, expected);
         QCOMPARE(prompt.shown.size(), message ? 1 : 0);
         if (message)
             QVERIFY(prompt.last().text.startsWith(

@@ -25,7 +25,10 @@ namespace {
 
 // SQL Server cannot run here: the sibling's catalogue is stood in for by a
 // SQLite file reached through the SQLite ODBC driver, as the server would be.
-const QString kSqliteDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
+QString sqliteDriver()
+{
+    return odbcDriverName(QStringLiteral("libsqlite3odbc.so"));
+}
 const QString kOldStamp = QStringLiteral("2020-01-01 00:00:00");
 const QString kSociety = QStringLiteral("翠嶺会");
 
@@ -122,6 +125,49 @@ QStringList everything(const QString &file)
     return all;
 }
 
+// Passes everything on to the stand-in and notes each statement's text and
+// the values bound to it.
+class RecordingBackend : public DbBackend
+{
+public:
+    explicit RecordingBackend(std::shared_ptr<DbBackend> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    QList<std::pair<QString, QVariantList>> statements;
+
+    void close() override { m_inner->close(); }
+    RowSet query(const QString &sql, const QVariantList &params, const QString &table) override
+    {
+        statements.append({sql, params});
+        return m_inner->query(sql, params, table);
+    }
+    int execute(const QString &sql, const QVariantList &params) override
+    {
+        statements.append({sql, params});
+        return m_inner->execute(sql, params);
+    }
+    QVariant insertRow(const QString &table, const QStringList &columns, const QVariantList &values) override
+    {
+        return m_inner->insertRow(table, columns, values);
+    }
+    void updateRow(const QString &table, const QVariant &key, const QStringList &columns,
+        const QVariantList &values) override
+    {
+        m_inner->updateRow(table, key, columns, values);
+    }
+    void deleteRow(const QString &table, const QVariant &key) override { m_inner->deleteRow(table, key); }
+    QStringList tableNames() override { return m_inner->tableNames(); }
+    QList<ColumnInfo> columns(const QString &table) override { return m_inner->columns(table); }
+    bool readOnly() const override { return m_inner->readOnly(); }
+    void beginTransaction() override { m_inner->beginTransaction(); }
+    void commitTransaction() override { m_inner->commitTransaction(); }
+    void rollbackTransaction() override { m_inner->rollbackTransaction(); }
+
+private:
+    std::shared_ptr<DbBackend> m_inner;
+};
+
 QStringList accessLog()
 {
     QStringList lines;
@@ -146,10 +192,14 @@ class tst_SiblingStages : public QObject
 
     // The sibling slot holds the stand-in as a kept-open connection would, so
     // the upkeep's counted opens and closes use it and leave it in place.
+    std::shared_ptr<RecordingBackend> m_recorder;
+
     void useOdbcStandIn(const QString &file, qint16 kind)
     {
         auto conn = std::make_shared<DbConnection>();
-        conn->adopt(OdbcBackend::connect(QStringLiteral("Driver=%1;Database=%2;NoCreat=1;").arg(kSqliteDriver, file)));
+        m_recorder = std::make_shared<RecordingBackend>(
+            OdbcBackend::connect(QStringLiteral("Driver={%1};Database=%2;NoCreat=1;").arg(sqliteDriver(), file)));
+        conn->adopt(m_recorder);
         gLinkConn = conn;
         gLinkDbKind = kind;
         gLinkConnState = DbSlotState {1, 1, 0};
@@ -158,7 +208,7 @@ class tst_SiblingStages : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFileInfo::exists(kSqliteDriver), "the SQLite ODBC driver (libsqliteodbc) is missing");
+        QVERIFY2(!sqliteDriver().isEmpty(), "the SQLite ODBC driver (libsqliteodbc) is missing");
     }
 
     void init()
@@ -172,6 +222,7 @@ private slots:
     {
         resetSlots();
         gLinkDataSource.clear();
+        m_recorder.reset();
         m_folder.reset();
     }
 
@@ -294,6 +345,16 @@ private slots:
         QCOMPARE(rowsOf(file, otherStages) + rowsOf(file, otherStatuses), otherBefore);
         QVERIFY(prompt.shown.isEmpty());
         QVERIFY(accessLog().isEmpty());
+
+        // Whatever the kind, no text or date is written into a statement: the
+        // group's name travels as a bound value.
+        QVERIFY(!m_recorder->statements.isEmpty());
+        QCOMPARE(m_recorder->statements.at(0),
+            std::make_pair(QStringLiteral("SELECT * FROM TTreatLG WHERE LGName=?"), QVariantList {kSociety}));
+        for (const auto &statement : std::as_const(m_recorder->statements)) {
+            for (const QString &mark : {QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("#"), kSociety})
+                QVERIFY2(!statement.first.contains(mark), qPrintable(statement.first));
+        }
 
         // A second run finds the four stages and writes nothing, not even a stamp.
         const QStringList afterFirst = everything(file);

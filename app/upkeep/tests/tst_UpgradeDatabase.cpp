@@ -1,6 +1,7 @@
 #include "DatabaseChecks.h"
 #include "UpgradeDatabase.h"
 
+#include "DamagedDatabase.h"
 #include "ADODBMain.h"
 #include "CExamData.h"
 #include "Database.h"
@@ -432,6 +433,31 @@ private slots:
         QCOMPARE(int(exam.bData[0]), 5);
         QCOMPARE(int(exam.bData[48]), 0);
         QCOMPARE(int(exam.bData[49]), 15);
+    }
+
+    // A filled member file with one page of examination rows overwritten by
+    // garbage: the upkeep, which would otherwise correct several tables, writes
+    // nothing into it, and what it reports names the damage.
+    void damagedFileIsLeftAsItWas()
+    {
+        QStringList fill = {QStringLiteral("UPDATE TSubExam SET GradPart2=7 WHERE ID=2"),
+            QStringLiteral("UPDATE TComType SET CommentDH='メインテナンス' WHERE ID=4"),
+            QStringLiteral("UPDATE TExamData SET Comment='' WHERE PatientID=99"),
+            QStringLiteral("CREATE TEMP TABLE Copies AS SELECT * FROM TExamData WHERE PatientID=98")};
+        for (int patient = 1; patient <= 30; ++patient) {
+            fill << QStringLiteral("UPDATE Copies SET ID=ID+1000, PatientID=%1").arg(patient)
+                 << QStringLiteral("INSERT INTO TExamData SELECT * FROM Copies");
+        }
+        QVERIFY(run(m_member, fill));
+        QVERIFY(damageTablePage(m_member, QStringLiteral("TExamData")) > 0);
+        const QByteArray damaged = fileDigest(m_member);
+
+        UpgradeDatabase();
+
+        QCOMPARE(fileDigest(m_member), damaged);
+        for (const MessageBoxRequest &shown : std::as_const(m_prompt->shown))
+            QVERIFY2(shown.text.contains(QLatin1String("<11>")), qPrintable(shown.text));
+        QCOMPARE(gConnState.count, qint16(0));
     }
 };
 

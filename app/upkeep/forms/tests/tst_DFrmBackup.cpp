@@ -273,6 +273,89 @@ private slots:
         }
     }
 
+    void folderChoiceMustFitTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("Japanese") << QStringLiteral("バックアップ①") << true;
+        QTest::newRow("Hangul") << QStringLiteral("백업") << false;
+        QTest::newRow("emoji") << QStringLiteral("backup😀") << false;
+        QTest::newRow("accented Latin") << QStringLiteral("sauvegarde-é") << false;
+    }
+
+    // Kolm.INI holds CP932 text: a folder it cannot name is refused when it is
+    // chosen, and the earlier choice stays.
+    void folderChoiceMustFitTheSettingsFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        TestProgramFolder folder;
+        FakeClock clock;
+        FakePrompt prompt;
+        QVERIFY(!useMemberDatabase().isEmpty());
+        const QString ini = joinPath(gDataFolder, QStringLiteral("Kolm.INI"));
+        const QString usb = folder.file(QStringLiteral("\\usb"));
+        const QString chosen = joinPath(usb, name);
+        QVERIFY(QDir().mkpath(chosen));
+        QVERIFY(writeTextLines(ini, {QStringLiteral("BackUpPath=") + usb}));
+        DFrmBackup *dialog = DFrmBackup::Show();
+        const QString target = dialog->LblDesBackUp->text();
+        prompt.dialogScripts.enqueue(chooseFolder(chosen));
+
+        QTest::mouseClick(dialog->CmdPathBackUp, Qt::LeftButton);
+
+        QVERIFY(prompt.dialogScripts.isEmpty());
+        if (accepted) {
+            QVERIFY(prompt.shown.isEmpty());
+            QCOMPARE(dialog->LblPathBackUp->text(), chosen);
+            QCOMPARE(bytes(ini), iniLine(chosen));
+        } else {
+            QCOMPARE(prompt.shown.size(), 1);
+            QCOMPARE(prompt.last().title, QStringLiteral("フォルダ指定"));
+            QCOMPARE(prompt.last().style, int(vbOKOnly | vbCritical));
+            QCOMPARE(dialog->LblPathBackUp->text(), usb);
+            QCOMPARE(dialog->BackupFolder, usb);
+            QCOMPARE(dialog->LblDesBackUp->text(), target);
+            QCOMPARE(bytes(ini), iniLine(usb));
+        }
+    }
+
+    // A backup cut off before its end (the program killed, the stick pulled)
+    // leaves a hidden copy under a name of its own minute; the next backup
+    // clears it and leaves everything else in the folder alone.
+    void backupClearsWhatACutOffBackupLeft()
+    {
+        TestProgramFolder folder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const QString database = useMemberDatabase();
+        QVERIFY(!database.isEmpty());
+        const QString usb = folder.file(QStringLiteral("\\usb"));
+        QVERIFY(QDir().mkpath(usb));
+        QVERIFY(writeTextLines(joinPath(gDataFolder, QStringLiteral("Kolm.INI")), {QStringLiteral("BackUpPath=") + usb}));
+        const QStringList stale = {QStringLiteral(".Kolm-DB-123456_20240130_1200.MDB.copying"),
+            QStringLiteral(".Kolm-DB-123456_20240130_1200.MDB.copying-journal"),
+            QStringLiteral(".Kolm-DB-123456_20231224_0001.MDB.copying")};
+        const QStringList kept = {QStringLiteral("Kolm-DB-123456_20240130_1200.MDB"),
+            QStringLiteral(".Kolm-DB-654321_20240130_1200.MDB.copying"), QStringLiteral(".notes.txt.copying"),
+            QStringLiteral(".Kolm-DB-123456.MDB.copying")};
+        for (const QString &name : stale + kept) {
+            QFile file(joinPath(usb, name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("partial");
+        }
+        DFrmBackup *dialog = DFrmBackup::Show();
+
+        QTest::mouseClick(dialog->CmdBackUp, Qt::LeftButton);
+
+        QVERIFY(prompt.shown.isEmpty());
+        QStringList expected = kept + QStringList {kBackupName};
+        expected.sort();
+        QCOMPARE(QDir(usb).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QCOMPARE(integrityCheck(joinPath(usb, kBackupName)), QStringLiteral("ok"));
+        compactsAndEnds(database);
+    }
+
     void failedCopyKeepsTheDialogOpen()
     {
         TestProgramFolder folder;
