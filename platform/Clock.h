@@ -27,10 +27,13 @@ Clock &clock();
 // Sets the clock in use (nullptr restores the system clock). Not owned.
 void setClock(Clock *clock);
 
-// Lets waiting window messages be processed (VB's DoEvents).
+// Lets waiting window messages be processed (VB's DoEvents): windows repaint
+// and timers run, but no click or key is taken. The handler that yields is
+// still in the middle of its work; the user's input waits until it is done.
 void doEvents();
 
-// Waits ms milliseconds on the clock in use, processing messages meanwhile.
+// Waits ms milliseconds on the clock in use, processing messages meanwhile as
+// doEvents does: the user's input of the pause runs after it, in its order.
 void waitMs(int ms);
 
 } // namespace platform

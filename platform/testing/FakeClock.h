@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 
+#include <functional>
+
 namespace platform {
 
 // A clock that stands still until told; pauses pass at once and are summed.
@@ -18,10 +20,14 @@ public:
     QDateTime current;
     qint64 waitedMs = 0;
     QList<int> pauses;
+    // Runs at the start of each pause, for what a user does while it lasts.
+    std::function<void(int ms)> duringPause;
 
     QDateTime now() const override { return current; }
     void sleepMs(int ms) override
     {
+        if (duringPause)
+            duringPause(ms);
         doEvents();
         pauses.append(ms);
         waitedMs += ms;

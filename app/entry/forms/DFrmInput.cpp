@@ -387,6 +387,15 @@ void DFrmInput::connectHandlers()
     platform::onListClick(CmbStage, this, [this] { CmbStage_Click(); });
     for (QComboBox *combo : {CmbOutNo, CmbEntry, CmbStage})
         combo->installEventFilter(this);
+    // A typed number waits for its check until the box is left or a handler
+    // needs the patient.
+    connect(CmbOutNo->lineEdit(), &QLineEdit::textEdited, this, [this] { m_patientTyped = true; });
+    // Whatever takes the focus from the patient box (a button too) finds the
+    // typed number settled before its own handler runs.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now != CmbOutNo && !CmbOutNo->isAncestorOf(now) && isAncestorOf(now))
+            settlePatientNumber();
+    });
     for (int i = 0; i < 128; ++i) {
         connect(Th[i], &ToothButton::ClickData, this, [this, i](qint16 nPosition) { Th_ClickData(i, nPosition); });
         Th[i]->installEventFilter(this);
@@ -407,6 +416,14 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
 
     if (event->type() == QEvent::FocusIn) {
+        // A number typed into the patient box is settled first; when it was
+        // refused, or a patient loaded and the focus placed elsewhere, this
+        // control's own handler has nothing to do.
+        if (watched != CmbOutNo) {
+            const bool accepted = settlePatientNumber();
+            if (!accepted || !static_cast<QWidget *>(watched)->hasFocus())
+                return QWidget::eventFilter(watched, event);
+        }
         if (watched == CmbOutNo) {
             CmbOutNo_GotFocus();
         } else if (watched == CmbEntry) {
@@ -421,8 +438,13 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == CmbOutNo && !m_inRequiredCheck && !m_inValidate) {
         // Checked once the focus has settled on its new place, so that the
-        // handler may move it again and show a message.
-        QTimer::singleShot(0, this, [this] { CmbOutNo_Validate(); });
+        // check may move it again and show a message; a typed number is
+        // checked sooner, as the focus arrives (above).
+        m_patientCheckPending = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_patientCheckPending)
+                checkTypedPatientNumber();
+        });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -649,6 +671,10 @@ void DFrmInput::CmdStyleDRS071_Click() { }
 
 bool DFrmInput::CheckRequiredFields()
 {
+    // A number still being typed decides which patient is meant; a refused
+    // one has had its message.
+    if (!settlePatientNumber())
+        return false;
     QWidget *fault = nullptr;
     QString text;
     QString title;
@@ -689,6 +715,15 @@ qint32 DFrmInput::selectedItemData(const QComboBox *combo, qint32 fallback)
 {
     const int index = combo->currentIndex();
     return index < 0 ? fallback : combo->itemData(index).toInt();
+}
+
+bool DFrmInput::isListedPatient(qint32 lPatientID) const
+{
+    for (int i = 0; i < CmbOutNo->count(); ++i) {
+        if (CmbOutNo->itemData(i).toInt() == lPatientID)
+            return true;
+    }
+    return false;
 }
 
 qint32 DFrmInput::typedPatientNumber() const

@@ -278,7 +278,13 @@ private:
     void restoreChoiceOnShow();
     // Reloads the examination on show from the database, dropping changes.
     void dropChanges();
-    bool patientNumberPending() const;
+    // A number typed into the patient box is checked before anything else
+    // acts on the patient: as the focus arrives elsewhere, and first thing in
+    // the handlers that need a patient. False when the number was refused
+    // (the user has seen why).
+    bool settlePatientNumber();
+    // The patient box's check of its number; false when it refused the text.
+    bool checkTypedPatientNumber();
     void rememberFocusText(QLineEdit *box);
     void dateGotFocus(QLineEdit *box);
     void dateLostFocus(QLineEdit *box, int length);
@@ -309,6 +315,8 @@ private:
     void markCursorMove(int r);
     bool inGapRow(int r) const;
     void showLoadError(int number, const QString &description);
+    // A patient number of the list: the patient an examination can be stored under.
+    bool isListedPatient(qint32 lPatientID) const;
 
     // ---- State shared by all handlers of the window ----------------------------------
     qint32 nSubExamID = 0; // TSubExam.ID of the current grid row
@@ -336,4 +344,11 @@ private:
     // events this causes must not run the handlers again.
     bool m_inRequiredCheck = false;
     bool m_inValidate = false;
+    // The patient box was typed into and its number is not checked yet.
+    bool m_patientTyped = false;
+    // The patient box was left and its check is still to run.
+    bool m_patientCheckPending = false;
+    // Rows of the examination on show could not be read: saving it would
+    // replace stored rows the window never showed, so it is refused.
+    bool m_examUnreadable = false;
 };

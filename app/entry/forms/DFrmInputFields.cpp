@@ -56,6 +56,11 @@ constexpr int kDayLength = 2;
 void DFrmInput::connectFields()
 {
     auto *watcher = new FieldFocusWatcher(this, [this](QObject *field, bool gotFocus) {
+        // A number typed into the patient box is settled first; when it was
+        // refused, or a patient loaded and the focus placed elsewhere, the
+        // field has nothing to do.
+        if (gotFocus && (!settlePatientNumber() || !static_cast<QWidget *>(field)->hasFocus()))
+            return;
         if (field == TxtY)
             gotFocus ? TxtY_GotFocus() : TxtY_LostFocus();
         else if (field == TxtM)
@@ -75,13 +80,6 @@ void DFrmInput::connectFields()
     connect(TxtD, &QLineEdit::textEdited, this, &DFrmInput::TxtD_Change);
     connect(CmdPrevStage, &QPushButton::clicked, this, &DFrmInput::CmdPrevStage_Click);
     connect(CmdNextStage, &QPushButton::clicked, this, &DFrmInput::CmdNextStage_Click);
-}
-
-bool DFrmInput::patientNumberPending() const
-{
-    // A number typed into the patient box is checked as the box is left; that
-    // check speaks to the user, so the field the focus went to stays silent.
-    return CmbOutNo->currentIndex() < 0 && !platform::vbTrim(CmbOutNo->currentText()).isEmpty();
 }
 
 void DFrmInput::rememberFocusText(QLineEdit *box)
@@ -105,8 +103,6 @@ void DFrmInput::dateGotFocus(QLineEdit *box)
 {
     m_focusTextOwner = nullptr;
     if (CmbOutNo->currentIndex() < 0) {
-        if (patientNumberPending())
-            return;
         platform::msgBox(QStringLiteral("患者番号を指定してください。"), platform::vbOKOnly | platform::vbExclamation,
             QStringLiteral("患者番号指定"));
         CmbOutNo->setFocus(Qt::OtherFocusReason);
@@ -185,7 +181,7 @@ void DFrmInput::TxtD_LostFocus()
 void DFrmInput::patientTextGotFocus(QLineEdit *box)
 {
     m_focusTextOwner = nullptr;
-    if (m_inRequiredCheck || m_inValidate || patientNumberPending())
+    if (m_inRequiredCheck || m_inValidate)
         return;
     if (!CheckRequiredFields())
         return;

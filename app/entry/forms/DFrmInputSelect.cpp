@@ -40,8 +40,13 @@ void DFrmInput::CmbOutNo_GotFocus()
 
 void DFrmInput::CmbOutNo_Click()
 {
+    // The entry chosen is what the box now says: nothing typed waits any more.
+    m_patientTyped = false;
     bool loaded = false;
-    if (CmbOutNo->currentText() != szFocusText && OpenMainDBKeep()) {
+    // The same number again reloads nothing, but only when its rows are the
+    // ones on show: a number typed and confirmed later has not been loaded yet.
+    const bool sameAsShown = CmbOutNo->currentText() == szFocusText && selectedItemData(CmbOutNo, -1) == gPatientId;
+    if (!sameAsShown && OpenMainDBKeep()) {
         if (bModified && askSaveChanges()) {
             // The changes belong to the patient whose examination is on show.
             if (!SaveExam(gPatientId, CmbEntry->currentText().left(10), selectedItemData(CmbStage, -1))) {
@@ -72,11 +77,25 @@ void DFrmInput::CmbOutNo_Click()
 
 void DFrmInput::CmbOutNo_Validate()
 {
+    checkTypedPatientNumber();
+}
+
+bool DFrmInput::settlePatientNumber()
+{
+    if (!m_patientTyped || m_inValidate || m_inRequiredCheck)
+        return true;
+    return checkTypedPatientNumber();
+}
+
+bool DFrmInput::checkTypedPatientNumber()
+{
     if (m_inValidate || m_inRequiredCheck || !CmbOutNo->isVisible())
-        return;
+        return true;
+    m_patientTyped = false;
+    m_patientCheckPending = false;
     const QString text = platform::vbTrim(CmbOutNo->currentText());
     if (text.isEmpty())
-        return;
+        return true;
     m_inValidate = true;
     const std::optional<double> number = platform::toNumber(text);
     int match = -1;
@@ -95,6 +114,7 @@ void DFrmInput::CmbOutNo_Validate()
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("範囲外エラー"));
     }
     m_inValidate = false;
+    return match >= 0;
 }
 
 void DFrmInput::LoadPatient()
@@ -174,7 +194,8 @@ void DFrmInput::CmbEntry_Click()
         return;
     if (bModified && askSaveChanges()) {
         const QString stored = bNewExam || lFocusEntry < 0 ? QString() : CmbEntry->itemText(lFocusEntry).left(10);
-        if (!SaveExam(typedPatientNumber(), stored, selectedItemData(CmbStage, -1))) {
+        // The examination belongs to the patient on show, whatever the box holds.
+        if (!SaveExam(gPatientId, stored, selectedItemData(CmbStage, -1))) {
             CloseMainDBAll();
             return;
         }
@@ -194,12 +215,7 @@ void DFrmInput::CmbEntry_Click()
         TxtD->clear();
         bNewExam = true;
     }
-    // A failing step is passed over and the next one runs, so the window
-    // always ends in a usable state.
-    try {
-        LoadExamData();
-    } catch (const platform::DbError &) {
-    }
+    LoadExamData();
     ShowExamData();
     SetupExamRow(kPocketSubExam, true);
     try {
@@ -227,6 +243,7 @@ void DFrmInput::CmbEntry_Click()
 
 void DFrmInput::LoadExamData()
 {
+    m_examUnreadable = false;
     for (auto &buffer : gExamData) {
         if (buffer)
             buffer->ClearBuffer();
@@ -239,44 +256,70 @@ void DFrmInput::LoadExamData()
         date = today();
     gStartDate = date;
 
-    MainDbWork work;
-    if (!work.isOpen())
-        return;
-    auto rs = gConn->openRecordset(
-        QStringLiteral("SELECT * FROM TExamData WHERE PatientID=? AND ExamDate=?"), {patient, date});
-    if (rs->eof()) {
-        // A new examination keeps the missing teeth, implants and pontics of
-        // the patient's last one.
-        ToothStatusWords words {};
-        gExamData[0]->SetLastBui(*gConn, patient, date, words);
-        for (int t = 0; t < 32; ++t)
-            nToothStatus[t] = words[t];
-        for (int b : {0, 1, 2, 3, 9, 10}) {
-            CExamData &buffer = *gExamData[b];
-            buffer.lPatientID = patient;
-            buffer.dExamDate = date;
-            buffer.lRow = b;
-            buffer.lExamination = 2;
-            buffer.lSubExam = b < 4 ? (gSubExam[b] ? gSubExam[b]->ID : 0) : kPocketSubExam;
-            buffer.nBui = words;
-            buffer.lChargeID = gChargeId;
-            buffer.nCommentID = 0;
-            buffer.szComment.clear();
+    try {
+        MainDbWork work;
+        if (!work.isOpen())
+            return;
+        auto rs = gConn->openRecordset(
+            QStringLiteral("SELECT * FROM TExamData WHERE PatientID=? AND ExamDate=?"), {patient, date});
+        if (rs->eof()) {
+            // A new examination keeps the missing teeth, implants and pontics of
+            // the patient's last one; when that cannot be read it starts plain.
+            ToothStatusWords words {};
+            try {
+                gExamData[0]->SetLastBui(*gConn, patient, date, words);
+            } catch (const platform::DbError &error) {
+                words.fill(0);
+                showLoadError(error.number, error.description);
+            }
+            for (int t = 0; t < 32; ++t)
+                nToothStatus[t] = words[t];
+            for (int b : {0, 1, 2, 3, 9, 10}) {
+                CExamData &buffer = *gExamData[b];
+                buffer.lPatientID = patient;
+                buffer.dExamDate = date;
+                buffer.lRow = b;
+                buffer.lExamination = 2;
+                buffer.lSubExam = b < 4 ? (gSubExam[b] ? gSubExam[b]->ID : 0) : kPocketSubExam;
+                buffer.nBui = words;
+                buffer.lChargeID = gChargeId;
+                buffer.nCommentID = 0;
+                buffer.szComment.clear();
+            }
+        } else {
+            // A row that cannot be read shows empty; the others still show.
+            QStringList unreadable;
+            for (; !rs->eof(); rs->moveNext()) {
+                const qint32 row = rs->value(QStringLiteral("Row")).toInt();
+                const qint32 subExam = rs->value(QStringLiteral("SubExam")).toInt();
+                const int r = GetRowBySubExam(subExam) - 1;
+                if (r < 0)
+                    continue; // a kind the window does not show
+                CExamData &buffer = row == 9 || row == 10 ? *gExamData[row] : *gExamData[r];
+                try {
+                    buffer.RecSetGet(*rs);
+                } catch (const platform::DbError &error) {
+                    buffer.ClearBuffer();
+                    unreadable << QStringLiteral("TExamData ID ") + rs->value(QStringLiteral("ID")).toString()
+                            + QStringLiteral("（Row ") + QString::number(row) + QStringLiteral("）　<")
+                            + QString::number(error.number) + QStringLiteral("> ") + error.description;
+                }
+            }
+            if (!unreadable.isEmpty()) {
+                m_examUnreadable = true;
+                const QString crlf = QStringLiteral("\r\n");
+                platform::msgBox(QStringLiteral("検査データの読み込みでエラーが発生しました。") + crlf + crlf
+                        + QStringLiteral("読み込めない行：") + crlf + unreadable.join(crlf) + crlf + crlf
+                        + QStringLiteral("この検査データは保存できません。削除するか、新しい検査データを入力してください。"),
+                    platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+            }
         }
-    } else {
-        for (; !rs->eof(); rs->moveNext()) {
-            const qint32 row = rs->value(QStringLiteral("Row")).toInt();
-            const qint32 subExam = rs->value(QStringLiteral("SubExam")).toInt();
-            const int r = GetRowBySubExam(subExam) - 1;
-            if (r < 0)
-                continue; // a kind the window does not show
-            if (row == 9 || row == 10)
-                gExamData[row]->RecSetGet(*rs);
-            else
-                gExamData[r]->RecSetGet(*rs);
-        }
+        rs->close();
+    } catch (const platform::DbError &error) {
+        // What is stored at this date is not known: saving over it is refused.
+        m_examUnreadable = true;
+        showLoadError(error.number, error.description);
     }
-    rs->close();
     for (int t = 0; t < 32; ++t)
         nToothStatus[t] = gExamData[0]->nBui[t];
 }
@@ -348,7 +391,7 @@ void DFrmInput::CheckStagePeriod()
 void DFrmInput::CmdAdd_Click()
 {
     if (bModified && askSaveChanges()) {
-        if (!SaveExam(typedPatientNumber(), CmbEntry->currentText().left(10), selectedItemData(CmbStage, -1)))
+        if (!SaveExam(gPatientId, CmbEntry->currentText().left(10), selectedItemData(CmbStage, -1)))
             return;
     }
     bModified = false;
@@ -360,11 +403,7 @@ void DFrmInput::CmdAdd_Click()
     TxtD->clear();
     if (CmbStage->count() > 0)
         platform::selectListIndex(CmbStage, 0);
-    try {
-        LoadExamData();
-    } catch (const platform::DbError &error) {
-        showLoadError(error.number, error.description);
-    }
+    LoadExamData();
     ShowExamData();
     SetupExamRow(kPocketSubExam, true);
     bNewExam = true;
@@ -388,7 +427,19 @@ void DFrmInput::CmdDate_Click()
         platform::execDialog(calendar);
     }
     const QString date = platform::vbFormatDate(CalendarDate, QStringLiteral("yyyy/mm/dd"));
+    const QString before = TxtY->text() + QStringLiteral("/") + TxtM->text() + QStringLiteral("/") + TxtD->text();
     TxtY->setText(date.mid(0, 4));
     TxtM->setText(date.mid(5, 2));
     TxtD->setText(date.mid(8, 2));
+    // The picked date counts as typed: a changed date is a change to save,
+    // the stage period is checked against it, and the complete day moves the
+    // focus on to the hospital's patient number.
+    if (date != before)
+        bModified = true;
+    try {
+        CheckStagePeriod();
+    } catch (const platform::DbError &error) {
+        showLoadError(error.number, error.description);
+    }
+    TxtInNo->setFocus(Qt::OtherFocusReason);
 }

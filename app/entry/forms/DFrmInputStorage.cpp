@@ -94,9 +94,9 @@ bool DFrmInput::SaveWithPrompt()
     if (!OpenMainDBKeep())
         return false;
     const QString oldDate = CmbEntry->currentText().left(10);
-    const qint32 patient = selectedItemData(CmbOutNo, -1);
     const qint32 stage = selectedItemData(CmbStage, -1);
-    const bool saved = SaveExam(patient, oldDate, stage);
+    // The examination is stored under the patient whose rows are on show.
+    const bool saved = SaveExam(gPatientId, oldDate, stage);
     CloseMainDBAll();
     return saved;
 }
@@ -110,8 +110,24 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
     };
     EndBloodMode();
     EndHainouMode();
+    if (m_examUnreadable) {
+        // Writing the examination replaces all its rows, the unreadable ones
+        // too, with what the grid shows of them.
+        platform::msgBox(QStringLiteral("この検査データは読み込めなかった行があるため、保存できません。") + kCrLf + kCrLf
+                + QStringLiteral("削除するか、「検査データ追加」で新しい検査データを入力してください。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("保存エラー"));
+        return stop();
+    }
     if (!CheckRequiredFields())
         return stop();
+    if (!isListedPatient(lPatientID)) {
+        // No patient's rows were loaded (the database did not open): there is
+        // no patient to store the examination under.
+        platform::msgBox(QStringLiteral("患者番号を指定してください。"), platform::vbOKOnly | platform::vbCritical,
+            QStringLiteral("患者番号エラー"));
+        CmbOutNo->setFocus(Qt::OtherFocusReason);
+        return stop();
+    }
     QString newDate = TxtY->text() + QStringLiteral("/") + TxtM->text() + QStringLiteral("/") + TxtD->text();
     if (const std::optional<QDateTime> date = platform::cDate(newDate))
         newDate = platform::vbFormatDate(*date, QStringLiteral("yyyy/mm/dd"));

@@ -123,8 +123,11 @@ private slots:
         CToothPosition c;
         c.MakeMove(0, 1, QString(), false, false, kRuns.left(16));
         QCOMPARE(QList<int>(c.plaqueOrder().begin(), c.plaqueOrder().end()), QList<int>(64, 0));
+        // 17 characters rebuild the order from the runs they hold whole; the
+        // parts of the cut and missing runs keep what they held.
         c.MakeMove(0, 1, QString(), false, false, kRuns.left(17));
-        QCOMPARE(c.plaqueOrder()[0], qint16(0));
+        QCOMPARE(QList<int>(c.plaqueOrder().begin(), c.plaqueOrder().end()),
+                 range(0, 7) + range(8, 15) + range(15, 8) + range(7, 0) + QList<int>(32, 0));
         c.MakeMove(0, 1, QString(), false, false, kRuns);
         QCOMPARE(QList<int>(c.plaqueOrder().begin(), c.plaqueOrder().end()),
                  range(0, 7) + range(8, 15) + range(15, 8) + range(7, 0) + range(16, 23) + range(24, 31) +

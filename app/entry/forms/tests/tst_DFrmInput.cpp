@@ -709,6 +709,59 @@ private slots:
         }
     }
 
+    // A number typed into the patient box and a click somewhere else at
+    // once: the typed patient is loaded before the click acts, with no message.
+    void typedNumberThenClick_data()
+    {
+        QTest::addColumn<int>("before"); // patient on show, 0 = none
+        QTest::addColumn<QString>("typed"); // reads as 98, as the list's entries do or not
+        QTest::addColumn<QString>("clicked");
+        QTest::newRow("cell, no patient yet") << 0 << QStringLiteral("098") << QStringLiteral("cell");
+        QTest::newRow("cell, 99 on show") << 99 << QStringLiteral(" 98") << QStringLiteral("cell");
+        QTest::newRow("cell, as listed") << 99 << QStringLiteral("98") << QStringLiteral("cell");
+        QTest::newRow("stage list, no patient yet") << 0 << QStringLiteral(" 98") << QStringLiteral("stage");
+        QTest::newRow("stage list, 99 on show") << 99 << QStringLiteral("098") << QStringLiteral("stage");
+    }
+    void typedNumberThenClick()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, clicked);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = before ? openSample(1) : openWindow();
+        if (before)
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, before));
+        prompt.shown.clear();
+        w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+        w->CmbOutNo->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbOutNo, typed);
+        if (clicked == QStringLiteral("cell")) {
+            QTest::mouseClick(w->Th[32 + 8], Qt::LeftButton); // mobility of 21
+        } else {
+            QTest::mouseClick(w->CmbStage, Qt::LeftButton);
+            w->CmbStage->hidePopup();
+        }
+        QCoreApplication::processEvents();
+
+        QCOMPARE(prompt.shown.size(), 0);
+        QCOMPARE(gPatientId, 98);
+        QCOMPARE(w->CmbOutNo->currentData().toInt(), 98);
+        QCOMPARE(w->TxtApplyNo->text(), gPatient->szAppName);
+        QCOMPARE(w->CmbEntry->count(), 4);
+        // The rows on show are those of 98's first examination.
+        for (const int b : {0, 1, 2, 3, 9, 10}) {
+            QCOMPARE(gExamData[b]->lPatientID, 98);
+            QCOMPARE(gExamData[b]->dExamDate.date(), QDate(2023, 4, 10));
+        }
+        checkCellsShow(w, readStoredExam(m_db, 98, QDate(2023, 4, 10)));
+        if (clicked == QStringLiteral("cell")) {
+            // The click itself then acts on the patient now on show.
+            QCOMPARE(w->nCurrentRow, qint16(1));
+            QCOMPARE(int(gToothPosition[1]->nNowTooth), 8);
+        }
+        QVERIFY(!w->bModified);
+    }
+
     void confirmingShownPatientKeepsChanges()
     {
         FakePrompt &prompt = *m_prompt;
@@ -902,22 +955,38 @@ private slots:
         QVERIFY(!w->bModified);
     }
 
+    // The calendar's date counts as typed: a changed date is a change to
+    // save, the stage period is checked and the focus moves on past the day.
     void calendar_data()
     {
+        QTest::addColumn<int>("stage"); // of the examination on show
         QTest::addColumn<QString>("typed"); // y/m/d, or empty
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("result");
-        QTest::newRow("cancel, empty: today") << QString() << false << QStringLiteral("2024/01/31");
-        QTest::newRow("cancel keeps the date") << QStringLiteral("2023/10/02") << false << QStringLiteral("2023/10/02");
-        QTest::newRow("picked") << QStringLiteral("2023/10/02") << true << QStringLiteral("2023/10/05");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("cancel, empty: today")
+            << 3 << QString() << false << QStringLiteral("2024/01/31") << true << false;
+        QTest::newRow("cancel keeps the date")
+            << 3 << QStringLiteral("2023/10/02") << false << QStringLiteral("2023/10/02") << false << false;
+        QTest::newRow("picked")
+            << 3 << QStringLiteral("2023/10/02") << true << QStringLiteral("2023/10/05") << true << false;
+        QTest::newRow("picked for the latest SPT, too soon")
+            << 4 << QStringLiteral("2024/04/08") << true << QStringLiteral("2023/10/05") << true << true;
+        QTest::newRow("latest SPT, kept")
+            << 4 << QStringLiteral("2024/04/08") << false << QStringLiteral("2024/04/08") << false << false;
     }
     void calendar()
     {
+        QFETCH(int, stage);
         QFETCH(QString, typed);
         QFETCH(bool, ok);
         QFETCH(QString, result);
+        QFETCH(bool, changed);
+        QFETCH(bool, red);
         FakePrompt &prompt = *m_prompt;
-        DFrmInput *w = openSample(3);
+        DFrmInput *w = openSample(stage);
+        prompt.shown.clear();
         const QStringList parts = typed.split(u'/');
         w->TxtY->setText(typed.isEmpty() ? QString() : parts[0]);
         w->TxtM->setText(typed.isEmpty() ? QString() : parts[1]);
@@ -932,8 +1001,30 @@ private slots:
             return 1;
         });
         QTest::mouseClick(w->CmdDate, Qt::LeftButton);
-        QCOMPARE(startedAt, typed.isEmpty() ? QDate(2024, 1, 31) : QDate(2023, 10, 2));
+        QCOMPARE(startedAt, typed.isEmpty() ? QDate(2024, 1, 31) : QDate::fromString(typed, QStringLiteral("yyyy/MM/dd")));
         QCOMPARE(w->TxtY->text() + u'/' + w->TxtM->text() + u'/' + w->TxtD->text(), result);
+        QCOMPARE(w->bModified, changed);
+        QCOMPARE(background(w->TxtY, QPalette::Base), red ? 0x0000FFu : 0xFFFFFFu);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        QCOMPARE(prompt.shown.size(), 0);
+    }
+
+    // A date picked with the calendar is kept from being dropped unasked.
+    void calendarDateThenOtherPatient()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openSample(1);
+        prompt.dialogScripts.enqueue([](QDialog &dialog) {
+            CalendarDate = QDateTime(QDate(2023, 4, 12), QTime(0, 0));
+            dialog.accept();
+            return 1;
+        });
+        QTest::mouseClick(w->CmdDate, Qt::LeftButton);
+        prompt.answers << vbNo;
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        QVERIFY(!prompt.shown.isEmpty());
+        QCOMPARE(prompt.shown[0].text, QStringLiteral("データが保存されていません。保存しますか？　　"));
+        QCOMPARE(gPatientId, 99);
     }
 
     void calendarNeedsPatient()

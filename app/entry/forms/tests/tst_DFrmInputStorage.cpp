@@ -847,6 +847,126 @@ private slots:
         QVERIFY(storedByte(m_db, 98, QDate(2023, 7, 3), 0, 0) != 9);
     }
 
+    // A number typed into the patient box and refused leaves the patient on
+    // show as it was: a save asked for by another choice stores the
+    // examination under that patient, never under the text in the box.
+    void refusedNumberThenSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("then"); // entry: another examination; add: a new one
+        QTest::newRow("45, other examination") << QStringLiteral("45") << QStringLiteral("entry");
+        QTest::newRow("ab, other examination") << QStringLiteral("ab") << QStringLiteral("entry");
+        QTest::newRow("45, new examination") << QStringLiteral("45") << QStringLiteral("add");
+    }
+    void refusedNumberThenSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openPatient(98, 0);
+        change(w);
+        w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+        w->CmbOutNo->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbOutNo, typed);
+        QTest::keyClick(w->CmbOutNo, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(titles(prompt), QStringList {QStringLiteral("範囲外エラー")});
+        QCOMPARE(gPatientId, 98);
+
+        prompt.answers << vbYes; // save the changes
+        if (then == QStringLiteral("entry"))
+            pick(w->CmbEntry, 1);
+        else
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        QVERIFY(titles(prompt).contains(QStringLiteral("正常終了")));
+        QCOMPARE(storedByte(m_db, 98, QDate(2023, 4, 10), 0, 0), 9);
+        QCOMPARE(examsOf(m_db, 98), kSample);
+        const QStringList stored = dump(m_db, {QStringLiteral("TExamData"), QStringLiteral("TPatient")});
+        for (const int other : {45, 0}) {
+            QVERIFY(examsOf(m_db, other).isEmpty());
+            QVERIFY(stored.filter(QStringLiteral("TPatient|%1|").arg(other)).isEmpty());
+        }
+    }
+
+    // A row of an examination that cannot be read: the load says so and names
+    // the row, the rows around it still show, and the examination cannot be
+    // saved over what is stored; it can be deleted, and a new one entered.
+    void unreadableRow_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("save refused") << QStringLiteral("save");
+        QTest::newRow("save on changing examination refused") << QStringLiteral("entry");
+        QTest::newRow("delete") << QStringLiteral("delete");
+        QTest::newRow("new examination") << QStringLiteral("add");
+    }
+    void unreadableRow()
+    {
+        QFETCH(QString, then);
+        FakePrompt &prompt = *m_prompt;
+        const QDateTime date(QDate(2023, 7, 3), QTime(0, 0));
+        qint32 damagedId = 0;
+        {
+            auto conn = openDb(m_db);
+            auto rs = conn->openRecordset(
+                QStringLiteral("SELECT ID FROM TExamData WHERE PatientID=98 AND ExamDate=? AND Row=1"), {date});
+            damagedId = rs->value(QStringLiteral("ID")).toInt();
+            rs->close();
+            conn->execute(QStringLiteral("UPDATE TExamData SET Data1='  1  2 #?x' WHERE ID=?"), {damagedId});
+        }
+        const QStringList before = everyTable(m_db);
+        DFrmInput *w = openPatient(98, 0);
+        pick(w->CmbEntry, 1);
+
+        QCOMPARE(titles(prompt), QStringList {QStringLiteral("エラー")});
+        QCOMPARE(prompt.last().style, int(vbOKOnly | vbCritical));
+        QVERIFY2(prompt.last().text.contains(QStringLiteral("TExamData ID %1（Row 1）").arg(damagedId)),
+            qPrintable(prompt.last().text));
+        QVERIFY(prompt.last().text.startsWith(QStringLiteral("検査データの読み込みでエラーが発生しました。")));
+        // The rows around the damaged one still show what is stored (tooth 21,
+        // whose cell keeps the sites in stored order).
+        auto stored = [&](int row, int index) {
+            const int value = storedByte(m_db, 98, date.date(), row, index);
+            return value == ExamNoValue ? -1 : value;
+        };
+        QCOMPARE(w->Th[8]->Data(0, 1), stored(0, 8 * 6 + 1));
+        QVERIFY(w->Th[8]->Data(0, 1) > 0);
+        QCOMPARE(w->Th[8]->Data(1, 1), stored(9, 8 * 6 + 1));
+        QCOMPARE(w->Th[96 + 8]->PlaqueData() == -1, stored(3, 8) == -1);
+        QCOMPARE(w->Th[32 + 8]->Data(0, 0), -1); // the damaged mobility row shows empty
+        prompt.shown.clear();
+
+        const QString refusal = QStringLiteral("この検査データは読み込めなかった行があるため、保存できません。\r\n\r\n"
+                                               "削除するか、「検査データ追加」で新しい検査データを入力してください。");
+        if (then == QStringLiteral("save") || then == QStringLiteral("entry")) {
+            change(w);
+            if (then == QStringLiteral("save")) {
+                QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            } else {
+                prompt.answers << vbYes;
+                pick(w->CmbEntry, 2);
+                QCOMPARE(w->CmbEntry->currentIndex(), 1); // the choice stopped
+            }
+            QCOMPARE(prompt.last().text, refusal);
+            QCOMPARE(prompt.last().title, QStringLiteral("保存エラー"));
+            QCOMPARE(prompt.last().style, int(vbOKOnly | vbCritical));
+            QCOMPARE(everyTable(m_db), before);
+        } else if (then == QStringLiteral("delete")) {
+            prompt.answers << vbYes;
+            QTest::mouseClick(w->CmdDelExamData, Qt::LeftButton);
+            QCOMPARE(examsOf(m_db, 98), (QStringList {kSample[0], kSample[2], kSample[3]}));
+        } else {
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+            setDate(w, QStringLiteral("2023/08/01"));
+            change(w);
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QVERIFY(titles(prompt).contains(QStringLiteral("正常終了")));
+            QCOMPARE(storedByte(m_db, 98, QDate(2023, 8, 1), 0, 0), 9);
+            // The damaged examination stays as it is stored.
+            QCOMPARE(everyTable(m_db).filter(QStringLiteral("|%1|").arg(damagedId)),
+                before.filter(QStringLiteral("|%1|").arg(damagedId)));
+        }
+    }
+
     // ---- Deleting ----------------------------------------------------------------------------
 
     void deleteExamination_data()
@@ -1340,6 +1460,42 @@ private slots:
         compactsAndEnds();
         QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
         QCOMPARE(everyTable(m_db), before);
+    }
+
+    // The pause at the end of the PCR row repaints but takes no input: the
+    // end button clicked meanwhile runs after the value is in, and does not
+    // take the row cursors away from under the handler.
+    void endClickedDuringPause()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openPatient(98, 0);
+        w->SetupExamRow(3, true);
+        w->CursorLast(3);
+        const int last = gToothPosition[3]->nNowTooth;
+        w->nAdvancePending = 1;
+        QStringList insidePause;
+        m_clock->duringPause = [&](int) {
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, w->CmdEnd->mapTo(w, w->CmdEnd->rect().center()));
+            doEvents();
+            insidePause << (gToothPosition[3] ? QStringLiteral("cursors") : QStringLiteral("freed"))
+                        << (w->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+        };
+        QTest::mouseClick(w->CmdPL[0], Qt::LeftButton); // PCR４面(+)
+        m_clock->duringPause = nullptr;
+
+        QCOMPARE(m_clock->pauses, QList<int> {690});
+        QCOMPARE(insidePause, (QStringList {QStringLiteral("cursors"), QStringLiteral("open")}));
+        QCOMPARE(w->Th[96 + last]->PlaqueData(), 15);
+        QVERIFY(prompt.shown.isEmpty());
+
+        // The click waited its turn: now the end runs.
+        prompt.answers << vbNo << vbNo; // no save, no backup
+        QCoreApplication::processEvents();
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.shown[0].text, QStringLiteral("データが保存されていません。保存しますか？　　"));
+        QCOMPARE(prompt.last().title, QStringLiteral("バックアップ確認"));
+        QVERIFY(!gToothPosition[3]);
+        compactsAndEnds();
     }
 
     void endWithBackup()
