@@ -7,6 +7,7 @@
 #include "TestProgramFolder.h"
 #include "TextFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,6 +127,8 @@ private slots:
                  (QStringList{"処理結果のアップロードが完了しました。", kSource + source, kTarget + "S123456_Kolm-DB.zip", "",
                               "【終了】ボタンをクリックしてください。"}));
         QCOMPARE(m_window->lstL->currentRow(), 4);
+        if (source.isEmpty())
+            QVERIFY(m_window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/DFrmUploadDB.png")));
         QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("0\r\n"));
         QCOMPARE(readAll(m_server.file(false, "/kolm-db/db/S123456_Kolm-DB.zip")), archive);
         QVERIFY(prompt.shown.isEmpty());
