@@ -130,8 +130,9 @@ qint16 DFrmUploadDB::ReadUploadInfo()
     QStringList lines;
     // One that cannot be read is as good as missing to whoever started us.
     if (!IsFilePresent(path) || !platform::readTextLines(path, lines)) {
-        platform::msgBox(QStringLiteral("アップロード情報ファイルが見つかりません。") + QStringLiteral("\r\n\r\n") + path,
-                         platform::vbOKOnly | platform::vbCritical, QStringLiteral("ファイルなし"));
+        platform::msgBox(
+            QStringLiteral("アップロード情報ファイルが見つかりません。") + QStringLiteral("\r\n\r\n") + path,
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("ファイルなし"));
         return -1;
     }
     for (int i = 0; i < lines.size(); ++i) {
@@ -151,8 +152,8 @@ qint16 DFrmUploadDB::UploadFile()
     qint16 result = 0;
     // Missing lines, a name that is no plain file name or a local file that
     // is not there: nothing is sent.
-    if (szLocalFile.isEmpty() || szRemoteName.isEmpty() || !isPlainFileName(szRemoteName) ||
-        !QFileInfo(szLocalFile).isFile()) {
+    if (szLocalFile.isEmpty() || szRemoteName.isEmpty() || !isPlainFileName(szRemoteName)
+        || !QFileInfo(szLocalFile).isFile()) {
         AddLogLine(QStringLiteral("アップロード情報が不足しています。"));
         AddLogLine(kSourceLabel + szLocalFile);
         AddLogLine(kTargetLabel + szRemoteName);
@@ -160,15 +161,16 @@ qint16 DFrmUploadDB::UploadFile()
     } else {
         qint32 code = FtpOpen();
         if (code != 0) {
-            AddLogLine(QStringLiteral("インターネットサービスのオープンエラー発生 ［エラー番号：") + QString::number(code) +
-                       QStringLiteral("］"));
+            AddLogLine(QStringLiteral("インターネットサービスのオープンエラー発生 ［エラー番号：")
+                + QString::number(code) + QStringLiteral("］"));
             result = -1;
         } else if ((code = FtpConnect(account.szHost1, account.szHost2, account.szUser, account.szPassword)) != 0) {
-            AddLogLine(QStringLiteral("リモートサーバへの接続エラー発生 ［エラー番号：") + QString::number(code) +
-                       QStringLiteral("］"));
+            AddLogLine(QStringLiteral("リモートサーバへの接続エラー発生 ［エラー番号：") + QString::number(code)
+                + QStringLiteral("］"));
             result = -1;
         } else if ((code = FtpPut(szLocalFile, szUploadDir + szRemoteName, FTP_TRANSFER_TYPE_BINARY)) != 0) {
-            AddLogLine(QStringLiteral("アップロードエラー発生 ［エラー番号：") + QString::number(code) + QStringLiteral("］"));
+            AddLogLine(
+                QStringLiteral("アップロードエラー発生 ［エラー番号：") + QString::number(code) + QStringLiteral("］"));
             result = -1;
         } else {
             AddLogLine(QStringLiteral("処理結果のアップロードが完了しました。"));

@@ -32,8 +32,8 @@ void endListing()
 
 QString setting(const QString &name, const QString &defaultValue)
 {
-    const auto value = platform::Registry::queryValue(platform::Registry::HKEY_LOCAL_MACHINE,
-                                                      QStringLiteral("Software\\Kolm-DB\\Settings"), name);
+    const auto value = platform::Registry::queryValue(
+        platform::Registry::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Kolm-DB\\Settings"), name);
     if (!value)
         return defaultValue;
     if (value->type == platform::Registry::REG_DWORD)

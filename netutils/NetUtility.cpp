@@ -17,10 +17,9 @@
 #include <limits>
 
 const NetProgram kVersionUpProgram = {QStringLiteral("\\Log_KolmDB.txt"), QStringLiteral("\\Log_KolmDB_"),
-                                      QStringLiteral("Kolm-chart-DB バージョンアップ"),
-                                      QStringLiteral("DVKolmDBVerUp.exe")};
+    QStringLiteral("Kolm-chart-DB バージョンアップ"), QStringLiteral("DVKolmDBVerUp.exe")};
 const NetProgram kUploadProgram = {QStringLiteral("\\Log_KolmDB_Upload.txt"), QStringLiteral("\\Log_KolmDB_Upload_"),
-                                   QStringLiteral("Kolm-DB アップロード"), QStringLiteral("DVKolmDBUpload.exe")};
+    QStringLiteral("Kolm-DB アップロード"), QStringLiteral("DVKolmDBUpload.exe")};
 
 namespace {
 
@@ -44,8 +43,8 @@ bool copyTree(const QString &source, const QString &target)
 {
     if (!QFileInfo(target).isDir() && !QDir().mkpath(target))
         return false;
-    const QFileInfoList entries =
-        QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList entries
+        = QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &entry : entries) {
         const QString to = platform::joinPath(target, entry.fileName());
         const bool ok = entry.isDir() && !entry.isSymLink() ? copyTree(entry.absoluteFilePath(), to)
@@ -95,8 +94,8 @@ void WriteUpdateLog(const QString &text)
     const QString log = UpdateLogPath();
     const QDateTime now = platform::clock().now();
     if (IsFilePresent(log) && QFileInfo(log).size() > kUpdateLogLimit) {
-        const QString copy =
-            platform::appFile(g_program.rotatedPrefix + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
+        const QString copy = platform::appFile(
+            g_program.rotatedPrefix + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
         // Emptied only once its lines are safe in the day's copy.
         if (CopyFileOver(log, copy))
             ClearUpdateLog();

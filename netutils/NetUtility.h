@@ -13,10 +13,10 @@
 // What differs between the two programs: their log names and firewall rule.
 struct NetProgram
 {
-    QString logFile;       // "\Log_KolmDB.txt"
+    QString logFile; // "\Log_KolmDB.txt"
     QString rotatedPrefix; // "\Log_KolmDB_" followed by the date and ".txt"
     QString ruleName;
-    QString executable;    // the file name the firewall rule admits
+    QString executable; // the file name the firewall rule admits
 };
 extern const NetProgram kVersionUpProgram;
 extern const NetProgram kUploadProgram;
@@ -36,8 +36,8 @@ void ClearUpdateLog();
 // for its end while the windows repaint. 0 when it ran to its end (its exit
 // status in exitCode, -1 for a crash), -1 when it could not be started or was
 // stopped at the time limit.
-qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
-                        int limitMs = kRunLimitMs);
+qint16 RunAndWaitHidden(
+    const QString &program, const QStringList &arguments, int *exitCode = nullptr, int limitMs = kRunLimitMs);
 QString GetTempFolder();
 void AddFirewallRules();
 bool IsWow64();

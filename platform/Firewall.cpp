@@ -23,8 +23,8 @@ QString firewallDeleteRule(const QString &ruleName)
 
 QString firewallAddInboundRule(const QString &ruleName, const QString &program, const QString &protocol)
 {
-    return notDone(QStringLiteral("add rule name=") + quoted(ruleName) + QStringLiteral(" program=") + quoted(program) +
-                   QStringLiteral(" protocol=") + protocol + QStringLiteral(" dir=in action=allow profile=private"));
+    return notDone(QStringLiteral("add rule name=") + quoted(ruleName) + QStringLiteral(" program=") + quoted(program)
+        + QStringLiteral(" protocol=") + protocol + QStringLiteral(" dir=in action=allow profile=private"));
 }
 
 } // namespace platform

@@ -39,8 +39,7 @@ long collectEntry(const void *info, void *entries, int)
 // would let a setting reach beyond the host part of the address.
 QByteArray hostPart(const QString &host)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(:[0-9]{1,5})?$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(:[0-9]{1,5})?$"));
     const QString trimmed = host.trimmed();
     return pattern.match(trimmed).hasMatch() ? trimmed.toUtf8() : QByteArray();
 }

@@ -28,7 +28,7 @@ public:
     bool start()
     {
         QStringList arguments = {QStringLiteral(KOLM_FTP_SERVER_SCRIPT), QStringLiteral("--root"), m_root.path(),
-                                 QStringLiteral("--port"), QStringLiteral("0")};
+            QStringLiteral("--port"), QStringLiteral("0")};
         if (m_throttle > 0)
             arguments << QStringLiteral("--throttle") << QString::number(m_throttle);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -96,8 +96,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("extraLines");
         QTest::addColumn<QString>("source");
-        QTest::newRow("two lines: empty source text") << QStringList{} << "";
-        QTest::newRow("the last of several names") << QStringList{"最初", "", "提出データ"} << "提出データ";
+        QTest::newRow("two lines: empty source text") << QStringList {} << "";
+        QTest::newRow("the last of several names") << QStringList {"最初", "", "提出データ"} << "提出データ";
     }
     void uploads()
     {
@@ -111,9 +111,8 @@ private slots:
         writeAll(folder.file("S123456_20240131_0905_Kolm-DB.zip"), archive);
         writeAll(folder.file("UploadInfoResult.txt"), "0\r\n");
         QVERIFY(platform::writeTextLines(folder.file("UploadInfo.txt"),
-                                         QStringList{"  " + folder.file("S123456_20240131_0905_Kolm-DB.zip") + " ",
-                                                     "S123456_Kolm-DB.zip"} +
-                                             extraLines));
+            QStringList {"  " + folder.file("S123456_20240131_0905_Kolm-DB.zip") + " ", "S123456_Kolm-DB.zip"}
+                + extraLines));
 
         QVERIFY(startProgram());
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Kolm-DB アップロード"));
@@ -124,11 +123,12 @@ private slots:
         waitForAttempt();
 
         QCOMPARE(shownLines(m_window),
-                 (QStringList{"処理結果のアップロードが完了しました。", kSource + source, kTarget + "S123456_Kolm-DB.zip", "",
-                              "【終了】ボタンをクリックしてください。"}));
+            (QStringList {"処理結果のアップロードが完了しました。", kSource + source, kTarget + "S123456_Kolm-DB.zip",
+                "", "【終了】ボタンをクリックしてください。"}));
         QCOMPARE(m_window->lstL->currentRow(), 4);
         if (source.isEmpty())
-            QVERIFY(m_window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/DFrmUploadDB.png")));
+            QVERIFY(
+                m_window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/DFrmUploadDB.png")));
         QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("0\r\n"));
         QCOMPARE(readAll(m_server.file(false, "/kolm-db/db/S123456_Kolm-DB.zip")), archive);
         QVERIFY(prompt.shown.isEmpty());
@@ -147,14 +147,22 @@ private slots:
     {
         QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("remote");
-        QTest::newRow("blank line 2") << "archive.zip" << "";
-        QTest::newRow("blank line 1") << "" << "name.zip";
-        QTest::newRow("a parent folder in the name") << "archive.zip" << "../x";
-        QTest::newRow("a folder in the name") << "archive.zip" << "a/b";
-        QTest::newRow("a backslash in the name") << "archive.zip" << "a\\b";
-        QTest::newRow("the name ..") << "archive.zip" << "..";
-        QTest::newRow("local path a folder") << "folder" << "name.zip";
-        QTest::newRow("local file missing") << "none.zip" << "name.zip";
+        QTest::newRow("blank line 2") << "archive.zip"
+                                      << "";
+        QTest::newRow("blank line 1") << ""
+                                      << "name.zip";
+        QTest::newRow("a parent folder in the name") << "archive.zip"
+                                                     << "../x";
+        QTest::newRow("a folder in the name") << "archive.zip"
+                                              << "a/b";
+        QTest::newRow("a backslash in the name") << "archive.zip"
+                                                 << "a\\b";
+        QTest::newRow("the name ..") << "archive.zip"
+                                     << "..";
+        QTest::newRow("local path a folder") << "folder"
+                                             << "name.zip";
+        QTest::newRow("local file missing") << "none.zip"
+                                            << "name.zip";
     }
     void incompleteHandOver()
     {
@@ -187,7 +195,7 @@ private slots:
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.last().title, QStringLiteral("ファイルなし"));
         QCOMPARE(prompt.last().text,
-                 QStringLiteral("アップロード情報ファイルが見つかりません。\r\n\r\n") + folder.file("UploadInfo.txt"));
+            QStringLiteral("アップロード情報ファイルが見つかりません。\r\n\r\n") + folder.file("UploadInfo.txt"));
         QCOMPARE(prompt.last().style, int(platform::vbOKOnly | platform::vbCritical));
         QVERIFY(!QFileInfo::exists(folder.file("UploadInfoResult.txt")));
         QVERIFY(!DFrmMessageS::current());
@@ -211,9 +219,12 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("line");
-        QTest::newRow("nobody listens") << "closed" << "リモートサーバへの接続エラー発生 ［エラー番号：7］";
-        QTest::newRow("login refused") << "password" << "リモートサーバへの接続エラー発生 ［エラー番号：67］";
-        QTest::newRow("upload refused") << "folder" << "アップロードエラー発生 ［エラー番号：";
+        QTest::newRow("nobody listens") << "closed"
+                                        << "リモートサーバへの接続エラー発生 ［エラー番号：7］";
+        QTest::newRow("login refused") << "password"
+                                       << "リモートサーバへの接続エラー発生 ［エラー番号：67］";
+        QTest::newRow("upload refused") << "folder"
+                                        << "アップロードエラー発生 ［エラー番号：";
     }
     void refusingServer()
     {

@@ -75,7 +75,7 @@ private slots:
         do
             entries.insert(gFindData.cFileName, gFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
         while (FtpFindNext());
-        QCOMPARE(entries, (QMap<QString, quint32>{{"download", 16}, {"upload", 16}}));
+        QCOMPARE(entries, (QMap<QString, quint32> {{"download", 16}, {"upload", 16}}));
         QVERIFY(!FtpFindNext());
 
         QCOMPARE(FtpFindFirst("/kolm-chart-db/upload/*.txt"), 0);
@@ -110,11 +110,21 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("code");
-        QTest::newRow("first closed, second live") << "closed" << "live" << "" << 0;
-        QTest::newRow("first live") << "live" << "closed" << "" << 0;
-        QTest::newRow("both dead: the second's code (silent)") << "closed" << "silent" << "" << 28;
-        QTest::newRow("both dead: the second's code (closed)") << "silent" << "closed" << "" << 7;
-        QTest::newRow("wrong password") << "live" << "live" << "wrong" << 67;
+        QTest::newRow("first closed, second live") << "closed"
+                                                   << "live"
+                                                   << "" << 0;
+        QTest::newRow("first live") << "live"
+                                    << "closed"
+                                    << "" << 0;
+        QTest::newRow("both dead: the second's code (silent)") << "closed"
+                                                               << "silent"
+                                                               << "" << 28;
+        QTest::newRow("both dead: the second's code (closed)") << "silent"
+                                                               << "closed"
+                                                               << "" << 7;
+        QTest::newRow("wrong password") << "live"
+                                        << "live"
+                                        << "wrong" << 67;
     }
     void connectFallsBack()
     {
@@ -188,8 +198,8 @@ private slots:
         QCOMPARE(connectNormal(), 0);
         QElapsedTimer elapsed;
         elapsed.start();
-        QCOMPARE(FtpGet("/kolm-chart-db/download/package.zip", folder.file("package.zip"), FTP_TRANSFER_TYPE_BINARY),
-                 28);
+        QCOMPARE(
+            FtpGet("/kolm-chart-db/download/package.zip", folder.file("package.zip"), FTP_TRANSFER_TYPE_BINARY), 28);
         QVERIFY(elapsed.elapsed() < 10000);
         QVERIFY(!QFileInfo::exists(folder.file("package.zip")));
     }

@@ -96,20 +96,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<int>>("numbers");
-        QTest::newRow("three parts") << "1.0.1" << QList<int>{1, 0, 1, 0};
-        QTest::newRow("five parts") << "1.2.3.4.5" << QList<int>{1, 2, 3, 4};
-        QTest::newRow("empty") << "" << QList<int>{0, 0, 0, 0};
-        QTest::newRow("a part without a number") << "1.a.3" << QList<int>{1, 0, 3, 0};
-        QTest::newRow("leading numbers only") << "2x.7 beta" << QList<int>{2, 7, 0, 0};
-        QTest::newRow("beyond 16 bits") << "40000.1" << QList<int>{0, 1, 0, 0};
-        QTest::newRow("blanks and a sign") << " 3 .-4" << QList<int>{3, -4, 0, 0};
+        QTest::newRow("three parts") << "1.0.1" << QList<int> {1, 0, 1, 0};
+        QTest::newRow("five parts") << "1.2.3.4.5" << QList<int> {1, 2, 3, 4};
+        QTest::newRow("empty") << "" << QList<int> {0, 0, 0, 0};
+        QTest::newRow("a part without a number") << "1.a.3" << QList<int> {1, 0, 3, 0};
+        QTest::newRow("leading numbers only") << "2x.7 beta" << QList<int> {2, 7, 0, 0};
+        QTest::newRow("beyond 16 bits") << "40000.1" << QList<int> {0, 1, 0, 0};
+        QTest::newRow("blanks and a sign") << " 3 .-4" << QList<int> {3, -4, 0, 0};
     }
     void parseVersionText()
     {
         QFETCH(QString, text);
         QFETCH(QList<int>, numbers);
         const auto parsed = ParseVersionText(text);
-        QCOMPARE((QList<int>{parsed[0], parsed[1], parsed[2], parsed[3]}), numbers);
+        QCOMPARE((QList<int> {parsed[0], parsed[1], parsed[2], parsed[3]}), numbers);
     }
 
     void compareVersionText_data()
@@ -117,13 +117,20 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("result");
-        QTest::newRow("2 against 1.9.9.9") << "2" << "1.9.9.9" << 1;
-        QTest::newRow("equal") << "1.0.1" << "1.0.1" << 0;
-        QTest::newRow("1.2 against 1.2.0.0") << "1.2" << "1.2.0.0" << 0;
-        QTest::newRow("1.0.2 against 1.0.10") << "1.0.2" << "1.0.10" << -3;
-        QTest::newRow("empty against 0.0.0") << "" << "0.0.0" << 0;
-        QTest::newRow("newer minor") << "1.1" << "1.0.9" << 2;
-        QTest::newRow("fourth part") << "1.0.0.1" << "1.0.0" << 4;
+        QTest::newRow("2 against 1.9.9.9") << "2"
+                                           << "1.9.9.9" << 1;
+        QTest::newRow("equal") << "1.0.1"
+                               << "1.0.1" << 0;
+        QTest::newRow("1.2 against 1.2.0.0") << "1.2"
+                                             << "1.2.0.0" << 0;
+        QTest::newRow("1.0.2 against 1.0.10") << "1.0.2"
+                                              << "1.0.10" << -3;
+        QTest::newRow("empty against 0.0.0") << ""
+                                             << "0.0.0" << 0;
+        QTest::newRow("newer minor") << "1.1"
+                                     << "1.0.9" << 2;
+        QTest::newRow("fourth part") << "1.0.0.1"
+                                     << "1.0.0" << 4;
     }
     void compareVersionText()
     {
@@ -235,11 +242,11 @@ private slots:
         QTest::addColumn<int>("limitMs");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("ends well") << "/bin/sh" << QStringList{"-c", "exit 0"} << kRunLimitMs << 0 << 0;
-        QTest::newRow("a failing child") << "/bin/sh" << QStringList{"-c", "exit 3"} << kRunLimitMs << 0 << 3;
-        QTest::newRow("a crashing child") << "/bin/sh" << QStringList{"-c", "kill -9 $$"} << kRunLimitMs << 0 << -1;
-        QTest::newRow("no such program") << "/nonexistent/7za" << QStringList{} << kRunLimitMs << -1 << -1;
-        QTest::newRow("stopped at the limit") << "/bin/sleep" << QStringList{"30"} << 200 << -1 << -1;
+        QTest::newRow("ends well") << "/bin/sh" << QStringList {"-c", "exit 0"} << kRunLimitMs << 0 << 0;
+        QTest::newRow("a failing child") << "/bin/sh" << QStringList {"-c", "exit 3"} << kRunLimitMs << 0 << 3;
+        QTest::newRow("a crashing child") << "/bin/sh" << QStringList {"-c", "kill -9 $$"} << kRunLimitMs << 0 << -1;
+        QTest::newRow("no such program") << "/nonexistent/7za" << QStringList {} << kRunLimitMs << -1 << -1;
+        QTest::newRow("stopped at the limit") << "/bin/sleep" << QStringList {"30"} << 200 << -1 << -1;
     }
     void runAndWaitHidden()
     {
@@ -335,10 +342,12 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].endsWith("delete rule name=\"Kolm-DB アップロード\""));
         for (const QString &protocol : {QStringLiteral("TCP"), QStringLiteral("UDP")}) {
-            QVERIFY(lines.filter("add rule name=\"Kolm-DB アップロード\" program=\"C:\\Program Files\\Kolm-DB\\"
-                                 "DVKolmDBUpload.exe\" protocol=" +
-                                 protocol + " dir=in action=allow profile=private")
-                        .size() == 1);
+            QVERIFY(lines
+                        .filter("add rule name=\"Kolm-DB アップロード\" program=\"C:\\Program Files\\Kolm-DB\\"
+                                "DVKolmDBUpload.exe\" protocol="
+                            + protocol + " dir=in action=allow profile=private")
+                        .size()
+                == 1);
         }
         QVERIFY(!IsWow64());
     }
@@ -349,8 +358,8 @@ int main(int argc, char *argv[])
     // The half-way copy runs in a child of this test, which the test kills.
     if (qEnvironmentVariableIsSet("NETUTIL_COPY_SOURCE"))
         return CopyFileOver(qEnvironmentVariable("NETUTIL_COPY_SOURCE"), qEnvironmentVariable("NETUTIL_COPY_TARGET"))
-                   ? 0
-                   : 1;
+            ? 0
+            : 1;
     QApplication app(argc, argv);
     tst_NetUtility test;
     return QTest::qExec(&test, argc, argv);
