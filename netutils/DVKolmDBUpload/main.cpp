@@ -1,0 +1,19 @@
+#include "DFrmUploadDB.h"
+#include "Fonts.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("DVKolmDBUpload"));
+    platform::installFontSubstitutions();
+    auto *window = new DFrmUploadDB;
+    if (!window->Form_Load()) {
+        delete window;
+        return 0;
+    }
+    window->show();
+    // Closing the window, by its end button or its title bar, ends the program.
+    return app.exec();
+}

@@ -1,0 +1,157 @@
+#include "FtpClient.h"
+
+#include "ProgramFolder.h"
+#include "Registry.h"
+
+#include <QFileInfo>
+#include <QList>
+
+#include <memory>
+
+FtpFindData gFindData;
+
+namespace {
+
+bool g_opened = false;
+std::unique_ptr<platform::FtpSession> g_connection;
+QList<platform::FtpEntry> g_listing;
+int g_listingAt = 0;
+
+void fillFindData(const platform::FtpEntry &entry)
+{
+    gFindData.dwFileAttributes = entry.directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    gFindData.nFileSize = entry.size;
+    gFindData.cFileName = entry.name;
+}
+
+void endListing()
+{
+    g_listing.clear();
+    g_listingAt = 0;
+}
+
+QString setting(const QString &name, const QString &defaultValue)
+{
+    const auto value = platform::Registry::queryValue(
+        platform::Registry::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Kolm-DB\\Settings"), name);
+    if (!value)
+        return defaultValue;
+    if (value->type == platform::Registry::REG_DWORD)
+        return QString::number(value->dword);
+    return value->text.isEmpty() ? defaultValue : value->text;
+}
+
+int numberSetting(const QString &name, int defaultValue)
+{
+    bool ok = false;
+    const int value = setting(name, QString()).toInt(&ok);
+    return ok && value > 0 ? value : defaultValue;
+}
+
+} // namespace
+
+qint32 FtpOpen()
+{
+    const int code = platform::ftpStartup();
+    g_opened = code == 0;
+    return code;
+}
+
+qint32 FtpClose()
+{
+    FtpDisconnect();
+    g_opened = false;
+    return 0;
+}
+
+qint32 FtpConnect(const QString &host1, const QString &host2, const QString &user, const QString &password)
+{
+    FtpDisconnect();
+    if (!g_opened)
+        return platform::FtpFailedInit;
+    g_connection = std::make_unique<platform::FtpSession>();
+    const platform::FtpLimits limits = GetFtpLimits();
+    qint32 code = g_connection->connect(host1, user, password, limits);
+    if (code != 0)
+        code = g_connection->connect(host2, user, password, limits);
+    if (code != 0)
+        g_connection.reset();
+    return code;
+}
+
+qint32 FtpDisconnect()
+{
+    endListing();
+    g_connection.reset();
+    return 0;
+}
+
+qint32 FtpGet(const QString &remotePath, const QString &localPath, quint32 flags)
+{
+    if (!g_connection)
+        return platform::FtpCouldNotConnect;
+    // Always fetched from the server: nothing here caches.
+    return g_connection->get(remotePath, localPath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII);
+}
+
+qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags)
+{
+    if (!g_connection)
+        return platform::FtpCouldNotConnect;
+    return g_connection->put(localPath, remotePath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII);
+}
+
+qint32 FtpFindFirst(const QString &searchPath)
+{
+    endListing();
+    gFindData = FtpFindData();
+    if (!g_connection)
+        return platform::FtpCouldNotConnect;
+    const int code = g_connection->list(searchPath, g_listing);
+    if (code != 0) {
+        endListing();
+        return code;
+    }
+    fillFindData(g_listing.first());
+    g_listingAt = 1;
+    return 0;
+}
+
+bool FtpFindNext()
+{
+    if (g_listingAt >= g_listing.size())
+        return false;
+    fillFindData(g_listing.at(g_listingAt++));
+    return true;
+}
+
+bool IsTestMode()
+{
+    return QFileInfo::exists(platform::appFile(QStringLiteral("\\testmode.txt")));
+}
+
+FtpAccount GetFtpAccount(bool testMode)
+{
+    FtpAccount account;
+    if (testMode) {
+        account.szHost1 = setting(QStringLiteral("FtpTestHost1"), QStringLiteral("kolmdbtest.ftp-hosting.example"));
+        account.szHost2 = setting(QStringLiteral("FtpTestHost2"), QStringLiteral("ftptest.kolm-db.example"));
+        account.szUser = setting(QStringLiteral("FtpTestUser"), QStringLiteral("kolmdbtest"));
+        account.szPassword = setting(QStringLiteral("FtpTestPassword"), QStringLiteral("vkrqzt6203"));
+    } else {
+        account.szHost1 = setting(QStringLiteral("FtpHost1"), QStringLiteral("kolmdb.ftp-hosting.example"));
+        account.szHost2 = setting(QStringLiteral("FtpHost2"), QStringLiteral("ftp.kolm-db.example"));
+        account.szUser = setting(QStringLiteral("FtpUser"), QStringLiteral("kolmdb"));
+        account.szPassword = setting(QStringLiteral("FtpPassword"), QStringLiteral("mrw4082kol"));
+    }
+    return account;
+}
+
+platform::FtpLimits GetFtpLimits()
+{
+    platform::FtpLimits limits;
+    limits.connectTimeoutMs = numberSetting(QStringLiteral("FtpConnectTimeoutMs"), 30000);
+    limits.lowSpeedBytesPerSecond = numberSetting(QStringLiteral("FtpLowSpeedLimit"), 1);
+    limits.lowSpeedSeconds = numberSetting(QStringLiteral("FtpLowSpeedTime"), 60);
+    return limits;
+}

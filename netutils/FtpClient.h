@@ -1,0 +1,52 @@
+#pragma once
+
+// The FTP client of the network programs: one connection at a time, kept in
+// module state; each program opens and closes it around each piece of work.
+// Every call returns the transfer library's result code, 0 for success.
+
+#include "Ftp.h"
+
+#include <QString>
+
+constexpr quint32 FTP_TRANSFER_TYPE_ASCII = 1;
+constexpr quint32 FTP_TRANSFER_TYPE_BINARY = 2;
+constexpr quint32 INTERNET_FLAG_RELOAD = 0x80000000u;
+constexpr quint32 FILE_ATTRIBUTE_DIRECTORY = 16;
+constexpr quint32 FILE_ATTRIBUTE_NORMAL = 128;
+
+// The entry a listing stands on.
+struct FtpFindData
+{
+    quint32 dwFileAttributes = 0;
+    qint64 nFileSize = 0;
+    QString cFileName;
+};
+extern FtpFindData gFindData;
+
+qint32 FtpOpen();
+qint32 FtpClose();
+// Tries the first host and, when that fails, the second; the second's code then.
+qint32 FtpConnect(const QString &host1, const QString &host2, const QString &user, const QString &password);
+qint32 FtpDisconnect();
+qint32 FtpGet(const QString &remotePath, const QString &localPath, quint32 flags);
+qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags);
+qint32 FtpFindFirst(const QString &searchPath);
+bool FtpFindNext();
+
+// A server account; hosts may carry a port ("host:2121").
+struct FtpAccount
+{
+    QString szHost1;
+    QString szHost2;
+    QString szUser;
+    QString szPassword;
+};
+
+// The test account is used while "\testmode.txt" lies in the program folder,
+// whatever it holds.
+bool IsTestMode();
+// The account's hosts, user and password are settings; the passwords ship
+// with their built-in values.
+FtpAccount GetFtpAccount(bool testMode);
+// Connection timeout and slowest accepted rate (settings).
+platform::FtpLimits GetFtpLimits();

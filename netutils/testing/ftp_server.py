@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""Loopback FTP server for trying and testing the network programs.
+
+Serves both accounts on 127.0.0.1, each in a home folder of its own under
+--root (normal/ and test/), with the server folders the programs use. Prints
+"PORT <number>" once it listens. Stop it by its process id (SIGTERM).
+"""
+import argparse
+import json
+import logging
+import os
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+FOLDERS = ["kolm-chart-db/download", "kolm-chart-db/upload", "kolm-db/db"]
+SETTINGS_KEY = "Software\\Kolm-DB\\Settings"
+
+
+def write_settings(hive_file, host):
+    """Points both accounts' host settings of a program folder's store at host."""
+    root = {}
+    if os.path.exists(hive_file):
+        with open(hive_file, encoding="utf-8") as f:
+            root = json.load(f)
+    parts = SETTINGS_KEY.split("\\")
+    for i in range(1, len(parts) + 1):
+        key = "\\".join(parts[:i])
+        root.setdefault(key.casefold(), {"key": key, "values": {}})
+    values = root[SETTINGS_KEY.casefold()]["values"]
+    for name in ("FtpHost1", "FtpHost2", "FtpTestHost1", "FtpTestHost2"):
+        values[name.casefold()] = {"name": name, "type": 1, "data": host}
+    with open(hive_file, "w", encoding="utf-8") as f:
+        json.dump(root, f, indent=4, ensure_ascii=False)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--root", required=True, help="folder that receives the accounts' home folders")
+    parser.add_argument("--port", type=int, default=2121, help="0 picks a free port")
+    parser.add_argument("--user", default="kolmdb")
+    parser.add_argument("--password", default="mrw4082kol")
+    parser.add_argument("--test-user", default="kolmdbtest")
+    parser.add_argument("--test-password", default="vkrqzt6203")
+    parser.add_argument("--throttle", type=int, default=0, help="bytes per second of each transfer, 0 for no limit")
+    parser.add_argument("--settings", help="registry store file (registry-machine.json) of a program folder "
+                                           "whose account hosts are pointed at this server")
+    args = parser.parse_args()
+
+    logging.basicConfig(level=logging.WARNING)
+    authorizer = DummyAuthorizer()
+    for home, user, password in (("normal", args.user, args.password),
+                                 ("test", args.test_user, args.test_password)):
+        folder = os.path.join(os.path.abspath(args.root), home)
+        for sub in FOLDERS:
+            os.makedirs(os.path.join(folder, sub), exist_ok=True)
+        authorizer.add_user(user, password, folder, perm="elradfmwMT")
+
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    # A refused login answers at once, so tests see it well inside their timeouts.
+    handler.auth_failed_timeout = 0
+    if args.throttle > 0:
+        dtp = ThrottledDTPHandler
+        dtp.read_limit = args.throttle
+        dtp.write_limit = args.throttle
+        handler.dtp_handler = dtp
+
+    server = FTPServer(("127.0.0.1", args.port), handler)
+    port = server.socket.getsockname()[1]
+    if args.settings:
+        write_settings(args.settings, "127.0.0.1:%d" % port)
+    print("PORT %d" % port, flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

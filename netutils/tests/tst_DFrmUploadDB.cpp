@@ -1,0 +1,287 @@
+#include "DFrmUploadDB.h"
+
+#include "DFrmMessageS.h"
+#include "FakeClock.h"
+#include "FakePrompt.h"
+#include "FtpTestServer.h"
+#include "TestProgramFolder.h"
+#include "TextFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QLockFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace nettest;
+
+namespace {
+
+const QString kSource = QStringLiteral("　　アップロード元ファイル　：");
+const QString kTarget = QStringLiteral("　　アップロード先ファイル名：");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList shownLines(const DFrmUploadDB *window)
+{
+    QStringList lines;
+    for (int i = 0; i < window->lstL->count(); ++i)
+        lines << window->lstL->item(i)->text();
+    return lines;
+}
+
+QStringList incompleteLines(const QString &local, const QString &remote)
+{
+    return {QStringLiteral("アップロード情報が不足しています。"), kSource + local, kTarget + remote};
+}
+
+} // namespace
+
+class tst_DFrmUploadDB : public QObject
+{
+    Q_OBJECT
+    FtpTestServer m_server;
+    QPointer<DFrmUploadDB> m_window;
+    std::unique_ptr<platform::TestProgramFolder> m_folder;
+
+    // Starts the program as its user would: the load, then the window on
+    // screen until the single attempt is over.
+    bool startProgram()
+    {
+        m_window = new DFrmUploadDB;
+        if (!m_window->Form_Load()) {
+            delete m_window;
+            return false;
+        }
+        m_window->show();
+        return true;
+    }
+
+    void waitForAttempt()
+    {
+        QVERIFY(m_window);
+        QTRY_VERIFY(m_window->CmdEnd->isEnabled());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void init() { m_folder = std::make_unique<platform::TestProgramFolder>(); }
+    // The window holds its lock in the case's folder until it goes.
+    void cleanup()
+    {
+        delete m_window;
+        DFrmMessageS::Unload();
+        m_folder.reset();
+    }
+
+    void uploads_data()
+    {
+        QTest::addColumn<QStringList>("extraLines");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("two lines: empty source text") << QStringList {} << "";
+        QTest::newRow("the last of several names") << QStringList {"最初", "", "提出データ"} << "提出データ";
+    }
+    void uploads()
+    {
+        QFETCH(QStringList, extraLines);
+        QFETCH(QString, source);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        platform::FakeClock clock;
+        pointAccountsAt(m_server.host(), m_server.host());
+        const QByteArray archive("PK\x03\x04 archive bytes\r\n", 21);
+        writeAll(folder.file("S123456_20240131_0905_Kolm-DB.zip"), archive);
+        writeAll(folder.file("UploadInfoResult.txt"), "0\r\n");
+        QVERIFY(platform::writeTextLines(folder.file("UploadInfo.txt"),
+            QStringList {"  " + folder.file("S123456_20240131_0905_Kolm-DB.zip") + " ", "S123456_Kolm-DB.zip"}
+                + extraLines));
+
+        QVERIFY(startProgram());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Kolm-DB アップロード"));
+        QVERIFY(!m_window->CmdEnd->isEnabled());
+        QVERIFY(!m_window->LblTest->isVisible());
+        QVERIFY(!DFrmMessageS::current());
+        QVERIFY(!QFileInfo::exists(folder.file("UploadInfoResult.txt"))); // the stale one is gone at once
+        waitForAttempt();
+
+        QCOMPARE(shownLines(m_window),
+            (QStringList {"処理結果のアップロードが完了しました。", kSource + source, kTarget + "S123456_Kolm-DB.zip",
+                "", "【終了】ボタンをクリックしてください。"}));
+        QCOMPARE(m_window->lstL->currentRow(), 4);
+        if (source.isEmpty())
+            QVERIFY(
+                m_window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/DFrmUploadDB.png")));
+        QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("0\r\n"));
+        QCOMPARE(readAll(m_server.file(false, "/kolm-db/db/S123456_Kolm-DB.zip")), archive);
+        QVERIFY(prompt.shown.isEmpty());
+
+        QStringList log;
+        QVERIFY(platform::readTextLines(folder.file("Log_KolmDB_Upload.txt"), log));
+        QVERIFY(log.contains("2024/01/31 09:05 処理結果のアップロードが完了しました。"));
+        QVERIFY(!readAll(folder.file("Log_KolmDB_Upload.txt")).contains("mrw4082kol"));
+
+        QTest::mouseClick(m_window->CmdEnd, Qt::LeftButton);
+        QTRY_VERIFY(!m_window);
+        QFile::remove(m_server.file(false, "/kolm-db/db/S123456_Kolm-DB.zip"));
+    }
+
+    void incompleteHandOver_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("remote");
+        QTest::newRow("blank line 2") << "archive.zip"
+                                      << "";
+        QTest::newRow("blank line 1") << ""
+                                      << "name.zip";
+        QTest::newRow("a parent folder in the name") << "archive.zip"
+                                                     << "../x";
+        QTest::newRow("a folder in the name") << "archive.zip"
+                                              << "a/b";
+        QTest::newRow("a backslash in the name") << "archive.zip"
+                                                 << "a\\b";
+        QTest::newRow("the name ..") << "archive.zip"
+                                     << "..";
+        QTest::newRow("local path a folder") << "folder"
+                                             << "name.zip";
+        QTest::newRow("local file missing") << "none.zip"
+                                            << "name.zip";
+    }
+    void incompleteHandOver()
+    {
+        QFETCH(QString, local);
+        QFETCH(QString, remote);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        // Any attempt to connect would show its own line.
+        pointAccountsAt(m_server.host(), m_server.host());
+        writeAll(folder.file("archive.zip"), "data");
+        QDir(folder.path()).mkdir("folder");
+        const QString localPath = local.isEmpty() ? QString() : folder.file(local);
+        QVERIFY(platform::writeTextLines(folder.file("UploadInfo.txt"), {localPath, remote, "表示名"}));
+
+        QVERIFY(startProgram());
+        waitForAttempt();
+        QCOMPARE(shownLines(m_window), incompleteLines(localPath, remote));
+        QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("-2\r\n"));
+        QVERIFY(QDir(m_server.file(false, "/kolm-db/db")).isEmpty());
+        QVERIFY(!QFileInfo::exists(m_server.file(false, "/kolm-db/x")));
+    }
+
+    void missingHandOver()
+    {
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        writeAll(folder.file("UploadInfoResult.txt"), "0\r\n");
+
+        QVERIFY(!startProgram());
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().title, QStringLiteral("ファイルなし"));
+        QCOMPARE(prompt.last().text,
+            QStringLiteral("アップロード情報ファイルが見つかりません。\r\n\r\n") + folder.file("UploadInfo.txt"));
+        QCOMPARE(prompt.last().style, int(platform::vbOKOnly | platform::vbCritical));
+        QVERIFY(!QFileInfo::exists(folder.file("UploadInfoResult.txt")));
+        QVERIFY(!DFrmMessageS::current());
+    }
+
+    void secondInstanceEndsSilently()
+    {
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        QLockFile running(folder.file("DVKolmDBUpload.lock"));
+        QVERIFY(running.tryLock(0));
+        writeAll(folder.file("UploadInfoResult.txt"), "0\r\n");
+        QVERIFY(!startProgram());
+        QVERIFY(prompt.shown.isEmpty());
+        QVERIFY(!DFrmMessageS::current());
+        // The running instance's result is not touched.
+        QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("0\r\n"));
+    }
+
+    void refusingServer_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nobody listens") << "closed"
+                                        << "リモートサーバへの接続エラー発生 ［エラー番号：7］";
+        QTest::newRow("login refused") << "password"
+                                       << "リモートサーバへの接続エラー発生 ［エラー番号：67］";
+        QTest::newRow("upload refused") << "folder"
+                                        << "アップロードエラー発生 ［エラー番号：";
+    }
+    void refusingServer()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, line);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        const QString closed = QStringLiteral("127.0.0.1:") + QString::number(closedPort());
+        if (failure == "closed")
+            pointAccountsAt(closed, closed);
+        else
+            pointAccountsAt(m_server.host(), m_server.host());
+        if (failure == "password")
+            setNetSetting("FtpPassword", "not-the-password");
+        const QString uploadFolder = m_server.file(false, "/kolm-db/db");
+        if (failure == "folder")
+            QVERIFY(QDir(uploadFolder).removeRecursively());
+        writeAll(folder.file("archive.zip"), "data");
+        QVERIFY(platform::writeTextLines(folder.file("UploadInfo.txt"), {folder.file("archive.zip"), "name.zip"}));
+
+        QVERIFY(startProgram());
+        waitForAttempt();
+        QDir().mkpath(uploadFolder);
+        const QStringList lines = shownLines(m_window);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(line), qPrintable(lines[0]));
+        QVERIFY(lines[0].endsWith(QStringLiteral("］")));
+        QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("-1\r\n"));
+        QVERIFY(!readAll(folder.file("Log_KolmDB_Upload.txt")).contains("not-the-password"));
+    }
+
+    void testMode_data()
+    {
+        QTest::addColumn<bool>("marker");
+        QTest::newRow("normal account") << false;
+        QTest::newRow("testmode.txt") << true;
+    }
+    void testMode()
+    {
+        QFETCH(bool, marker);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        pointAccountsAt(m_server.host(), m_server.host());
+        if (marker)
+            writeAll(folder.file("testmode.txt"), "");
+        writeAll(folder.file("archive.zip"), "data");
+        QVERIFY(platform::writeTextLines(folder.file("UploadInfo.txt"), {folder.file("archive.zip"), "mode.zip"}));
+
+        QVERIFY(startProgram());
+        QCOMPARE(m_window->LblTest->isVisible(), marker);
+        QCOMPARE(m_window->LblTest->text(), QStringLiteral("テスト環境"));
+        waitForAttempt();
+        QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("0\r\n"));
+        QVERIFY(QFile::remove(m_server.file(marker, "/kolm-db/db/mode.zip")));
+        QVERIFY(!QFileInfo::exists(m_server.file(!marker, "/kolm-db/db/mode.zip")));
+    }
+};
+
+QTEST_MAIN(tst_DFrmUploadDB)
+#include "tst_DFrmUploadDB.moc"

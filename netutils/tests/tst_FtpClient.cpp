@@ -1,0 +1,209 @@
+#include "FtpClient.h"
+
+#include "FtpTestServer.h"
+#include "TestProgramFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace nettest;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Timeouts short enough for a test to see a dead server fail.
+void shortLimits()
+{
+    setNetSetting("FtpConnectTimeoutMs", "500");
+    setNetSetting("FtpLowSpeedTime", "1");
+}
+
+} // namespace
+
+class tst_FtpClient : public QObject
+{
+    Q_OBJECT
+    FtpTestServer m_server;
+
+    qint32 connectNormal()
+    {
+        const FtpAccount account = GetFtpAccount(false);
+        if (FtpOpen() != 0)
+            return -1;
+        return FtpConnect(account.szHost1, account.szHost2, account.szUser, account.szPassword);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void cleanup()
+    {
+        FtpDisconnect();
+        FtpClose();
+    }
+
+    void putListGet()
+    {
+        platform::TestProgramFolder folder;
+        pointAccountsAt(m_server.host(), m_server.host());
+        const QByteArray content("＜＜結果＞＞\r\n\x00\x01\xFF binary\r\n", 24);
+        writeAll(folder.file("report.txt"), content);
+
+        QCOMPARE(connectNormal(), 0);
+        QCOMPARE(FtpPut(folder.file("report.txt"), "/kolm-chart-db/upload/Report_01.txt", FTP_TRANSFER_TYPE_BINARY), 0);
+        QCOMPARE(readAll(m_server.file(false, "/kolm-chart-db/upload/Report_01.txt")), content);
+
+        // The service area: its entries are folders.
+        QCOMPARE(FtpFindFirst("/kolm-chart-db/"), 0);
+        QMap<QString, quint32> entries;
+        do
+            entries.insert(gFindData.cFileName, gFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        while (FtpFindNext());
+        QCOMPARE(entries, (QMap<QString, quint32> {{"download", 16}, {"upload", 16}}));
+        QVERIFY(!FtpFindNext());
+
+        QCOMPARE(FtpFindFirst("/kolm-chart-db/upload/*.txt"), 0);
+        QCOMPARE(gFindData.cFileName, QStringLiteral("Report_01.txt"));
+        QCOMPARE(gFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        QCOMPARE(gFindData.nFileSize, qint64(content.size()));
+        QVERIFY(FtpFindFirst("/kolm-chart-db/download/") != 0); // an empty folder has no first entry
+
+        QCOMPARE(FtpGet("/kolm-chart-db/upload/Report_01.txt", folder.file("back.txt"), FTP_TRANSFER_TYPE_BINARY), 0);
+        QCOMPARE(readAll(folder.file("back.txt")), content);
+    }
+
+    void getReplacesLocalFile()
+    {
+        platform::TestProgramFolder folder;
+        pointAccountsAt(m_server.host(), m_server.host());
+        writeAll(m_server.file(false, "/kolm-chart-db/download/VersionKolmDB.txt"), "Version=1.0.2\r\n");
+        const QString local = folder.file("VersionKolmDB.txt");
+        writeAll(local, "Version=1.0.1\r\nand a longer older file\r\n");
+
+        QCOMPARE(connectNormal(), 0);
+        QCOMPARE(FtpGet("/kolm-chart-db/download/VersionKolmDB.txt", local, FTP_TRANSFER_TYPE_BINARY), 0);
+        QCOMPARE(readAll(local), QByteArray("Version=1.0.2\r\n"));
+        // A file the server lacks leaves the local one alone.
+        QVERIFY(FtpGet("/kolm-chart-db/download/none.txt", local, FTP_TRANSFER_TYPE_BINARY) != 0);
+        QCOMPARE(readAll(local), QByteArray("Version=1.0.2\r\n"));
+    }
+
+    void connectFallsBack_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("code");
+        QTest::newRow("first closed, second live") << "closed"
+                                                   << "live"
+                                                   << "" << 0;
+        QTest::newRow("first live") << "live"
+                                    << "closed"
+                                    << "" << 0;
+        QTest::newRow("both dead: the second's code (silent)") << "closed"
+                                                               << "silent"
+                                                               << "" << 28;
+        QTest::newRow("both dead: the second's code (closed)") << "silent"
+                                                               << "closed"
+                                                               << "" << 7;
+        QTest::newRow("wrong password") << "live"
+                                        << "live"
+                                        << "wrong" << 67;
+    }
+    void connectFallsBack()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, password);
+        QFETCH(int, code);
+        platform::TestProgramFolder folder;
+        SilentServer silent;
+        const auto host = [&](const QString &kind) {
+            if (kind == "live")
+                return m_server.host();
+            if (kind == "silent")
+                return silent.host();
+            return QStringLiteral("127.0.0.1:") + QString::number(closedPort());
+        };
+        pointAccountsAt(host(first), host(second));
+        shortLimits();
+        if (!password.isEmpty())
+            setNetSetting("FtpPassword", password);
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCOMPARE(connectNormal(), code);
+        QVERIFY(elapsed.elapsed() < 10000);
+        // A connection that was made works.
+        QCOMPARE(FtpFindFirst("/kolm-db/") == 0, code == 0);
+    }
+
+    void testAccount_data()
+    {
+        QTest::addColumn<QByteArray>("marker");
+        QTest::addColumn<bool>("test");
+        QTest::newRow("no marker") << QByteArray() << false;
+        QTest::newRow("empty testmode.txt") << QByteArray("") << true;
+        QTest::newRow("testmode.txt with text") << QByteArray("1") << true;
+    }
+    void testAccount()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(bool, test);
+        platform::TestProgramFolder folder;
+        pointAccountsAt(m_server.host(), m_server.host());
+        if (!marker.isNull())
+            writeAll(folder.file("testmode.txt"), marker);
+        QCOMPARE(IsTestMode(), test);
+        const FtpAccount account = GetFtpAccount(IsTestMode());
+        QCOMPARE(account.szUser, test ? QStringLiteral("kolmdbtest") : QStringLiteral("kolmdb"));
+        QCOMPARE(account.szPassword, test ? QStringLiteral("vkrqzt6203") : QStringLiteral("mrw4082kol"));
+
+        writeAll(folder.file("a.bin"), "to the chosen account");
+        QCOMPARE(FtpOpen(), 0);
+        QCOMPARE(FtpConnect(account.szHost1, account.szHost2, account.szUser, account.szPassword), 0);
+        QCOMPARE(FtpPut(folder.file("a.bin"), "/kolm-db/db/account.bin", FTP_TRANSFER_TYPE_BINARY), 0);
+        QVERIFY(QFileInfo::exists(m_server.file(test, "/kolm-db/db/account.bin")));
+        QVERIFY(!QFileInfo::exists(m_server.file(!test, "/kolm-db/db/account.bin")));
+        QFile::remove(m_server.file(test, "/kolm-db/db/account.bin"));
+    }
+
+    // A server that stops sending ends the transfer by the low-speed limit.
+    void stalledTransferTimesOut()
+    {
+        platform::TestProgramFolder folder;
+        FtpTestServer slow(2000);
+        QVERIFY(slow.start());
+        pointAccountsAt(slow.host(), slow.host());
+        shortLimits();
+        setNetSetting("FtpLowSpeedLimit", "100000");
+        writeAll(slow.file(false, "/kolm-chart-db/download/package.zip"), QByteArray(1 << 20, 'z'));
+
+        QCOMPARE(connectNormal(), 0);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCOMPARE(
+            FtpGet("/kolm-chart-db/download/package.zip", folder.file("package.zip"), FTP_TRANSFER_TYPE_BINARY), 28);
+        QVERIFY(elapsed.elapsed() < 10000);
+        QVERIFY(!QFileInfo::exists(folder.file("package.zip")));
+    }
+};
+
+QTEST_MAIN(tst_FtpClient)
+#include "tst_FtpClient.moc"

@@ -1,0 +1,212 @@
+#include "Ftp.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+namespace platform {
+
+namespace {
+
+size_t writeToDevice(char *data, size_t size, size_t count, void *device)
+{
+    const qint64 written = static_cast<QIODevice *>(device)->write(data, qint64(size * count));
+    return written < 0 ? 0 : size_t(written);
+}
+
+size_t readFromDevice(char *data, size_t size, size_t count, void *device)
+{
+    const qint64 read = static_cast<QIODevice *>(device)->read(data, qint64(size * count));
+    return read < 0 ? size_t(CURL_READFUNC_ABORT) : size_t(read);
+}
+
+long collectEntry(const void *info, void *entries, int)
+{
+    const auto *file = static_cast<const curl_fileinfo *>(info);
+    FtpEntry entry;
+    entry.name = QString::fromUtf8(file->filename);
+    entry.directory = file->filetype == CURLFILETYPE_DIRECTORY;
+    entry.size = qint64(file->size);
+    static_cast<QList<FtpEntry> *>(entries)->append(entry);
+    // Only the listing is wanted, never the files themselves.
+    return CURL_CHUNK_BGN_FUNC_SKIP;
+}
+
+// "host" or "host:port" (an address in brackets for IPv6); anything else
+// would let a setting reach beyond the host part of the address.
+QByteArray hostPart(const QString &host)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(:[0-9]{1,5})?$"));
+    const QString trimmed = host.trimmed();
+    return pattern.match(trimmed).hasMatch() ? trimmed.toUtf8() : QByteArray();
+}
+
+// Server paths are absolute: the first step goes to the root ("%2F"), then
+// each folder in turn. Names are percent-encoded; a listing keeps its pattern.
+QByteArray urlPath(const QString &path, bool keepPattern)
+{
+    QString rest = path;
+    while (rest.startsWith(QLatin1Char('/')))
+        rest.remove(0, 1);
+    QByteArrayList parts;
+    const QByteArray keep = keepPattern ? QByteArrayLiteral("*?") : QByteArray();
+    for (const QString &part : rest.split(QLatin1Char('/')))
+        parts.append(QUrl::toPercentEncoding(part, keep));
+    return QByteArrayLiteral("/%2F/") + parts.join('/');
+}
+
+} // namespace
+
+struct FtpSession::Private
+{
+    CURL *curl = nullptr;
+    QByteArray host;
+    QByteArray user;
+    QByteArray password;
+    FtpLimits limits;
+
+    void reset()
+    {
+        if (curl)
+            curl_easy_cleanup(curl);
+        curl = nullptr;
+        password.fill('\0');
+        password.clear();
+    }
+
+    // Sets what every request shares; false when the handle cannot be made.
+    bool prepare(const QByteArray &path)
+    {
+        if (!curl)
+            curl = curl_easy_init();
+        if (!curl)
+            return false;
+        curl_easy_reset(curl);
+        const QByteArray url = QByteArrayLiteral("ftp://") + host + path;
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, limits.lowSpeedSeconds)));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(qMax(1, limits.lowSpeedBytesPerSecond)));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(qMax(1, limits.lowSpeedSeconds)));
+        // Passive mode: the client opens the data connection too.
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
+        return true;
+    }
+};
+
+FtpSession::FtpSession()
+    : d(std::make_unique<Private>())
+{
+}
+
+FtpSession::~FtpSession()
+{
+    d->reset();
+}
+
+int FtpSession::connect(const QString &host, const QString &user, const QString &password, const FtpLimits &limits)
+{
+    d->reset();
+    d->host = hostPart(host);
+    d->user = user.toUtf8();
+    d->password = password.toUtf8();
+    d->limits = limits;
+    if (d->host.isEmpty())
+        return CURLE_URL_MALFORMAT;
+    if (!d->prepare(QByteArrayLiteral("/")))
+        return CURLE_FAILED_INIT;
+    // Log in and stop there; the connection stays for the requests that follow.
+    curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+    const CURLcode code = curl_easy_perform(d->curl);
+    if (code != CURLE_OK)
+        d->reset();
+    return int(code);
+}
+
+int FtpSession::get(const QString &remotePath, const QString &localPath, bool ascii)
+{
+    if (!d->curl)
+        return CURLE_COULDNT_CONNECT;
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return CURLE_WRITE_ERROR;
+    if (!d->prepare(urlPath(remotePath, false)))
+        return CURLE_FAILED_INIT;
+    curl_easy_setopt(d->curl, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, writeToDevice);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, static_cast<QIODevice *>(&file));
+    const CURLcode code = curl_easy_perform(d->curl);
+    if (code != CURLE_OK) {
+        file.cancelWriting();
+        return int(code);
+    }
+    return file.commit() ? 0 : int(CURLE_WRITE_ERROR);
+}
+
+int FtpSession::put(const QString &localPath, const QString &remotePath, bool ascii)
+{
+    if (!d->curl)
+        return CURLE_COULDNT_CONNECT;
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return CURLE_READ_ERROR;
+    if (!d->prepare(urlPath(remotePath, false)))
+        return CURLE_FAILED_INIT;
+    curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+    curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, readFromDevice);
+    curl_easy_setopt(d->curl, CURLOPT_READDATA, static_cast<QIODevice *>(&file));
+    curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    return int(curl_easy_perform(d->curl));
+}
+
+int FtpSession::list(const QString &remotePath, QList<FtpEntry> &entries)
+{
+    entries.clear();
+    if (!d->curl)
+        return CURLE_COULDNT_CONNECT;
+    QString path = remotePath;
+    const int cut = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(cut + 1);
+    if (name.isEmpty())
+        path += QLatin1Char('*');
+    if (!d->prepare(urlPath(path, true)))
+        return CURLE_FAILED_INIT;
+    curl_easy_setopt(d->curl, CURLOPT_WILDCARDMATCH, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_CHUNK_BGN_FUNCTION, collectEntry);
+    curl_easy_setopt(d->curl, CURLOPT_CHUNK_DATA, &entries);
+    const CURLcode code = curl_easy_perform(d->curl);
+    if (code != CURLE_OK)
+        return int(code);
+    return entries.isEmpty() ? int(CURLE_REMOTE_FILE_NOT_FOUND) : 0;
+}
+
+void FtpSession::close()
+{
+    d->reset();
+}
+
+bool FtpSession::connected() const
+{
+    return d->curl != nullptr;
+}
+
+int ftpStartup()
+{
+    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    return int(code);
+}
+
+QString ftpErrorText(int code)
+{
+    return QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+// The transfer library's codes that callers name themselves.
+inline constexpr int FtpFailedInit = 2;
+inline constexpr int FtpCouldNotConnect = 7;
+
+// One entry of a server folder listing.
+struct FtpEntry
+{
+    QString name;
+    bool directory = false;
+    qint64 size = 0;
+};
+
+// How long a transfer may wait before it counts as failed: the connection
+// (with the server's greeting and login), and the slowest rate accepted for
+// the given number of seconds. A dead or stalled server thus ends in an error.
+struct FtpLimits
+{
+    int connectTimeoutMs = 30000;
+    int lowSpeedBytesPerSecond = 1;
+    int lowSpeedSeconds = 60;
+};
+
+// One FTP connection in passive mode. Every call returns the transfer
+// library's result code, 0 for success. Paths on the server are absolute
+// ("/kolm-db/db/name"); hosts may carry a port ("host:2121").
+class FtpSession
+{
+public:
+    FtpSession();
+    ~FtpSession();
+    FtpSession(const FtpSession &) = delete;
+    FtpSession &operator=(const FtpSession &) = delete;
+
+    // Connects and logs in; the session then keeps that host, user and password.
+    int connect(const QString &host, const QString &user, const QString &password, const FtpLimits &limits);
+    // Fetches a server file; an existing local file is replaced only once the
+    // whole file has arrived.
+    int get(const QString &remotePath, const QString &localPath, bool ascii);
+    int put(const QString &localPath, const QString &remotePath, bool ascii);
+    // Lists a server folder ("/dir/") or the entries of a folder matching a
+    // pattern ("/dir/*.zip"); an empty result is an error (no such entry).
+    int list(const QString &remotePath, QList<FtpEntry> &entries);
+    void close();
+    bool connected() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Readies the transfer library once per process; 0 or its error code.
+int ftpStartup();
+
+// The library's text for a result code.
+QString ftpErrorText(int code);
+
+} // namespace platform
