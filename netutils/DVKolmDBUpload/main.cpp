@@ -1,5 +1,6 @@
 #include "DFrmUploadDB.h"
 #include "Fonts.h"
+#include "Locale.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DVKolmDBUpload"));
     platform::installFontSubstitutions();
+    platform::installJapaneseUi(app);
     auto *window = new DFrmUploadDB;
     if (!window->Form_Load()) {
         delete window;
