@@ -481,10 +481,13 @@ private:
         for (const QString &name : m_source->tableNames()) {
             if (m_loaded.contains(name))
                 continue;
-            const QRegularExpression word(
-                QStringLiteral("(?<![\\w])%1(?![\\w])").arg(QRegularExpression::escape(name)),
-                QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-            if (word.match(sql).hasMatch())
+            auto word = m_names.constFind(name);
+            if (word == m_names.constEnd()) {
+                word = m_names.insert(name,
+                    QRegularExpression(QStringLiteral("(?<![\\w])%1(?![\\w])").arg(QRegularExpression::escape(name)),
+                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption));
+            }
+            if (word->match(sql).hasMatch())
                 load(name);
         }
     }
@@ -528,6 +531,7 @@ private:
 
     std::unique_ptr<TableSource> m_source;
     QSet<QString> m_loaded;
+    QHash<QString, QRegularExpression> m_names; // each table's name as a word of a statement
 };
 
 // An empty in-memory copy, locked against writes, reading from source.
