@@ -1,5 +1,7 @@
 // A real Access (Jet) file is never written: its user tables are copied into
-// an in-memory SQLite database on open, and every query runs on that copy.
+// an in-memory SQLite database, each when a statement first names it, and
+// every query runs on that copy. A stand-in file (see AccessBackend.h) goes
+// the same road: only where the tables are read from differs.
 
 #include "AccessBackend.h"
 #include "Database.h"
@@ -7,7 +9,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,6 +23,7 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -313,17 +319,115 @@ bool isSystemTable(MdbCatalogEntry *entry)
     return mdb_is_system_table(entry) || qstrnicmp(entry->object_name, "MSys", 4) == 0;
 }
 
+// Where the copy's tables come from.
+class TableSource
+{
+public:
+    virtual ~TableSource() = default;
+    virtual QStringList tableNames() const = 0;
+    // Creates the table in db and copies every row into it; throws DbError.
+    virtual void copyInto(const QString &table, QSqlDatabase &db) = 0;
+};
+
+// A Jet file, kept open through libmdb for the life of the copy.
+class JetSource : public TableSource
+{
+public:
+    JetSource(MdbPtr mdb, QString path, QHash<QString, MdbCatalogEntry *> entries, QStringList names)
+        : m_mdb(std::move(mdb))
+        , m_path(std::move(path))
+        , m_entries(std::move(entries))
+        , m_names(std::move(names))
+    {
+    }
+
+    QStringList tableNames() const override { return m_names; }
+
+    void copyInto(const QString &table, QSqlDatabase &db) override
+    {
+        MdbCatalogEntry *entry = m_entries.value(table);
+        if (!entry)
+            throw cannotRead(m_path, table);
+        copyTable(m_mdb.get(), entry, db, m_path);
+    }
+
+private:
+    MdbPtr m_mdb;
+    QString m_path;
+    QHash<QString, MdbCatalogEntry *> m_entries;
+    QStringList m_names;
+};
+
+// A stand-in: a file of ours, opened read-only, whose declared types are those
+// the Access provider gives.
+class StandInSource : public TableSource
+{
+public:
+    StandInSource(std::shared_ptr<DbBackend> file, QString path)
+        : m_file(std::move(file))
+        , m_path(std::move(path))
+        , m_names(m_file->tableNames())
+    {
+    }
+
+    QStringList tableNames() const override { return m_names; }
+
+    void copyInto(const QString &table, QSqlDatabase &db) override
+    {
+        const QList<ColumnInfo> columns = m_file->columns(table);
+        QStringList definitions;
+        QStringList marks;
+        for (const ColumnInfo &column : columns) {
+            definitions << quoteIdentifier(column.name) + QLatin1Char(' ') + accessTypeName(column.type);
+            marks << QStringLiteral("?");
+        }
+        if (definitions.isEmpty())
+            throw cannotRead(m_path, table);
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                            .arg(quoteIdentifier(table), definitions.join(QLatin1Char(',')))))
+            throw DbError(DbErrCannotOpen, query.lastError().text());
+        if (!query.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                               .arg(quoteIdentifier(table), marks.join(QLatin1Char(',')))))
+            throw DbError(DbErrCannotOpen, query.lastError().text());
+        QStringList names;
+        for (const ColumnInfo &column : columns)
+            names << quoteIdentifier(column.name);
+        const RowSet rows = m_file->query(
+            QStringLiteral("SELECT %1 FROM %2").arg(names.join(QLatin1Char(',')), quoteIdentifier(table)), {},
+            QString());
+        for (const QVector<QVariant> &row : rows.rows) {
+            for (int i = 0; i < row.size(); ++i)
+                query.bindValue(i, row.at(i));
+            if (!query.exec())
+                throw DbError(DbErrCannotOpen, query.lastError().text());
+        }
+    }
+
+private:
+    std::shared_ptr<DbBackend> m_file;
+    QString m_path;
+    QStringList m_names;
+};
+
 // The copy answers reads only. Statements that do not start as a query are
 // refused outright; a query that writes anyway (WITH ... DELETE) is stopped
-// by query_only and reported the same way.
+// by query_only and reported the same way. A table is copied in when a
+// statement first names it (a name that only looks like one copies a table
+// that is not needed, never too few).
 class AccessCopy : public SqliteBackend
 {
 public:
-    using SqliteBackend::SqliteBackend;
+    AccessCopy(const QString &connectionName, std::unique_ptr<TableSource> source)
+        : SqliteBackend(connectionName, true)
+        , m_source(std::move(source))
+    {
+    }
 
     RowSet query(const QString &sql, const QVariantList &params, const QString &table) override
     {
         requireReading(sql);
+        loadTablesNamedIn(sql);
         try {
             return SqliteBackend::query(sql, params, table);
         } catch (const DbError &error) {
@@ -334,6 +438,7 @@ public:
     int execute(const QString &sql, const QVariantList &params) override
     {
         requireReading(sql);
+        loadTablesNamedIn(sql);
         try {
             return SqliteBackend::execute(sql, params);
         } catch (const DbError &error) {
@@ -341,7 +446,75 @@ public:
         }
     }
 
+    QStringList tableNames() override
+    {
+        requireSource();
+        return m_source->tableNames();
+    }
+
+    QList<ColumnInfo> columns(const QString &table) override
+    {
+        requireSource();
+        for (const QString &name : m_source->tableNames()) {
+            if (name.compare(table, Qt::CaseInsensitive) == 0)
+                load(name);
+        }
+        return SqliteBackend::columns(table);
+    }
+
+    void close() override
+    {
+        m_source.reset();
+        SqliteBackend::close();
+    }
+
 private:
+    void requireSource() const
+    {
+        if (!m_source)
+            throw DbError(DbErrNotOpen, QStringLiteral("オブジェクトが閉じている場合は、操作は許可されません。"));
+    }
+
+    void loadTablesNamedIn(const QString &sql)
+    {
+        requireSource();
+        for (const QString &name : m_source->tableNames()) {
+            if (m_loaded.contains(name))
+                continue;
+            auto word = m_names.constFind(name);
+            if (word == m_names.constEnd()) {
+                word = m_names.insert(name,
+                    QRegularExpression(QStringLiteral("(?<![\\w])%1(?![\\w])").arg(QRegularExpression::escape(name)),
+                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption));
+            }
+            if (word->match(sql).hasMatch())
+                load(name);
+        }
+    }
+
+    // The copy is unlocked only while one table goes in, in one transaction:
+    // a table that cannot be read leaves nothing of itself behind.
+    void load(const QString &name)
+    {
+        if (m_loaded.contains(name))
+            return;
+        QSqlDatabase db = database();
+        QSqlQuery lock(db);
+        if (!lock.exec(QStringLiteral("PRAGMA query_only=OFF")) || !db.transaction())
+            throw DbError(DbErrCannotOpen, db.lastError().text());
+        try {
+            m_source->copyInto(name, db);
+        } catch (...) {
+            db.rollback();
+            lock.exec(QStringLiteral("PRAGMA query_only=ON"));
+            throw;
+        }
+        const bool committed = db.commit();
+        if (!lock.exec(QStringLiteral("PRAGMA query_only=ON")) || !committed)
+            throw DbError(DbErrCannotOpen, db.lastError().text());
+        m_loaded.insert(name);
+    }
+
     static void requireReading(const QString &sql)
     {
         static const QRegularExpression firstWord(QStringLiteral("^(?:\\s+|--[^\\n]*|/\\*.*?\\*/|\\()*([A-Za-z]+)"),
@@ -355,7 +528,36 @@ private:
     {
         return error.number == kSqliteReadOnly ? readOnlyError() : error;
     }
+
+    std::unique_ptr<TableSource> m_source;
+    QSet<QString> m_loaded;
+    QHash<QString, QRegularExpression> m_names; // each table's name as a word of a statement
 };
+
+// An empty in-memory copy, locked against writes, reading from source.
+std::shared_ptr<DbBackend> makeCopy(std::unique_ptr<TableSource> source)
+{
+    const QString connectionName = SqliteBackend::newConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open()) {
+            const DbError error(DbErrCannotOpen, db.lastError().text());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+            throw error;
+        }
+    }
+    // From here the backend owns the connection and removes it on every path.
+    auto copy = std::make_shared<AccessCopy>(connectionName, std::move(source));
+    QSqlQuery lock(copy->database());
+    if (!lock.exec(QStringLiteral("PRAGMA query_only=ON")))
+        throw DbError(DbErrCannotOpen, lock.lastError().text());
+    return copy;
+}
+
+const char kSqliteHeader[] = "SQLite format 3";
+const int kApplicationIdOffset = 68;
 
 } // namespace
 
@@ -374,6 +576,9 @@ QString jetDateToDbText(double value)
 
 std::shared_ptr<DbBackend> openAccessFile(const QString &path)
 {
+    if (isAccessStandIn(path))
+        return makeCopy(std::make_unique<StandInSource>(openSqliteFile(path, true), path));
+
     MdbPtr mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!mdb)
         throw cannotOpen(path);
@@ -384,35 +589,86 @@ std::shared_ptr<DbBackend> openAccessFile(const QString &path)
     const GPtrArray *catalog = mdb_read_catalog(mdb.get(), MDB_TABLE);
     if (!catalog || catalog->len == 0)
         throw cannotOpen(path);
-
-    const QString connectionName = SqliteBackend::newConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        if (!db.open()) {
-            const DbError error(DbErrCannotOpen, db.lastError().text());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName);
-            throw error;
-        }
-    }
-    // From here the backend owns the connection and removes it on every path.
-    auto copy = std::make_shared<AccessCopy>(connectionName, false);
-    QSqlDatabase db = copy->database();
-    db.transaction();
+    QHash<QString, MdbCatalogEntry *> entries;
+    QStringList names;
     for (guint i = 0; i < catalog->len; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));
-        if (entry->object_type == MDB_TABLE && !isSystemTable(entry))
-            copyTable(mdb.get(), entry, db, path);
+        if (entry->object_type != MDB_TABLE || isSystemTable(entry))
+            continue;
+        const QString name = QString::fromUtf8(entry->object_name);
+        entries.insert(name, entry);
+        names << name;
     }
-    db.commit();
-    mdb.reset();
+    std::sort(names.begin(), names.end());
+    return makeCopy(std::make_unique<JetSource>(std::move(mdb), path, std::move(entries), names));
+}
 
-    copy->setReadOnly(true);
-    QSqlQuery lock(db);
-    if (!lock.exec(QStringLiteral("PRAGMA query_only=ON")))
-        throw DbError(DbErrCannotOpen, lock.lastError().text());
-    return copy;
+bool isAccessStandIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kApplicationIdOffset + 4);
+    return head.size() == kApplicationIdOffset + 4 && head.startsWith(QByteArray(kSqliteHeader, sizeof kSqliteHeader))
+        && qFromBigEndian<quint32>(head.constData() + kApplicationIdOffset) == kAccessStandInId;
+}
+
+QString accessTypeName(const QString &declared)
+{
+    const QString type = declared.simplified().toUpper();
+    static const QRegularExpression textPattern(QStringLiteral("^(?:TEXT|N?VARCHAR|N?CHAR) ?(?:\\( ?(\\d+) ?\\))?$"));
+    const QRegularExpressionMatch text = textPattern.match(type);
+    if (text.hasMatch())
+        return QStringLiteral("TEXT(%1)").arg(text.captured(1).isEmpty() ? QStringLiteral("255") : text.captured(1));
+    if (type.startsWith(QLatin1String("YESNO")) || type == QLatin1String("BIT") || type == QLatin1String("BOOLEAN"))
+        return QStringLiteral("YESNO");
+    if (type.contains(QLatin1String("INT")))
+        return QStringLiteral("INTEGER");
+    if (type.startsWith(QLatin1String("DATE")))
+        return QStringLiteral("DATETIME");
+    if (type == QLatin1String("LONGTEXT") || type == QLatin1String("MEMO"))
+        return QStringLiteral("LONGTEXT");
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("FLOA"))
+        || type == QLatin1String("CURRENCY") || type.startsWith(QLatin1String("NUMERIC")))
+        return QStringLiteral("REAL");
+    return QStringLiteral("BLOB");
+}
+
+void makeAccessStandIn(const QString &source, const QString &target)
+{
+    if (QFileInfo::exists(target))
+        throw DbError(DbErrCannotOpen, QStringLiteral("ファイル '%1' は既に存在します。").arg(target));
+    const std::shared_ptr<DbBackend> from = openSqliteFile(source, true);
+    const QString connectionName = SqliteBackend::newConnectionName();
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(target);
+        if (db.open() && db.transaction()) {
+            try {
+                QSqlQuery mark(db);
+                if (!mark.exec(QStringLiteral("PRAGMA application_id=%1").arg(qint32(kAccessStandInId))))
+                    throw DbError(DbErrCannotOpen, mark.lastError().text());
+                StandInSource tables(from, source);
+                for (const QString &table : tables.tableNames())
+                    tables.copyInto(table, db);
+                if (!db.commit())
+                    throw DbError(DbErrCannotOpen, db.lastError().text());
+            } catch (const DbError &error) {
+                db.rollback();
+                failure = error.description;
+            }
+        } else {
+            failure = db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    from->close();
+    if (!failure.isEmpty()) {
+        QFile::remove(target);
+        throw DbError(DbErrCannotOpen, failure);
+    }
 }
 
 } // namespace platform

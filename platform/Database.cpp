@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "AccessBackend.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -135,6 +137,9 @@ void Recordset::addNew()
 
 void Recordset::update()
 {
+    // Nothing set and no new row: nothing to store, on any recordset.
+    if (!m_adding && !m_changed.contains(true))
+        return;
     requireWritable();
     QStringList columns;
     QVariantList values;
@@ -191,14 +196,70 @@ DbConnection::~DbConnection()
 
 QMap<QString, QString> DbConnection::parseConnectionString(const QString &text)
 {
+    // A value may be quoted with " or ' (the quote doubled inside), so that a
+    // path holding ";" stays one value.
     QMap<QString, QString> parts;
-    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const int eq = part.indexOf(QLatin1Char('='));
-        if (eq <= 0)
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semicolon >= 0 && semicolon < eq)) {
+            if (semicolon < 0)
+                break;
+            i = semicolon + 1; // a part without "=" is passed over
             continue;
-        parts.insert(part.left(eq).trimmed().toLower(), part.mid(eq + 1).trimmed());
+        }
+        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        qsizetype j = eq + 1;
+        while (j < n && text.at(j) == QLatin1Char(' '))
+            ++j;
+        QString value;
+        if (j < n && (text.at(j) == QLatin1Char('"') || text.at(j) == QLatin1Char('\''))) {
+            const QChar quote = text.at(j++);
+            for (; j < n; ++j) {
+                if (text.at(j) == quote) {
+                    if (j + 1 < n && text.at(j + 1) == quote) {
+                        value += quote;
+                        ++j;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += text.at(j);
+            }
+            const qsizetype end = text.indexOf(QLatin1Char(';'), j);
+            i = end < 0 ? n : end + 1;
+        } else {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), j);
+            value = text.mid(j, (end < 0 ? n : end) - j).trimmed();
+            i = end < 0 ? n : end + 1;
+        }
+        if (!key.isEmpty())
+            parts.insert(key, value);
     }
     return parts;
+}
+
+QString DbConnection::quoteValue(const QString &value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\''))
+        && value.trimmed() == value)
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString DbConnection::dataSourceText(const QString &path)
+{
+    return QStringLiteral("Data Source=") + quoteValue(path);
+}
+
+QString DbConnection::dataSourcePath(const QString &text)
+{
+    return parseConnectionString(text).value(QStringLiteral("data source"));
 }
 
 void DbConnection::open()
@@ -339,7 +400,9 @@ bool isAccessFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(32);
-    return head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+    const bool jet
+        = head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+    return jet || isAccessStandIn(path);
 }
 
 } // namespace platform

@@ -170,8 +170,17 @@ public:
 
     std::shared_ptr<DbBackend> backend() const { return m_backend; }
 
-    // The parts of a connection text, keys folded to lower case.
+    // The parts of a connection text, keys folded to lower case; a value in
+    // quotes (" or ', the quote doubled inside) may hold ";".
     static QMap<QString, QString> parseConnectionString(const QString &text);
+    // A value as a connection text carries it: quoted when it holds ";", a
+    // quote or outer blanks, as it stands otherwise.
+    static QString quoteValue(const QString &value);
+    // "Data Source=" and the path, quoted where the path needs it; every
+    // connection text names its file through this.
+    static QString dataSourceText(const QString &path);
+    // The path of a "Data Source=..." text (or of a whole connection text).
+    static QString dataSourcePath(const QString &text);
 
 private:
     QString m_connectionString;
@@ -198,7 +207,8 @@ std::shared_ptr<DbBackend> openAccessFile(const QString &path);
 std::shared_ptr<DbBackend> openSqlServer(const QString &server, const QString &catalog, const QString &user,
                                          const QString &password);
 
-// True when the file starts like an Access (Jet or ACE) database.
+// True when the file starts like an Access (Jet or ACE) database, or is a
+// stand-in for one (AccessBackend.h).
 bool isAccessFile(const QString &path);
 
 } // namespace platform

@@ -146,7 +146,7 @@ QString GetOutputFolder()
 void LoadSiblingSettings()
 {
     gIdPrefix = 1;
-    gOrgDataSource = QStringLiteral("Data Source=") + platform::appFile(QStringLiteral("\\Kolm-DB_ORG.MDB"));
+    gOrgDataSource = platform::DbConnection::dataSourceText(platform::appFile(QStringLiteral("\\Kolm-DB_ORG.MDB")));
     gLinkDbKind = 0;
     gLinkDataSource.clear();
 
@@ -169,7 +169,7 @@ void LoadSiblingSettings()
             const QString file = platform::joinPath(folder, QStringLiteral("\\db\\dv2.MDB"));
             if (CheckFile(file)) {
                 gLinkDbKind = 1;
-                gLinkDataSource = QStringLiteral("Data Source=") + file;
+                gLinkDataSource = platform::DbConnection::dataSourceText(file);
             }
             break;
         }

@@ -17,11 +17,10 @@ const QString kCounterQuery = QStringLiteral("SELECT * FROM TNextAutoNumber WHER
 const char *const kCounterTables[] = {"TPatient", "TAttend", "TTreat",  "TComment", "TSubExam",  "TMainExam",
                                       "TCharge",  "TExamData", "TPlan", "TDoctor",  "TDisease", "TTreatment"};
 
-// A database without its counter row gets one whose counters lie beyond the
-// IDs already given out, so that no two rows ever share an ID.
-void createCounterRow(CNextAutoNumber &counters)
+// Each counter of a table the database holds is moved beyond the highest ID
+// already given out in it, so that no two rows ever share an ID.
+void raiseBeyondIds(CNextAutoNumber &counters)
 {
-    counters.ClearBuffer();
     const QStringList tables = gConn->tableNames();
     const qint64 base = qint64(gIdPrefix) * 10000000;
     for (const char *table : kCounterTables) {
@@ -30,10 +29,22 @@ void createCounterRow(CNextAutoNumber &counters)
             continue;
         auto rs = gConn->openRecordset(QStringLiteral("SELECT MAX(ID) AS MaxID FROM ") + platform::quoteIdentifier(name));
         const QVariant highest = rs->eof() ? QVariant() : rs->value(QStringLiteral("MaxID"));
-        if (!highest.isNull() && highest.toLongLong() >= base)
-            *counters.CounterOf(name) = qint32(qMin<qint64>(highest.toLongLong() - base + 1,
-                                                            std::numeric_limits<qint32>::max()));
+        if (highest.isNull() || highest.toLongLong() < base)
+            continue;
+        const qint32 beyond
+            = qint32(qMin<qint64>(highest.toLongLong() - base + 1, std::numeric_limits<qint32>::max()));
+        qint32 *counter = counters.CounterOf(name);
+        if (*counter < beyond)
+            *counter = beyond;
     }
+}
+
+// A database without its counter row gets one whose counters lie beyond the
+// IDs already given out.
+void createCounterRow(CNextAutoNumber &counters)
+{
+    counters.ClearBuffer();
+    raiseBeyondIds(counters);
     auto rs = gConn->openRecordset(kCounterQuery, {0}, platform::CursorType::Dynamic, platform::LockType::Pessimistic);
     rs->addNew();
     rs->setValue(QStringLiteral("ID"), 0);
@@ -82,6 +93,23 @@ qint32 GetNextId(const QString &tableName)
         counters.ClearBuffer();
     }
     return qint32(id);
+}
+
+void RaiseCountersBeyondIds()
+{
+    MainDbWork work;
+    if (!work.isOpen())
+        return;
+    CNextAutoNumber counters;
+    auto rs = gConn->openRecordset(kCounterQuery, {0}, platform::CursorType::Dynamic, platform::LockType::Pessimistic);
+    if (rs->eof()) {
+        createCounterRow(counters);
+        return;
+    }
+    counters.RecSetGet(*rs);
+    raiseBeyondIds(counters);
+    counters.RecSetPut(*rs);
+    rs->update();
 }
 
 bool InitClinicCode()

@@ -2,6 +2,7 @@
 
 #include "ADODBMain.h"
 #include "Clock.h"
+#include "CPatientTable.h"
 #include "Common.h"
 #include "DFrmPlayWave.h"
 #include "DFrmSplash.h"
@@ -104,15 +105,19 @@ bool Main()
 
     try {
         createRecordObjects();
+        // A file of the Windows program is taken over before anything writes
+        // to it; one that cannot be is not worked on (the reason was shown).
+        if (!TakeOverAccessFile()) {
+            EndProgram();
+            return false;
+        }
         gMaster->CheckTable();
         gPatientAdd->CheckTable();
         InitClinicCode();
         UpgradeDatabase();
     } catch (const platform::DbError &error) {
         // A database that cannot be brought up to date is not worked on.
-        platform::msgBox(QStringLiteral("データベースの準備でエラーが発生しました。プログラムを終了します。\r\n\r\n<") +
-                             QString::number(error.number) + QStringLiteral("> ") + error.description,
-                         platform::vbCritical, QStringLiteral("エラー"));
+        ShowStartupDbError(error);
         EndProgram();
         return false;
     }

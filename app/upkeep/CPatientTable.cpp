@@ -1,7 +1,8 @@
 // Conversion of an old-format member database, and the take-over of a member
 // database that came over from the Windows program as an Access file (which
-// can only be read here). Either way the member's cases end up in a file of
-// the current layout, made from the template.
+// can only be read here). Either way the member's data ends up in a file of
+// the current layout, made from the template: an old-format file gives its
+// cases, a member database of the current layout every table it holds.
 //
 // Safety: nothing is deleted or replaced before the dated backup copy exists
 // and holds the same bytes as the working file. The new file is built beside
@@ -19,6 +20,7 @@
 #include "Prompt.h"
 #include "RecordFields.h"
 #include "RecordIds.h"
+#include "SqliteBackend.h"
 #include "VbCompat.h"
 
 #include <QFile>
@@ -40,27 +42,11 @@ const QString kTemplateName = QStringLiteral("\\Kolm-DB_ORG.MDB");
 const QString kCrLf = QStringLiteral("\r\n");
 const qint64 kCompareChunk = 1 << 20;
 
-std::function<bool(const QString &)> &accessFileTest()
-{
-    static std::function<bool(const QString &)> test;
-    return test;
-}
-
-bool isAccessFile(const QString &path)
-{
-    const auto &test = accessFileTest();
-    return test ? test(path) : platform::isAccessFile(path);
-}
-
 // The working file: the data source of the member connection, which is the
 // data folder followed by the database file name.
 QString workingPath()
 {
-    static const QString prefix = QStringLiteral("Data Source=");
-    const QString source = gDataSource.trimmed();
-    if (source.startsWith(prefix, Qt::CaseInsensitive))
-        return source.mid(prefix.size()).trimmed();
-    return platform::DbConnection::parseConnectionString(source).value(QStringLiteral("data source"));
+    return platform::DbConnection::dataSourcePath(gDataSource.trimmed());
 }
 
 bool sameBytes(const QString &a, const QString &b)
@@ -137,6 +123,76 @@ int CheckOldFormat(const QString &dataFolder)
     const PatientLayout layout = readLayout(*gConn, false);
     CloseMainDB();
     return layout.current() ? 0 : 1;
+}
+
+// ---- What a file is -------------------------------------------------------------
+
+// The tables every member database holds; TMaster, TPatientAdd and TImage may
+// be missing (the template or the program makes them).
+const char *const kMemberTables[] = {"TPatient", "TExamData", "TSubExam", "TComType", "TCharge", "TClinicCode",
+    "TClinic", "TNextAutoNumber", "TVersion"};
+
+// Every table of the current layout, in the order they are copied.
+const char *const kLayoutTables[] = {"TVersion", "TComType", "TSubExam", "TCharge", "TClinicCode", "TClinic",
+    "TNextAutoNumber", "TMaster", "TPatient", "TPatientAdd", "TExamData", "TImage"};
+
+QString findTable(const QStringList &tables, const QString &name)
+{
+    for (const QString &table : tables) {
+        if (table.compare(name, Qt::CaseInsensitive) == 0)
+            return table;
+    }
+    return QString();
+}
+
+// Row 1 of TVersion with a version this program reads.
+bool hasVersionRow(platform::DbConnection &conn)
+{
+    auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM TVersion WHERE ID=?"), {1});
+    if (rs->eof())
+        return false;
+    const auto number = [&](const char *column) {
+        const QVariant value = rs->value(QLatin1String(column));
+        return value.isNull() ? 0 : value.toLongLong();
+    };
+    return number("Major") * 10000 + number("Minor") * 1000 + number("Revision") >= 1000;
+}
+
+enum class FileKind {
+    Member, // the tables of a member database, TPatient of the current layout
+    MemberOldLayout, // a file of ours with the tables of a member database, TPatient of the old layout
+    OldFormat, // TPatient of the old layout and the marker beside the file
+    Foreign, // anything else, or no database at all
+};
+
+FileKind classify(const QString &path)
+{
+    try {
+        platform::DbConnection conn;
+        conn.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;")
+            + platform::DbConnection::dataSourceText(path));
+        conn.open();
+        const bool access = platform::isAccessFile(path);
+        const QStringList tables = conn.tableNames();
+        bool member = true;
+        for (const char *table : kMemberTables)
+            member = member && !findTable(tables, QLatin1String(table)).isEmpty();
+        member = member && hasVersionRow(conn);
+        const bool current = readLayout(conn, access).current();
+        if (member && current)
+            return FileKind::Member;
+        const bool marker
+            = !CheckDir(platform::joinPath(QFileInfo(path).absolutePath(), kMarkerName), 0).isEmpty();
+        if (marker && !current && !findTable(tables, QStringLiteral("TPatient")).isEmpty()
+            && !findTable(tables, QStringLiteral("TExamData")).isEmpty())
+            return FileKind::OldFormat;
+        // A file of ours may stay in the old layout; a file of the Windows
+        // program cannot be worked on unless it is taken over.
+        if (member && !access)
+            return FileKind::MemberOldLayout;
+    } catch (const platform::DbError &) {
+    }
+    return FileKind::Foreign;
 }
 
 // ---- Copying the rows ------------------------------------------------------------
@@ -297,7 +353,7 @@ void copyExaminations(const QDateTime &now)
 // a failed import are rolled back.
 int ImportOldDatabase(const QString &source, bool access)
 {
-    gConvDataSource = QStringLiteral("Data Source=") + source;
+    gConvDataSource = platform::DbConnection::dataSourceText(source);
     if (!OpenConvDBKeep())
         return -1;
     if (!OpenMainDBKeep()) {
@@ -311,6 +367,105 @@ int ImportOldDatabase(const QString &source, bool access)
         const PatientLayout layout = readLayout(*gConvConn, access);
         copyPatients(layout, now);
         copyExaminations(now);
+        transaction.commit();
+    } catch (const platform::DbError &) {
+        return -1;
+    } catch (const std::exception &) {
+        return -1;
+    }
+    CloseMainDBAll();
+    CloseConvDBAll();
+    return 0;
+}
+
+// A table the new file lacks (one the program makes itself) is made with the
+// source's columns, in the types of our files.
+QString ourColumnType(const QString &accessType)
+{
+    const QString type = normalType(accessType);
+    if (type.startsWith(QLatin1String("TEXT")))
+        return type + QStringLiteral(" DEFAULT ''");
+    if (type == QLatin1String("LONGTEXT"))
+        return QStringLiteral("LONGTEXT DEFAULT ''");
+    if (type == QLatin1String("YESNO"))
+        return QStringLiteral("YESNO INTEGER DEFAULT 0");
+    if (type == QLatin1String("INTEGER"))
+        return QStringLiteral("LONG INTEGER DEFAULT 0"); // wide enough for Byte, Integer and Long
+    if (type == QLatin1String("REAL"))
+        return QStringLiteral("DOUBLE DEFAULT 0");
+    if (type == QLatin1String("DATETIME"))
+        return QStringLiteral("DATETIME");
+    return QStringLiteral("BLOB");
+}
+
+void createLike(const QString &table, const QList<platform::ColumnInfo> &columns)
+{
+    QStringList definitions;
+    for (const platform::ColumnInfo &column : columns)
+        definitions << platform::quoteIdentifier(column.name) + QLatin1Char(' ') + ourColumnType(column.type);
+    gConn->execute(QStringLiteral("CREATE TABLE %1 (%2)")
+                       .arg(platform::quoteIdentifier(table), definitions.join(QStringLiteral(", "))));
+}
+
+// Every row of one table as it stands, converted to the new columns' types; a
+// Null stays Null, as the member's program kept it.
+void copyRows(const QString &from, const QString &to)
+{
+    const ColumnTypes types = columnTypes(*gConn, to);
+    auto old = gConvConn->openRecordset(QStringLiteral("SELECT * FROM ") + platform::quoteIdentifier(from));
+    for (; !old->eof(); old->moveNext()) {
+        QStringList names;
+        QStringList marks;
+        QVariantList values;
+        for (const QString &column : old->fieldNames()) {
+            if (!types.contains(column.toLower()))
+                continue;
+            const QVariant value = old->value(column);
+            names << platform::quoteIdentifier(column);
+            marks << QStringLiteral("?");
+            values << (value.isNull() || !value.isValid() ? QVariant() : asColumnValue(value, types.value(column.toLower())));
+        }
+        if (names.isEmpty())
+            gConn->execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(platform::quoteIdentifier(to)));
+        else
+            gConn->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(platform::quoteIdentifier(to), names.join(QLatin1Char(',')),
+                                   marks.join(QLatin1Char(','))),
+                values);
+    }
+}
+
+// Copies every table of the current layout that the member database at the
+// source path holds into the member database (the new file), in place of the
+// template's rows; the counters then lie beyond every copied ID. 0 when every
+// row is in, -1 at the first error (nothing of it is kept).
+int ImportMemberDatabase(const QString &source)
+{
+    gConvDataSource = platform::DbConnection::dataSourceText(source);
+    if (!OpenConvDBKeep())
+        return -1;
+    if (!OpenMainDBKeep()) {
+        CloseConvDBAll();
+        return -1;
+    }
+    try {
+        platform::DbTransaction transaction(*gConn);
+        const QStringList sourceTables = gConvConn->tableNames();
+        const QStringList targetTables = gConn->tableNames();
+        for (const char *name : kLayoutTables) {
+            const QString from = findTable(sourceTables, QLatin1String(name));
+            if (from.isEmpty())
+                continue;
+            QString to = findTable(targetTables, QLatin1String(name));
+            if (to.isEmpty()) {
+                to = QLatin1String(name);
+                createLike(to, gConvConn->columns(from));
+            } else {
+                gConn->execute(QStringLiteral("DELETE FROM ") + platform::quoteIdentifier(to));
+            }
+            copyRows(from, to);
+        }
+        RaiseCountersBeyondIds();
         transaction.commit();
     } catch (const platform::DbError &) {
         return -1;
@@ -358,29 +513,14 @@ void showFailure()
         platform::vbOKOnly | platform::vbCritical, QStringLiteral("変換エラー"));
 }
 
-} // namespace
+enum class Conversion { OldFormat, WholeFile };
 
-namespace OldFormatConversion {
-
-void setAccessFileTest(std::function<bool(const QString &path)> test)
+// Backs the working file up, builds the new file beside it from the template,
+// fills it and renames it over the working file; reports the outcome. True
+// when the working file is the new file.
+bool convert(const QString &working, Conversion conversion, bool access)
 {
-    accessFileTest() = std::move(test);
-}
-
-} // namespace OldFormatConversion
-
-qint16 CPatient::CheckTable()
-{
-    const QString working = workingPath();
-    if (working.isEmpty() || !CheckFile(working))
-        return 0;
     const QString dataFolder = QFileInfo(working).absolutePath();
-    // A file of the Windows program cannot be written here: it is always
-    // taken over, whatever its layout and wherever it lies.
-    const bool access = isAccessFile(working);
-    if (!access && CheckOldFormat(dataFolder) != 1)
-        return 0;
-
     // No connection may hold the working file while it is copied and replaced.
     CloseMainDBAll();
     CloseConvDBAll();
@@ -400,13 +540,15 @@ qint16 CPatient::CheckTable()
         }
     }
     if (backedUp && CopyFile(templatePath, building)) {
-        // A copy takes the template's permissions; the member's file is written.
-        QFile::setPermissions(building, QFile::permissions(building) | QFileDevice::WriteOwner);
+        // The new file keeps the member file's permissions (owner only), not
+        // the template's, and can be written.
+        QFile::setPermissions(building, QFile::permissions(working) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // The member connection works on the new file while it is filled; the
         // old file is read from its backup copy through the conversion slot.
         const QString memberSource = gDataSource;
-        gDataSource = QStringLiteral("Data Source=") + building;
-        const int imported = ImportOldDatabase(backup, access);
+        gDataSource = platform::DbConnection::dataSourceText(building);
+        const int imported
+            = conversion == Conversion::WholeFile ? ImportMemberDatabase(backup) : ImportOldDatabase(backup, access);
         CloseMainDBAll();
         CloseConvDBAll();
         gDataSource = memberSource;
@@ -415,7 +557,7 @@ qint16 CPatient::CheckTable()
 
     if (converted) {
         showSuccess();
-        return 0;
+        return true;
     }
     if (backedUp) {
         // Let the engine let go of both files before they are touched.
@@ -425,5 +567,53 @@ qint16 CPatient::CheckTable()
             CopyFile(backup, working);
     }
     showFailure();
+    return false;
+}
+
+} // namespace
+
+namespace MemberDatabase {
+
+bool isMemberDatabase(const QString &path)
+{
+    return classify(path) != FileKind::Foreign;
+}
+
+} // namespace MemberDatabase
+
+bool TakeOverAccessFile()
+{
+    const QString working = workingPath();
+    if (working.isEmpty() || !CheckFile(working) || !platform::isAccessFile(working))
+        return true;
+    CloseMainDBAll(); // the layout is read on a connection of its own
+    switch (classify(working)) {
+    case FileKind::Member:
+        return convert(working, Conversion::WholeFile, true);
+    case FileKind::OldFormat:
+        return convert(working, Conversion::OldFormat, true);
+    case FileKind::MemberOldLayout:
+    case FileKind::Foreign:
+        break;
+    }
+    // Not a member database this program can take over: nothing is backed up
+    // or replaced.
+    showFailure();
+    return false;
+}
+
+qint16 CPatient::CheckTable()
+{
+    const QString working = workingPath();
+    if (working.isEmpty() || !CheckFile(working))
+        return 0;
+    // A file of the Windows program cannot be written here: it is taken over.
+    if (platform::isAccessFile(working)) {
+        TakeOverAccessFile();
+        return 0;
+    }
+    if (CheckOldFormat(QFileInfo(working).absolutePath()) != 1)
+        return 0;
+    convert(working, Conversion::OldFormat, false);
     return 0;
 }

@@ -1,19 +1,23 @@
 #pragma once
 
-// The seam of the old-format conversion (CPatient::CheckTable).
+// The old-format conversion (CPatient::CheckTable) and the take-over of a
+// member database of the Windows program.
 
 #include <QString>
 
-#include <functional>
+namespace MemberDatabase {
 
-namespace OldFormatConversion {
+// Whether a database file can be worked on as a member database: it holds the
+// tables of a member database with a version row this program reads, or it is
+// an old-format file with "Kolm-DB.MDB" beside it (converted when opened).
+// A file of the Windows program must be one of these to be taken over.
+bool isMemberDatabase(const QString &path);
 
-// Tells a file of the Windows program (a real Access file, which can only be
-// read here and is therefore always taken over into a file of ours) from a
-// database file of ours. The conversion asks it once, about the working file,
-// and then reads that file only through platform::DbConnection. Tests set
-// their own to send a SQLite stand-in with the Access provider's column types
-// down the Access road; nullptr restores the file-header test.
-void setAccessFileTest(std::function<bool(const QString &path)> test);
+} // namespace MemberDatabase
 
-} // namespace OldFormatConversion
+// A member database of the Windows program (an Access file, which can only be
+// read here) is taken over into a file of ours in place of the working file,
+// before anything writes to it. True when the working file is a file of ours
+// afterwards (or was all along); false when it could not be taken over, which
+// has been reported, and the working file is then as it was.
+bool TakeOverAccessFile();

@@ -33,7 +33,7 @@ bool CompactMainDB(qint16 nTry)
     // The compacted file keeps the database's password: both texts carry it.
     const QString source = jetText(gDataSource);
     const QString destination
-        = jetText(QStringLiteral("Data Source=") + platform::joinPath(gDataFolder, kCompactFileName));
+        = jetText(platform::DbConnection::dataSourceText(platform::joinPath(gDataFolder, kCompactFileName)));
     const QString databaseFile = dataSourceFile(source);
     const QString compactFile = dataSourceFile(destination);
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Database.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,7 +35,8 @@ inline bool makeSqliteFile(const QString &path, const QStringList &statements)
 
 inline QString jetConnectionText(const QString &file)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=x;Data Source=") + file;
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=x;")
+        + DbConnection::dataSourceText(file);
 }
 
 } // namespace platform

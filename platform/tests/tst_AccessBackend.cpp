@@ -1,5 +1,6 @@
 #include "AccessBackend.h"
 #include "Database.h"
+#include "TestDatabase.h"
 #include "TestProgramFolder.h"
 
 #include <QCryptographicHash>
@@ -327,7 +328,8 @@ private slots:
             return false;
         };
         QVERIFY(refused([&] { rs->setValue(QStringLiteral("CompanyName"), QStringLiteral("x")); }));
-        QVERIFY(refused([&] { rs->update(); }));
+        // An update with nothing to store writes nothing and is no error.
+        rs->update();
         QVERIFY(refused([&] { rs->addNew(); }));
         QVERIFY(refused([&] { rs->deleteCurrent(); }));
         const auto backend = conn.backend();
@@ -362,13 +364,101 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
+        // Tables are read when first named: a file whose catalog reads fails
+        // at the first table it cannot give whole, never with a short table.
         try {
-            openAccessFile(path);
-            QFAIL("the file opened");
+            const std::shared_ptr<DbBackend> db = openAccessFile(path);
+            for (const QString &table : db->tableNames())
+                db->query(QStringLiteral("SELECT count(*) FROM [%1]").arg(table), {}, QString());
+            QFAIL("the file was read");
         } catch (const DbError &error) {
             QCOMPARE(error.number, int(DbErrCannotOpen));
             QVERIFY(!error.description.isEmpty());
         }
+    }
+
+    // Opening reads the catalog only; each table is copied when a statement
+    // first names it, and only that table.
+    void tablesLoadWhenFirstRead()
+    {
+        const std::shared_ptr<DbBackend> db = openAccessFile(fixture(QStringLiteral("nwind.mdb")));
+        const auto loaded = [&] {
+            QStringList names;
+            for (const QVector<QVariant> &row :
+                db->query(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name"), {}, QString()).rows)
+                names << row.first().toString();
+            return names;
+        };
+        QCOMPARE(db->tableNames().size(), 9);
+        QCOMPARE(loaded(), QStringList());
+        QCOMPARE(singleValue(*db, QStringLiteral("SELECT count(*) FROM Orders")).toInt(), 830);
+        QCOMPARE(loaded(), QStringList {QStringLiteral("Orders")});
+        QCOMPARE(singleValue(*db, QStringLiteral("SELECT count(*) FROM [Order Details] d JOIN orders o "
+                                                 "ON o.OrderID = d.OrderID")).toInt(),
+            2155);
+        QCOMPARE(loaded(), (QStringList {QStringLiteral("Order Details"), QStringLiteral("Orders")}));
+        QCOMPARE(db->columns(QStringLiteral("Shippers")).size(), 3);
+        QCOMPARE(loaded(), (QStringList {QStringLiteral("Order Details"), QStringLiteral("Orders"),
+                               QStringLiteral("Shippers")}));
+        // Still locked against writes after a load.
+        QVERIFY_THROWS_EXCEPTION(DbError, db->query(QStringLiteral("WITH x AS (SELECT 1) DELETE FROM Customers"), {}, QString()));
+        QCOMPARE(singleValue(*db, QStringLiteral("SELECT count(*) FROM Customers")).toInt(), 91);
+    }
+
+    // A stand-in made from a file of ours reads as an Access file: the same
+    // read-only copy, the provider's type names, every write refused.
+    void standInReadsAsAccessFile()
+    {
+        TestProgramFolder folder;
+        const QString ours = folder.file(QStringLiteral("ours.MDB"));
+        QVERIFY(makeSqliteFile(ours,
+            {QStringLiteral("CREATE TABLE TPatient (ID LONG INTEGER NOT NULL DEFAULT 0, Name TEXT(255) DEFAULT '', "
+                            "BirthDay TEXT(10), Sex SHORT INTEGER, Lock BYTE INTEGER, \"UpDate\" DATETIME, "
+                            "Note LONGTEXT, Flag YESNO INTEGER, Ratio DOUBLE, Picture BLOB, "
+                            "CONSTRAINT PrimaryKey PRIMARY KEY (ID))"),
+                QStringLiteral("INSERT INTO TPatient VALUES (98, '見本 花子', '1960/01/01', 2, 0, "
+                               "'2024-01-31 09:05:00', NULL, -1, 0.5, x'00ff')"),
+                QStringLiteral("CREATE TABLE TEmpty (A TEXT)")}));
+        const QString standIn = folder.file(QStringLiteral("standin.MDB"));
+        makeAccessStandIn(ours, standIn);
+        QVERIFY(isAccessStandIn(standIn));
+        QVERIFY(isAccessFile(standIn));
+        QVERIFY(!isAccessFile(ours));
+        QVERIFY_THROWS_EXCEPTION(DbError, makeAccessStandIn(ours, standIn)); // never over a file
+        const QByteArray before = fileHash(standIn);
+
+        DbConnection conn;
+        conn.setConnectionString(connectionText(standIn));
+        conn.open();
+        QVERIFY(conn.readOnly());
+        QCOMPARE(conn.tableNames(), (QStringList {QStringLiteral("TEmpty"), QStringLiteral("TPatient")}));
+        QStringList types;
+        for (const ColumnInfo &column : conn.columns(QStringLiteral("TPatient")))
+            types << column.type;
+        QCOMPARE(types,
+            (QStringList {QStringLiteral("INTEGER"), QStringLiteral("TEXT(255)"), QStringLiteral("TEXT(10)"),
+                QStringLiteral("INTEGER"), QStringLiteral("INTEGER"), QStringLiteral("DATETIME"),
+                QStringLiteral("LONGTEXT"), QStringLiteral("YESNO"), QStringLiteral("REAL"), QStringLiteral("BLOB")}));
+        auto rs = conn.openRecordset(
+            QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {98}, CursorType::Dynamic, LockType::Pessimistic);
+        QVERIFY(!rs->isWritable());
+        QCOMPARE(rs->value(QStringLiteral("Name")).toString(), QStringLiteral("見本 花子"));
+        QCOMPARE(rs->value(QStringLiteral("UpDate")).toString(), QStringLiteral("2024-01-31 09:05:00"));
+        QVERIFY(rs->value(QStringLiteral("Note")).isNull());
+        QCOMPARE(rs->value(QStringLiteral("Flag")).toInt(), -1);
+        QCOMPARE(rs->value(QStringLiteral("Picture")).toByteArray(), QByteArray("\x00\xff", 2));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->setValue(QStringLiteral("Name"), QStringLiteral("x")));
+        for (const QString &sql : {QStringLiteral("UPDATE TPatient SET Name='x'"), QStringLiteral("DELETE FROM TPatient"),
+                 QStringLiteral("WITH x AS (SELECT 1) DELETE FROM TPatient"), QStringLiteral("PRAGMA query_only=OFF")}) {
+            try {
+                conn.execute(sql);
+                QFAIL(qPrintable(sql));
+            } catch (const DbError &error) {
+                QCOMPARE(error.number, int(DbErrReadOnly));
+            }
+        }
+        conn.close();
+        QCOMPARE(fileHash(standIn), before);
     }
 
     // Files handed over from other programs often arrive write-protected.

@@ -1,7 +1,9 @@
 #include "Database.h"
+#include "AccessBackend.h"
 #include "TestDatabase.h"
 #include "TestProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -163,6 +165,87 @@ private slots:
         conn.setConnectionString(QStringLiteral("Provider=Nothing;Data Source=x"));
         QVERIFY_THROWS_EXCEPTION(DbError, conn.open());
         QVERIFY_THROWS_EXCEPTION(DbError, conn.openRecordset(QStringLiteral("SELECT 1")));
+    }
+
+    // An update with nothing set writes nothing, on a recordset that cannot
+    // be written too (a file of the Windows program); a real change there is
+    // still refused.
+    void updateWithoutChangesWritesNothing()
+    {
+        TestProgramFolder folder;
+        const QString standIn = folder.file(QStringLiteral("standin.mdb"));
+        makeAccessStandIn(makeFile(folder), standIn);
+        for (const QString &file : {folder.file(QStringLiteral("t.MDB")), standIn}) {
+            const QByteArray before = [&] {
+                QFile f(file);
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }();
+            DbConnection conn;
+            conn.setConnectionString(jetConnectionText(file));
+            conn.open();
+            auto rs = conn.openRecordset(
+                QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {1}, CursorType::Dynamic, LockType::Pessimistic);
+            rs->update();
+            rs->update();
+            conn.close();
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(standIn));
+        conn.open();
+        auto rs = conn.openRecordset(
+            QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {1}, CursorType::Dynamic, LockType::Pessimistic);
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->setValue(QStringLiteral("Name"), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs->addNew());
+    }
+
+    void connectionTextParts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("password");
+        // clang-format off
+        QTest::newRow("plain") << "Provider=P;Password=pw;Data Source=/a/b.MDB" << "/a/b.MDB" << "pw";
+        QTest::newRow("blanks around") << "Provider=P; Password = pw ;Data Source= /a/b.MDB " << "/a/b.MDB" << "pw";
+        QTest::newRow("quoted ;") << "Provider=P;Data Source=\"/a;b/c.MDB\";Password=pw" << "/a;b/c.MDB" << "pw";
+        QTest::newRow("quoted, quote doubled") << "Data Source=\"/a\"\"b;/c.MDB\"" << "/a\"b;/c.MDB" << "";
+        QTest::newRow("single quotes") << "Data Source='/it''s;/c.MDB';Password=pw" << "/it's;/c.MDB" << "pw";
+        QTest::newRow("server with trailing ;") << "Provider=P;Data Source=PC\\Brenlo;" << "PC\\Brenlo" << "";
+        QTest::newRow("= inside a value") << "Password=a=b;Data Source=x" << "x" << "a=b";
+        // clang-format on
+    }
+    void connectionTextParts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, source);
+        QFETCH(QString, password);
+        const QMap<QString, QString> parts = DbConnection::parseConnectionString(text);
+        QCOMPARE(parts.value(QStringLiteral("data source")), source);
+        QCOMPARE(parts.value(QStringLiteral("password")), password);
+        QCOMPARE(DbConnection::dataSourcePath(DbConnection::dataSourceText(source)), source);
+    }
+
+    // A ";" in a folder or file name never cuts the path: the file named is
+    // the file opened, and no other file beside it is read or written.
+    void semicolonInPath()
+    {
+        TestProgramFolder folder;
+        QVERIFY(QDir().mkpath(folder.file(QStringLiteral("a;b"))));
+        const QString file = folder.file(QStringLiteral("a;b/x;y.MDB"));
+        QVERIFY(makeSqliteFile(file, {QStringLiteral("CREATE TABLE T (A INTEGER)"), QStringLiteral("INSERT INTO T VALUES (7)")}));
+        QVERIFY(makeSqliteFile(folder.file(QStringLiteral("a")), {QStringLiteral("CREATE TABLE Other (A INTEGER)")}));
+        const QString source = DbConnection::dataSourceText(file);
+        QVERIFY(source.startsWith(QLatin1String("Data Source=\"")));
+        DbConnection conn;
+        conn.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=x;")
+            + source);
+        conn.open();
+        QCOMPARE(conn.tableNames(), QStringList {QStringLiteral("T")});
+        QCOMPARE(conn.openRecordset(QStringLiteral("SELECT A FROM T"))->value(QStringLiteral("A")).toInt(), 7);
+        // A path that needs no quotes keeps the plain form.
+        QCOMPARE(DbConnection::dataSourceText(QStringLiteral("/x/y.MDB")), QStringLiteral("Data Source=/x/y.MDB"));
     }
 
     void dates_data()

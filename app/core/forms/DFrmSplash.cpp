@@ -3,6 +3,7 @@
 #include "ADODBMain.h"
 #include "Clock.h"
 #include "Common.h"
+#include "DVMain.h"
 #include "Process.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
@@ -140,6 +141,13 @@ void DFrmSplash::SaveDocInfo(qint16 open)
         platform::writeTextLines(marker, {QStringLiteral("Close")});
 }
 
+void ShowStartupDbError(const platform::DbError &error)
+{
+    platform::msgBox(QStringLiteral("データベースの準備でエラーが発生しました。プログラムを終了します。") + kCrLf + kCrLf
+            + QLatin1Char('<') + QString::number(error.number) + QStringLiteral("> ") + error.description,
+        platform::vbCritical, QStringLiteral("エラー"));
+}
+
 void DFrmSplash::applyPanel(bool open)
 {
     ChkDoc->setChecked(!open);
@@ -193,7 +201,7 @@ void DFrmSplash::CmdOK_Click()
     gMemberNo = number;
     gDataFolder = platform::appFile(QStringLiteral("\\") + number);
     gDbFileName = QStringLiteral("\\Kolm-DB-") + number + QStringLiteral(".MDB");
-    gDataSource = QStringLiteral("Data Source=") + platform::joinPath(gDataFolder, gDbFileName);
+    gDataSource = platform::DbConnection::dataSourceText(platform::joinPath(gDataFolder, gDbFileName));
 
     if (!CheckFolder(gDataFolder)) {
         if (platform::msgBox(QStringLiteral("新規の会員番号に対して会員番号フォルダを作成します。") + kCrLf + kCrLf +
@@ -249,9 +257,19 @@ bool DFrmSplash::makeMemberDatabase()
                                        platform::clock().now().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                                        QStringLiteral(".MDB")));
     gClinicCode = std::make_unique<CClinicCode>();
-    InitClinicCode();
-    gClinicCode->szClinicName.clear();
-    SaveClinicCode(gMemberNo);
+    try {
+        InitClinicCode();
+        gClinicCode->szClinicName.clear();
+        SaveClinicCode(gMemberNo);
+    } catch (const platform::DbError &error) {
+        gClinicCode.reset();
+        CloseMainDBAll();
+        ShowStartupDbError(error);
+        EndProgram();
+        // Whatever the end does, the start goes no further.
+        CmdCansel_Click();
+        return false;
+    }
     gClinicCode.reset();
     return true;
 }

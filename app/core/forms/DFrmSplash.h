@@ -8,6 +8,14 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace platform {
+class DbError;
+} // namespace platform
+
+// The message of a start that cannot prepare the member database; the caller
+// then ends the program.
+void ShowStartupDbError(const platform::DbError &error);
+
 // The member sign-in window: asks for the six-digit member number, fixes the
 // member folder and database for the run, and makes both for a new member.
 class DFrmSplash : public QDialog

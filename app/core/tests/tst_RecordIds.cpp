@@ -1,3 +1,4 @@
+#include "AccessBackend.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "MemberDbFixture.h"
@@ -5,6 +6,7 @@
 #include "RecordIds.h"
 #include "State.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace platform;
@@ -94,6 +96,43 @@ private slots:
         QCOMPARE(first, 10000121);
         QCOMPARE(second, 10000122);
         QCOMPARE(counterRow().value(QStringLiteral("ExamData")).toInt(), 123);
+    }
+
+    // Rows that came in with IDs of their own: each counter moves beyond its
+    // table's highest ID, a counter already beyond stays.
+    void countersRaisedBeyondIds()
+    {
+        TestProgramFolder folder;
+        QVERIFY(!makeMemberDb(folder,
+            {QStringLiteral("INSERT INTO TNextAutoNumber (ID, Patient, ExamData) VALUES (0, 900, 5)"),
+                QStringLiteral("INSERT INTO TExamData VALUES (10000120, 98)"),
+                QStringLiteral("INSERT INTO TExamData VALUES (10000007, 98)"),
+                QStringLiteral("CREATE TABLE TPatient (ID INTEGER)"),
+                QStringLiteral("INSERT INTO TPatient VALUES (10000300)")})
+                     .isEmpty());
+        RaiseCountersBeyondIds();
+        const QVariantMap row = counterRow();
+        QCOMPARE(row.value(QStringLiteral("ExamData")).toInt(), 121);
+        QCOMPARE(row.value(QStringLiteral("Patient")).toInt(), 900);
+        QCOMPARE(gConnState.count, qint16(0));
+    }
+
+    // The clinic-code row of a file that cannot be written is read; nothing
+    // is written back, so nothing fails.
+    void clinicCodeRowOfReadOnlyFile()
+    {
+        TestProgramFolder folder;
+        const QString ours = makeMemberDb(
+            folder, {QStringLiteral("INSERT INTO TClinicCode VALUES (0, '654321', 'N', '1', '2024-05-01 10:00:00')")});
+        QVERIFY(!ours.isEmpty());
+        const QString standIn = folder.file(QStringLiteral("standin.MDB"));
+        makeAccessStandIn(ours, standIn);
+        gDataSource = DbConnection::dataSourceText(standIn);
+        QVERIFY(InitClinicCode());
+        QCOMPARE(gClinicCode->szClinicCode, QStringLiteral("654321"));
+        QCOMPARE(gClinicCode->szClinicCodeSub, QStringLiteral("N"));
+        QVERIFY(isAccessFile(standIn));
+        QCOMPARE(gConnState.count, qint16(0));
     }
 
     void unknownTableEndsTheProgram_data()

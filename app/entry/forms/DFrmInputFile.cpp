@@ -4,6 +4,7 @@
 #include "DFrmInput.h"
 
 #include "ADODBMain.h"
+#include "CPatientTable.h"
 #include "ColorfulButton.h"
 #include "Common.h"
 #include "DatabaseFiles.h"
@@ -54,21 +55,18 @@ bool sameFile(const QString &a, const QString &b)
     return !folderA.isEmpty() && folderA == folderB && first.fileName() == second.fileName();
 }
 
-// A file is worked on only when it opens as a database of this program's kind.
-bool isMemberDatabase(const QString &file)
+// The template and the seed: every new member starts from them, so no copy
+// may land on them.
+bool isProgramDatabase(const QString &target)
 {
-    try {
-        platform::DbConnection conn;
-        conn.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=")
-            + MemberDbPassword() + QStringLiteral(";Data Source=") + file);
-        conn.open();
-        const QStringList tables = conn.tableNames();
-        conn.close();
-        return tables.contains(QStringLiteral("TExamData"), Qt::CaseInsensitive)
-            && tables.contains(QStringLiteral("TPatient"), Qt::CaseInsensitive);
-    } catch (const platform::DbError &) {
-        return false;
+    for (const char *name : {"\\Kolm-DB_ORG.MDB", "\\Kolm-DB.MDB"}) {
+        const QString file = platform::appFile(QLatin1String(name));
+        if (sameFile(file, target)
+            || (QFileInfo(target).absolutePath() == QFileInfo(file).absolutePath()
+                && QFileInfo(target).fileName().compare(QFileInfo(file).fileName(), Qt::CaseInsensitive) == 0))
+            return true;
     }
+    return false;
 }
 
 } // namespace
@@ -89,7 +87,8 @@ void DFrmInput::CmdFile_Click()
 bool DFrmInput::beginFileCommand()
 {
     if (bModified && askSaveChanges()) {
-        if (!SaveExam(typedPatientNumber(), CmbEntry->currentText().left(10), selectedItemData(CmbStage, -1)))
+        // Stored under the patient on show, whatever the number box holds now.
+        if (!SaveExam(gPatientId, CmbEntry->currentText().left(10), selectedItemData(CmbStage, -1)))
             return false;
     }
     bModified = false;
@@ -127,7 +126,7 @@ void DFrmInput::useDatabaseFile(const QString &folder, const QString &name)
     CloseMainDBAll();
     gDataFolder = folder;
     gDbFileName = QStringLiteral("\\") + name;
-    gDataSource = QStringLiteral("Data Source=") + platform::joinPath(gDataFolder, gDbFileName);
+    gDataSource = platform::DbConnection::dataSourceText(platform::joinPath(gDataFolder, gDbFileName));
 }
 
 void DFrmInput::showFirstPatient()
@@ -179,13 +178,25 @@ void DFrmInput::mnuOpen_Click()
     QString name;
     if (SplitPath(chosen, folder, name))
         return;
-    if (!isMemberDatabase(chosen)) {
+    if (!MemberDatabase::isMemberDatabase(chosen)) {
         platform::msgBox(
             QStringLiteral("選択されたファイルはデータベースとして使用できません。使用中ファイルは、そのままです。"),
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("ファイルエラー"));
         return;
     }
+    const QString keptFolder = gDataFolder;
+    const QString keptName = gDbFileName;
+    const QString keptSource = gDataSource;
     useDatabaseFile(folder, name);
+    // A file of the Windows program is taken over first; when that fails the
+    // window stays on the database it had (the take-over said why).
+    if (!TakeOverAccessFile()) {
+        CloseMainDBAll();
+        gDataFolder = keptFolder;
+        gDbFileName = keptName;
+        gDataSource = keptSource;
+        return;
+    }
     ShowDbPath();
     try {
         UpgradeDatabase();
@@ -217,6 +228,11 @@ void DFrmInput::mnuSave_Click()
     const QString target = platform::joinPath(folder, name);
     if (sameFile(source, target)) {
         platform::msgBox(QStringLiteral("コピー元とコピー先が同じです。処理を中止します。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
+        return;
+    }
+    if (isProgramDatabase(target)) {
+        platform::msgBox(QStringLiteral("プログラムのファイルにはコピーできません。処理を中止します。"),
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
         return;
     }

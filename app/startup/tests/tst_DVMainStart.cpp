@@ -1,4 +1,5 @@
 #include "ADODBMain.h"
+#include "AccessBackend.h"
 #include "DFrmPlayWave.h"
 #include "DFrmSplash.h"
 #include "DFrmInput.h"
@@ -10,7 +11,9 @@
 #include "Process.h"
 #include "State.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
@@ -36,6 +39,38 @@ void placeTemplate(const TestProgramFolder &folder)
 {
     QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), folder.file(QStringLiteral("Kolm-DB_ORG.MDB")));
     QFile::setPermissions(folder.file(QStringLiteral("Kolm-DB_ORG.MDB")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every row of every table, value by value, in a fixed order.
+QStringList everyRow(const QString &file)
+{
+    DbConnection conn;
+    conn.setConnectionString(jetConnectionText(file));
+    conn.open();
+    QStringList result;
+    for (const QString &table : conn.tableNames()) {
+        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+        QStringList rows;
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList names = rs->fieldNames();
+            names.sort();
+            QStringList values;
+            for (const QString &name : names) {
+                const QVariant value = rs->value(name);
+                values << name + QLatin1Char('=') + (value.isNull() ? QStringLiteral("<null>") : value.toString());
+            }
+            rows << table + QLatin1Char('|') + values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        result << rows;
+    }
+    return result;
 }
 
 } // namespace
@@ -135,6 +170,92 @@ private slots:
         QCOMPARE(gToothName[0], QStringLiteral("8"));
         QCOMPARE(gConnState.count, qint16(0));
         setSoundBackend(nullptr);
+    }
+
+    // A member whose folder holds the member database of the Windows program
+    // (read through the Access provider, which refuses every write) starts:
+    // the file is taken over before anything writes to it, and the member
+    // finds every case, examination and questionnaire row.
+    void accessMemberDatabaseIsTakenOver()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        FakeClock clock(QDateTime(QDate(2024, 8, 14), QTime(9, 30)));
+        FakeSound sound;
+        setSoundBackend(&sound);
+        placeTemplate(folder);
+        const QString ours = folder.file(QStringLiteral("ours.MDB"));
+        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), ours));
+        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(ours,
+            {QStringLiteral("INSERT INTO TPatient SELECT 3, ClinicCode, '33', Ruby, '患者三', '1970/01/02', 1, TEL, "
+                            "Post, Address1, Address2, NextExamDate, LastExamDate, Lock, AppName, \"UpDate\" "
+                            "FROM TPatient WHERE ID=98"),
+                QStringLiteral("INSERT INTO TExamData SELECT ID + 5000, 3, ExamDate, Row, Examination, SubExam, "
+                               "Data1, Data2, Data3, Data4, Bui, PocketFree, StartTime, EndTime, ChargeID, IsPrinted, "
+                               "\"UpDate\", CommentID, Comment FROM TExamData WHERE PatientID=98"),
+                QStringLiteral("INSERT INTO TClinicCode VALUES (0, '333333', 'S', '1', '2024-08-01 10:00:00')"),
+                QStringLiteral("CREATE TABLE TPatientAdd (ID LONG INTEGER, KolmDiagnosis SHORT INTEGER, "
+                               "ChiefComplaint TEXT(20))"),
+                QStringLiteral("INSERT INTO TPatientAdd VALUES (3, 1, '0100000000')")}));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("333333")));
+        const QString db = folder.file(QStringLiteral("333333/Kolm-DB-333333.MDB"));
+        makeAccessStandIn(ours, db);
+        QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(isAccessFile(db));
+        const QByteArray original = bytesOf(db);
+        const QStringList rows = everyRow(ours);
+
+        prompt.dialogScripts.enqueue(signInAs(QStringLiteral("333333")));
+        QVERIFY(Main());
+
+        QCOMPARE(m_ended, 0);
+        QVERIFY(EntryWindow() && EntryWindow()->isVisible());
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
+        QVERIFY(!isAccessFile(db));
+        QCOMPARE(int(QFile::permissions(db) & 0x7077), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QStringList backups
+            = QDir(folder.file(QStringLiteral("333333"))).entryList({QStringLiteral("Kolm-DB_*")}, QDir::Files);
+        QCOMPARE(backups, QStringList {QStringLiteral("Kolm-DB_20240814_0930.mdb")});
+        QCOMPARE(bytesOf(folder.file(QStringLiteral("333333/") + backups.first())), original);
+        // Every row came over; the start-up upkeep may only have added to them.
+        const QStringList after = everyRow(db);
+        for (const QString &row : rows) {
+            if (!row.startsWith(QLatin1String("TNextAutoNumber|")) && !row.startsWith(QLatin1String("TMaster|")))
+                QVERIFY2(after.contains(row), qPrintable(row));
+        }
+        QCOMPARE(gClinicCode->szClinicCode, QStringLiteral("333333"));
+        QCOMPARE(gClinicCode->szClinicCodeSub, QStringLiteral("S"));
+        auto *window = qobject_cast<DFrmInput *>(EntryWindow());
+        QVERIFY(window);
+        QVERIFY(window->CmbOutNo->findData(3) >= 0);
+        setSoundBackend(nullptr);
+    }
+
+    // A database error while the sign-in makes a new member's database ends
+    // the program in order, with the start-up's message.
+    void databaseErrorAtSignInEnds()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        FakeClock clock;
+        placeTemplate(folder);
+        const QString seed = folder.file(QStringLiteral("Kolm-DB.MDB"));
+        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), seed));
+        QFile::setPermissions(seed, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(seed, {QStringLiteral("DROP TABLE TClinicCode")}));
+        prompt.answers << vbYes; // make the new member's folder
+        prompt.dialogScripts.enqueue(signInAs(QStringLiteral("444444")));
+
+        QVERIFY(!Main());
+
+        QCOMPARE(m_ended, 1);
+        QVERIFY(prompt.last().text.startsWith(
+            QStringLiteral("データベースの準備でエラーが発生しました。プログラムを終了します。\r\n\r\n<")));
+        QCOMPARE(prompt.last().title, QStringLiteral("エラー"));
+        QCOMPARE(prompt.last().style, int(vbCritical));
+        QVERIFY(!EntryWindow());
     }
 
     void databaseOfAnotherVersionIsRefused()

@@ -2,10 +2,12 @@
 #include "CPatientTable.h"
 
 #include "ADODBMain.h"
+#include "AccessBackend.h"
 #include "Database.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "MemberDbFixture.h"
+#include "TImageFixture.h"
 #include "Process.h"
 #include "ProgramFolder.h"
 #include "State.h"
@@ -13,6 +15,7 @@
 #include "TestProgramFolder.h"
 
 #include <QDir>
+#include <QUuid>
 #include <QFile>
 #include <QTest>
 
@@ -95,6 +98,20 @@ QString examRowWithoutBui(int oldId, int patient)
                           "'2023-10-02 10:00:00', '2023-10-02 10:30:00', 1, 0, '2023-10-02 10:30:00', 1)")
         .arg(oldId)
         .arg(patient);
+}
+
+// A file of the Windows program with these tables and rows: made as a file of
+// ours, then written as a stand-in the Access provider reads as it reads a
+// Jet file.
+bool makeAccessFile(const QString &path, const QStringList &statements)
+{
+    const QString ours = path + QStringLiteral(".ours");
+    if (!makeSqliteFile(ours, statements))
+        return false;
+    makeAccessStandIn(ours, path);
+    QFile::remove(ours);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 QByteArray bytesOf(const QString &path)
@@ -180,6 +197,70 @@ struct MemberFolder
     QString templateCopy;
 };
 
+// A member's data in every table of a member database (run on a copy of the
+// template): cases with their examinations and questionnaire rows, the
+// member's settings rows, and counters that lag behind the IDs.
+QStringList memberRows()
+{
+    QStringList rows {
+        QStringLiteral("INSERT INTO TPatient (ID, KalteNumber, Name, BirthDay, Sex, \"UpDate\") "
+                       "VALUES (1, '1001', '患者一', '1950/03/05', 2, '2023-10-02 10:30:00')"),
+        QStringLiteral("INSERT INTO TPatient (ID, KalteNumber, Name, BirthDay, Sex) VALUES (7, '1007', '患者七', '', 1)"),
+        QStringLiteral("UPDATE TClinicCode SET ClinicCode='654321', ClinicCodeSub='N', ClinicName='1'"),
+        QStringLiteral("INSERT INTO TClinicCode (ID, ClinicCode, ClinicCodeSub, ClinicName) "
+                       "SELECT 0, '654321', 'N', '1' WHERE NOT EXISTS (SELECT 1 FROM TClinicCode)"),
+        QStringLiteral("UPDATE TCharge SET Name='逆回り', VectorPattern=5, PocketVector='BLBL' WHERE ID=1"),
+        QStringLiteral("UPDATE TClinic SET Name='やまだ歯科' WHERE ID=0"),
+        QStringLiteral("UPDATE TSubExam SET GradPart2=6, Status=4096"),
+        QStringLiteral("UPDATE TNextAutoNumber SET ExamData=5, Patient=77"),
+        QStringLiteral("CREATE TABLE TPatientAdd (ID LONG INTEGER, KolmDiagnosis SHORT INTEGER DEFAULT 0, "
+                       "ChiefComplaint TEXT(20) DEFAULT '', Memo LONGTEXT, \"UpDate\" DATETIME)"),
+        QStringLiteral("INSERT INTO TPatientAdd VALUES (1, 1, '0100000000', '歯ぐきから血が出る', '2023-10-02 10:30:00')"),
+        QStringLiteral("INSERT INTO TPatientAdd VALUES (7, 0, '0000000001', NULL, NULL)"),
+        tImageDdl(),
+        QStringLiteral("INSERT INTO TImage (ID, PatientID, ExamDate, SNo, ImgPath1, Rotate9) "
+                       "VALUES (0, 0, NULL, 0, '連絡先', 90)"),
+    };
+    for (int row = 0; row < 6; ++row) {
+        rows << QStringLiteral("INSERT INTO TExamData (ID, PatientID, ExamDate, Row, Examination, SubExam, Data1, Bui, "
+                               "IsPrinted, CommentID, Comment) VALUES (%1, 1, '2023-10-02 00:00:00', %2, 2, 2, '%3', "
+                               "'%4', -1, 1, '初診時')")
+                    .arg(10000900 + row)
+                    .arg(row < 4 ? row : row + 5)
+                    .arg(dataText(row), buiText());
+    }
+    return rows;
+}
+
+// Every row of every table but the ones left out, value by value, table by
+// table in name order and rows in key order.
+QStringList everyRow(const QString &file, const QStringList &leftOut)
+{
+    DbConnection conn;
+    conn.setConnectionString(jetConnectionText(file));
+    conn.open();
+    QStringList result;
+    for (const QString &table : conn.tableNames()) {
+        if (leftOut.contains(table))
+            continue;
+        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+        QStringList rows;
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList values;
+            QStringList names = rs->fieldNames();
+            names.sort();
+            for (const QString &name : names) {
+                const QVariant value = rs->value(name);
+                values << name + QLatin1Char('=') + (value.isNull() ? QStringLiteral("<null>") : value.toString());
+            }
+            rows << table + QLatin1Char('|') + values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        result << rows;
+    }
+    return result;
+}
+
 } // namespace
 
 class tst_CPatientTable : public QObject
@@ -200,37 +281,42 @@ private slots:
     {
         resetSlots();
         gConvConn.reset();
-        OldFormatConversion::setAccessFileTest(nullptr);
         setEndProcessHandler(nullptr);
         gNextAutoNumber.reset();
     }
 
+    // Untouched and silent (0), converted (1) or refused with the failure
+    // message, nothing backed up (2).
     void layoutDecidesConversion_data()
     {
         QTest::addColumn<QString>("birthDayType");
         QTest::addColumn<QString>("sexType");
         QTest::addColumn<bool>("access");
         QTest::addColumn<bool>("marker");
-        QTest::addColumn<bool>("converted");
+        QTest::addColumn<int>("outcome");
 
         QTest::newRow("current layout") << "TEXT(10)"
-                                        << "SHORT INTEGER" << false << true << false;
+                                        << "SHORT INTEGER" << false << true << 0;
         QTest::newRow("birthday a date") << "DATETIME"
-                                         << "SHORT INTEGER" << false << true << true;
+                                         << "SHORT INTEGER" << false << true << 1;
         QTest::newRow("sex 32-bit") << "TEXT(10)"
-                                    << "LONG INTEGER" << false << true << true;
+                                    << "LONG INTEGER" << false << true << 1;
         QTest::newRow("sex yes/no") << "TEXT(10)"
-                                    << "YESNO INTEGER" << false << true << true;
+                                    << "YESNO INTEGER" << false << true << 1;
         QTest::newRow("sex of no stated width") << "TEXT(10)"
-                                                << "INTEGER" << false << true << true;
+                                                << "INTEGER" << false << true << 1;
         QTest::newRow("birthday a memo") << "LONGTEXT"
-                                         << "SHORT INTEGER" << false << true << true;
+                                         << "SHORT INTEGER" << false << true << 1;
         QTest::newRow("old layout, no marker") << "DATETIME"
-                                               << "LONG INTEGER" << false << false << false;
+                                               << "LONG INTEGER" << false << false << 0;
+        // A file of the Windows program holding only these two tables is no
+        // member database unless it is an old-format file beside its marker.
         QTest::newRow("access, current layout") << "TEXT(10)"
-                                                << "INTEGER" << true << false << true;
+                                                << "INTEGER" << true << true << 2;
+        QTest::newRow("access, old layout, no marker") << "DATETIME"
+                                                       << "YESNO" << true << false << 2;
         QTest::newRow("access, old layout") << "DATETIME"
-                                            << "YESNO" << true << false << true;
+                                            << "YESNO" << true << true << 1;
     }
 
     void layoutDecidesConversion()
@@ -239,7 +325,7 @@ private slots:
         QFETCH(QString, sexType);
         QFETCH(bool, access);
         QFETCH(bool, marker);
-        QFETCH(bool, converted);
+        QFETCH(int, outcome);
 
         TestProgramFolder programFolder;
         FakeClock clock;
@@ -249,28 +335,30 @@ private slots:
         const QString birthDay = birthDayType.startsWith(QLatin1String("TEXT"))
             ? QStringLiteral("'1950/03/05'")
             : QStringLiteral("'1950-03-05 00:00:00'");
-        QVERIFY(makeSqliteFile(member.working,
-            {patientTable(birthDayType, sexType, dialect), examTable(dialect),
-                patientRow(1, birthDay, QStringLiteral("-1")), examRow(500, 1, QStringLiteral("1"))}));
+        const QStringList statements {patientTable(birthDayType, sexType, dialect), examTable(dialect),
+            patientRow(1, birthDay, QStringLiteral("-1")), examRow(500, 1, QStringLiteral("1"))};
+        QVERIFY(access ? makeAccessFile(member.working, statements) : makeSqliteFile(member.working, statements));
+        QCOMPARE(isAccessFile(member.working), access);
         if (marker)
             QVERIFY(member.putMarker());
-        if (access) {
-            OldFormatConversion::setAccessFileTest([&](const QString &path) { return path == member.working; });
-        }
         const QByteArray before = bytesOf(member.working);
 
         CPatient patient;
         QCOMPARE(patient.CheckTable(), qint16(0));
 
-        if (!converted) {
+        if (outcome != 1) {
             QCOMPARE(bytesOf(member.working), before);
-            QVERIFY(prompt.shown.isEmpty());
+            QCOMPARE(prompt.shown.size(), outcome == 2 ? 1 : 0);
+            if (outcome == 2)
+                QCOMPARE(prompt.last().text, kFailureText);
             QVERIFY(backupsIn(member.folder).isEmpty());
+            QVERIFY(leftOvers(member.folder).isEmpty());
             return;
         }
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
         QCOMPARE(bytesOf(member.backup()), before);
+        QVERIFY(!isAccessFile(member.working));
         QCOMPARE(layoutOf(member.working), layoutOf(member.templateCopy));
         QCOMPARE(readValue(member.working, QStringLiteral("SELECT Name FROM TPatient WHERE ID=1")).toString(),
             QStringLiteral("患者1"));
@@ -410,47 +498,27 @@ private slots:
             QStringLiteral("基本治療終了時"));
     }
 
-    // The road of a member database from the Windows program: the conversion
-    // classes the working file once (the seam), then reads it only through
-    // DbConnection. A stand-in with the Access provider's column types goes
-    // the whole road; it is taken over without a marker file, in the current
-    // layout too, and each column is read by its own type.
-    void takesOverAccessFile_data()
+    // An old-format file of the Windows program (its marker beside it) goes
+    // the old-format road through the Access provider: its cases are copied,
+    // each column read by its own type.
+    void convertsOldFormatAccessFile_data()
     {
-        QTest::addColumn<QString>("birthDayType");
         QTest::addColumn<QString>("birthDay");
-        QTest::addColumn<QString>("sexType");
         QTest::addColumn<QString>("sex");
         QTest::addColumn<QString>("expectedBirthDay");
         QTest::addColumn<int>("expectedSex");
 
-        QTest::newRow("current layout") << "TEXT(10)"
-                                        << "'1950/03/05'"
-                                        << "INTEGER"
-                                        << "2"
-                                        << "1950/03/05" << 2;
-        QTest::newRow("current layout, unset birthday") << "TEXT(10)"
-                                                        << "NULL"
-                                                        << "INTEGER"
-                                                        << "0"
-                                                        << "" << 0;
-        QTest::newRow("old layout, true") << "DATETIME"
-                                          << "'1950-03-05 00:00:00'"
-                                          << "YESNO"
-                                          << "-1"
-                                          << "1950/03/05" << 1;
-        QTest::newRow("old layout, false") << "DATETIME"
-                                           << "NULL"
-                                           << "YESNO"
-                                           << "0"
-                                           << "2024/01/31" << 0;
+        QTest::newRow("true") << "'1950-03-05 00:00:00'"
+                              << "-1"
+                              << "1950/03/05" << 1;
+        QTest::newRow("false, no birthday") << "NULL"
+                                            << "0"
+                                            << "2024/01/31" << 0;
     }
 
-    void takesOverAccessFile()
+    void convertsOldFormatAccessFile()
     {
-        QFETCH(QString, birthDayType);
         QFETCH(QString, birthDay);
-        QFETCH(QString, sexType);
         QFETCH(QString, sex);
         QFETCH(QString, expectedBirthDay);
         QFETCH(int, expectedSex);
@@ -459,14 +527,11 @@ private slots:
         FakeClock clock;
         FakePrompt prompt;
         const MemberFolder member(programFolder);
-        QVERIFY(makeSqliteFile(member.working,
-            {patientTable(birthDayType, sexType, kAccess), examTable(kAccess), patientRow(12, birthDay, sex),
-                examRow(3001, 12, QStringLiteral("3")), examRow(3002, 12, QStringLiteral("3"), QStringLiteral("1"))}));
-        QStringList asked;
-        OldFormatConversion::setAccessFileTest([&](const QString &path) {
-            asked << path;
-            return path == member.working;
-        });
+        QVERIFY(makeAccessFile(member.working,
+            {patientTable(QStringLiteral("DATETIME"), QStringLiteral("YESNO"), kAccess), examTable(kAccess),
+                patientRow(12, birthDay, sex), examRow(3001, 12, QStringLiteral("3")),
+                examRow(3002, 12, QStringLiteral("3"), QStringLiteral("1"))}));
+        QVERIFY(member.putMarker());
         const QByteArray before = bytesOf(member.working);
         const int counter
             = readValue(member.templateCopy, QStringLiteral("SELECT ExamData FROM TNextAutoNumber")).toInt();
@@ -474,7 +539,6 @@ private slots:
         CPatient patient;
         QCOMPARE(patient.CheckTable(), qint16(0));
 
-        QCOMPARE(asked, QStringList {member.working});
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
         QCOMPARE(bytesOf(member.backup()), before);
@@ -492,16 +556,103 @@ private slots:
         QCOMPARE(exams.at(1).value(QStringLiteral("Data2")).toString(), dataText(3002));
     }
 
-    // A real Jet file goes the real road (the file header, the read-only
-    // Access provider): it is backed up and never written; one without the
-    // member tables cannot be taken over and stays as it was.
+    // A member database of the Windows program in the current layout: every
+    // table it holds comes over whole (the template's rows give way), the
+    // counters lie beyond the copied IDs, the file keeps its owner-only mode
+    // and the dated backup holds the original bytes. No marker is needed.
+    void takesOverMemberDatabase()
+    {
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        QFile::setPermissions(member.templateCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
+        QVERIFY(QFile::copy(member.templateCopy, ours));
+        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(ours, memberRows()));
+        makeAccessStandIn(ours, member.working);
+        QVERIFY(QFile::setPermissions(member.working, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QByteArray before = bytesOf(member.working);
+
+        QVERIFY(TakeOverAccessFile());
+
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, QStringLiteral("旧形式のデータベースを最新形式に変換しました。"));
+        QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
+        QCOMPARE(backupsIn(member.folder), QStringList {kBackupName});
+        QCOMPARE(bytesOf(member.backup()), before);
+        QVERIFY(leftOvers(member.folder).isEmpty());
+        QVERIFY(!isAccessFile(member.working));
+        // Owner, group and others: read and write for the owner alone.
+        QCOMPARE(int(QFile::permissions(member.working) & 0x7077), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(everyRow(member.working, {QStringLiteral("TNextAutoNumber")}),
+            everyRow(ours, {QStringLiteral("TNextAutoNumber")}));
+        // The counter row came over; its examination counter moved beyond the
+        // highest copied ID, the others stayed.
+        QCOMPARE(readValue(member.working, QStringLiteral("SELECT ExamData FROM TNextAutoNumber WHERE ID=0")).toInt(),
+            906);
+        QCOMPARE(readValue(member.working, QStringLiteral("SELECT Patient FROM TNextAutoNumber WHERE ID=0")).toInt(), 77);
+
+        // A second look finds a file of ours and leaves it alone.
+        prompt.shown.clear();
+        const QByteArray converted = bytesOf(member.working);
+        QVERIFY(TakeOverAccessFile());
+        CPatient patient;
+        QCOMPARE(patient.CheckTable(), qint16(0));
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(bytesOf(member.working), converted);
+    }
+
+    // Only a member database is taken over: anything else is reported and
+    // neither backed up nor replaced.
+    void refusesForeignAccessFile_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // run on a copy of the template
+        QTest::newRow("no version row") << QStringList {QStringLiteral("DELETE FROM TVersion")};
+        QTest::newRow("version too old")
+            << QStringList {QStringLiteral("UPDATE TVersion SET Major=0, Minor=0, Revision=999")};
+        QTest::newRow("no stage table") << QStringList {QStringLiteral("DROP TABLE TComType")};
+        QTest::newRow("no input order table") << QStringList {QStringLiteral("DROP TABLE TCharge")};
+        QTest::newRow("old patient layout, no marker") << QStringList {QStringLiteral("DROP TABLE TPatient"),
+            patientTable(QStringLiteral("DATETIME"), QStringLiteral("YESNO INTEGER"))};
+    }
+
+    void refusesForeignAccessFile()
+    {
+        QFETCH(QStringList, statements);
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
+        QVERIFY(QFile::copy(member.templateCopy, ours));
+        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(ours, statements));
+        makeAccessStandIn(ours, member.working);
+        const QByteArray before = bytesOf(member.working);
+
+        QVERIFY(!MemberDatabase::isMemberDatabase(member.working));
+        QVERIFY(!TakeOverAccessFile());
+
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, kFailureText);
+        QCOMPARE(bytesOf(member.working), before);
+        QVERIFY(backupsIn(member.folder).isEmpty());
+        QVERIFY(leftOvers(member.folder).isEmpty());
+        QCOMPARE(clock.pauses, QList<int>());
+    }
+
+    // A real Jet file that is no member database (the older chart program's
+    // or any other) goes the real road and is refused: nothing is backed up,
+    // the file is never written.
     void realAccessFileIsNeverWritten()
     {
         const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
         const QString nwind = (shared.isEmpty() ? QFINDTESTDATA("../../../../shared") : QString::fromLocal8Bit(shared))
             + QStringLiteral("/fixtures/access/nwind.mdb");
-        if (!QFile::exists(nwind))
-            QSKIP("the Access sample files are not here");
+        QVERIFY2(QFile::exists(nwind), qPrintable(QStringLiteral("the Access sample file is missing: ") + nwind));
 
         TestProgramFolder programFolder;
         FakeClock clock;
@@ -509,6 +660,7 @@ private slots:
         const MemberFolder member(programFolder);
         QVERIFY(QFile::copy(nwind, member.working));
         QFile::setPermissions(member.working, QFile::permissions(member.working) | QFileDevice::WriteOwner);
+        QVERIFY(member.putMarker());
         const QByteArray before = bytesOf(member.working);
 
         CPatient patient;
@@ -518,7 +670,7 @@ private slots:
         QCOMPARE(prompt.last().text, kFailureText);
         QCOMPARE(prompt.last().title, QStringLiteral("変換エラー"));
         QCOMPARE(bytesOf(member.working), before);
-        QCOMPARE(bytesOf(member.backup()), before);
+        QVERIFY(backupsIn(member.folder).isEmpty());
         QVERIFY(isAccessFile(member.working));
         QVERIFY(leftOvers(member.folder).isEmpty());
         QCOMPARE(m_ended, 0);

@@ -1,5 +1,6 @@
 #include "DatabaseChecks.h"
 #include "ADODBMain.h"
+#include "AccessBackend.h"
 #include "CExamData.h"
 #include "ColorfulButton.h"
 #include "DFrmBackup.h"
@@ -16,6 +17,7 @@
 #include "Process.h"
 #include "ProgramFolder.h"
 #include "State.h"
+#include "TestDatabase.h"
 #include "TestProgramFolder.h"
 #include "ToothButton.h"
 
@@ -187,6 +189,32 @@ std::function<int(QDialog &)> chooseFile(const QString &path, DialogSeen *seen =
         return int(QDialog::Accepted);
     };
 }
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A member database of the Windows program (a stand-in the Access provider
+// reads as a Jet file): the template with the statements run on it.
+QString makeAccessMemberDb(const QString &path, const QStringList &statements)
+{
+    const QString ours = path + QStringLiteral(".ours");
+    if (!QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), ours))
+        return QString();
+    QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!makeSqliteFile(ours, statements))
+        return QString();
+    makeAccessStandIn(ours, path);
+    QFile::remove(ours);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+const QString kCase1 = QStringLiteral(
+    "INSERT INTO TPatient SELECT 1, ClinicCode, '1001', Ruby, '患者一', BirthDay, Sex, TEL, Post, Address1, Address2, "
+    "NextExamDate, LastExamDate, Lock, 'case 1', \"UpDate\" FROM TPatient WHERE ID=98");
 
 int cancelDialog(QDialog &dialog)
 {
@@ -1394,23 +1422,33 @@ private slots:
     void copyFile_data()
     {
         QTest::addColumn<QString>("target"); // under the case's program folder
-        QTest::addColumn<bool>("copied");
-        QTest::newRow("another folder") << "other/copy.MDB" << true;
-        QTest::newRow("over an older copy") << "other/old.mdb" << true;
-        QTest::newRow("the file in use") << "123456/Kolm-DB-123456.MDB" << false;
-        QTest::newRow("the file in use through a link") << "link/Kolm-DB-123456.MDB" << false;
-        QTest::newRow("another spelling of its folder") << "other/../123456/Kolm-DB-123456.MDB" << false;
+        QTest::addColumn<QString>("refusal"); // empty: copied
+        const QString same = QStringLiteral("コピー元とコピー先が同じです。処理を中止します。");
+        const QString programFile = QStringLiteral("プログラムのファイルにはコピーできません。処理を中止します。");
+        QTest::newRow("another folder") << "other/copy.MDB" << QString();
+        QTest::newRow("over an older copy") << "other/old.mdb" << QString();
+        QTest::newRow("the file in use") << "123456/Kolm-DB-123456.MDB" << same;
+        QTest::newRow("the file in use through a link") << "link/Kolm-DB-123456.MDB" << same;
+        QTest::newRow("another spelling of its folder") << "other/../123456/Kolm-DB-123456.MDB" << same;
         // On a file system that tells cases apart this is another file.
-        QTest::newRow("a name in other case") << "123456/KOLM-DB-123456.MDB" << true;
+        QTest::newRow("a name in other case") << "123456/KOLM-DB-123456.MDB" << QString();
+        // Every new member starts from these two.
+        QTest::newRow("the template") << "Kolm-DB_ORG.MDB" << programFile;
+        QTest::newRow("the template in other case") << "kolm-db_org.mdb" << programFile;
+        QTest::newRow("the template through a link") << "link-up/Kolm-DB_ORG.MDB" << programFile;
+        QTest::newRow("the seed") << "Kolm-DB.MDB" << programFile;
     }
     void copyFile()
     {
         QFETCH(QString, target);
-        QFETCH(bool, copied);
+        QFETCH(QString, refusal);
         const QString other = m_folder->file(QStringLiteral("\\other"));
         QVERIFY(QDir().mkpath(other));
         QVERIFY(QFile::link(gDataFolder, m_folder->file(QStringLiteral("link"))));
+        QVERIFY(QFile::link(m_folder->path(), m_folder->file(QStringLiteral("link-up"))));
         QVERIFY(makeSqliteFile(joinPath(other, QStringLiteral("old.mdb")), {QStringLiteral("CREATE TABLE Old (A)")}));
+        const QString templateFile = m_folder->file(QStringLiteral("Kolm-DB_ORG.MDB"));
+        const QByteArray templateBytes = bytesOf(templateFile);
         DFrmInput *w = openPatient(98, 0);
         const QStringList before = everyTable(m_db);
         const QString path = m_folder->path() + QStringLiteral("/") + target;
@@ -1423,19 +1461,176 @@ private slots:
         QVERIFY(seen.confirmOverwrite);
         QCOMPARE(seen.proposed, m_db);
         QCOMPARE(m_prompt->shown.size(), 1);
-        if (copied) {
+        if (refusal.isEmpty()) {
             QCOMPARE(m_prompt->last().text, QStringLiteral("コピーが作成されました。使用中ファイルは、そのままです。"));
             QCOMPARE(m_prompt->last().title, QStringLiteral("コピー作成"));
             QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbInformation));
             QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
             QCOMPARE(everyTable(path), before);
         } else {
-            QCOMPARE(m_prompt->last().text, QStringLiteral("コピー元とコピー先が同じです。処理を中止します。"));
+            QCOMPARE(m_prompt->last().text, refusal);
             QCOMPARE(m_prompt->last().title, QStringLiteral("指定エラー"));
             QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbCritical));
         }
         QCOMPARE(everyTable(m_db), before);
+        QCOMPARE(bytesOf(templateFile), templateBytes);
+        QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("Kolm-DB.MDB"))));
         QCOMPARE(gDataSource, QStringLiteral("Data Source=") + m_db);
+    }
+
+    // A ";" in the chosen path never cuts it: the file opened, read and
+    // written is the one on show, not "other" beside it.
+    void openFileWithSemicolonInPath()
+    {
+        const QString folder = m_folder->file(QStringLiteral("\\other;old"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = joinPath(folder, QStringLiteral("Kolm;DB.mdb"));
+        QVERIFY(QFile::copy(m_db, file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        openDb(file)->execute(kCase1);
+        QVERIFY(makeSqliteFile(m_folder->file(QStringLiteral("other")), {QStringLiteral("CREATE TABLE Other (A)")}));
+        const QByteArray decoy = bytesOf(m_folder->file(QStringLiteral("other")));
+        DFrmInput *w = openPatient(98, 0);
+        m_prompt->dialogScripts.enqueue(chooseFile(file));
+        w->mnuOpen->trigger();
+
+        QCOMPARE(m_prompt->shown.size(), 0);
+        QCOMPARE(DbConnection::dataSourcePath(gDataSource), file);
+        QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("1"));
+        QCOMPARE(w->TxtInNo->text(), QStringLiteral("1001"));
+        setDate(w, QStringLiteral("2024/01/20"));
+        QVERIFY(w->SaveWithPrompt());
+        QCOMPARE(examsOf(file, 1), QStringList {QStringLiteral("2024-01-20/0/")});
+        QCOMPARE(bytesOf(m_folder->file(QStringLiteral("other"))), decoy);
+    }
+
+    // A member database of the Windows program is taken over when opened,
+    // and the window then works on the file of ours in its place.
+    void openTakesOverAccessMemberDatabase()
+    {
+        const QString other = m_folder->file(QStringLiteral("\\other"));
+        QVERIFY(QDir().mkpath(other));
+        const QString file = joinPath(other, QStringLiteral("Kolm-DB-654321.MDB"));
+        QVERIFY(!makeAccessMemberDb(file, {kCase1}).isEmpty());
+        const QByteArray original = bytesOf(file);
+        DFrmInput *w = openPatient(98, 0);
+        m_prompt->dialogScripts.enqueue(chooseFile(file));
+        w->mnuOpen->trigger();
+
+        QCOMPARE(titles(*m_prompt), QStringList {QStringLiteral("変換完了")});
+        QVERIFY(!isAccessFile(file));
+        QCOMPARE(bytesOf(joinPath(other, QStringLiteral("Kolm-DB_20240131_0905.mdb"))), original);
+        QCOMPARE(gDataSource, QStringLiteral("Data Source=") + file);
+        QCOMPARE(w->LblPath->text(), QStringLiteral("使用中ファイル ： ") + file);
+        QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("1"));
+        QCOMPARE(w->TxtInNo->text(), QStringLiteral("1001"));
+        // The next save goes to the new file of ours.
+        setDate(w, QStringLiteral("2024/01/20"));
+        QVERIFY(w->SaveWithPrompt());
+        QCOMPARE(examsOf(file, 1), QStringList {QStringLiteral("2024-01-20/0/")});
+    }
+
+    // A file that is no member database (the older chart program's, or any
+    // other) is refused: nothing is backed up or replaced, and the window
+    // stays on the file in use.
+    void openRefusesForeignAccessFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a real Jet file of another program") << "jet";
+        QTest::newRow("cases without the member tables") << "cases only";
+        QTest::newRow("no version row") << "no version";
+    }
+    void openRefusesForeignAccessFile()
+    {
+        QFETCH(QString, kind);
+        const QString other = m_folder->file(QStringLiteral("\\other"));
+        QVERIFY(QDir().mkpath(other));
+        const QString file = joinPath(other, QStringLiteral("chart.mdb"));
+        if (kind == QLatin1String("jet")) {
+            const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
+            const QString nwind
+                = (shared.isEmpty() ? QFINDTESTDATA("../../../../../shared") : QString::fromLocal8Bit(shared))
+                + QStringLiteral("/fixtures/access/nwind.mdb");
+            QVERIFY2(QFile::exists(nwind), qPrintable(QStringLiteral("the Access sample file is missing: ") + nwind));
+            QVERIFY(QFile::copy(nwind, file));
+        } else if (kind == QLatin1String("cases only")) {
+            QVERIFY(!makeAccessMemberDb(file,
+                {QStringLiteral("DROP TABLE TVersion"), QStringLiteral("DROP TABLE TComType"),
+                    QStringLiteral("DROP TABLE TCharge"), QStringLiteral("DROP TABLE TSubExam")})
+                         .isEmpty());
+        } else {
+            QVERIFY(!makeAccessMemberDb(file, {QStringLiteral("DELETE FROM TVersion")}).isEmpty());
+        }
+        // Even with the old-format marker beside it.
+        QVERIFY(makeSqliteFile(joinPath(other, QStringLiteral("Kolm-DB.MDB")), {}));
+        const QByteArray original = bytesOf(file);
+        DFrmInput *w = openPatient(98, 0);
+        m_prompt->dialogScripts.enqueue(chooseFile(file));
+        w->mnuOpen->trigger();
+
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().text,
+            QStringLiteral("選択されたファイルはデータベースとして使用できません。使用中ファイルは、そのままです。"));
+        QCOMPARE(m_prompt->last().title, QStringLiteral("ファイルエラー"));
+        QCOMPARE(bytesOf(file), original);
+        QCOMPARE(QDir(other).entryList({QStringLiteral("Kolm-DB_*")}, QDir::Files), QStringList());
+        QCOMPARE(gDataSource, QStringLiteral("Data Source=") + m_db);
+        QCOMPARE(w->CmbEntry->count(), 4);
+    }
+
+    // A take-over that fails leaves the window on the database it had.
+    void failedTakeOverKeepsFileInUse()
+    {
+        const QString other = m_folder->file(QStringLiteral("\\other"));
+        QVERIFY(QDir().mkpath(other));
+        const QString file = joinPath(other, QStringLiteral("Kolm-DB-654321.MDB"));
+        // A patient's sex that no number column takes stops the copy.
+        QVERIFY(!makeAccessMemberDb(file, {kCase1, QStringLiteral("UPDATE TPatient SET Sex='x' WHERE ID=1")}).isEmpty());
+        const QByteArray original = bytesOf(file);
+        const QString folder = gDataFolder;
+        const QString name = gDbFileName;
+        DFrmInput *w = openPatient(98, 0);
+        const QString path = w->LblPath->text();
+        m_prompt->dialogScripts.enqueue(chooseFile(file));
+        w->mnuOpen->trigger();
+
+        QCOMPARE(titles(*m_prompt), QStringList {QStringLiteral("変換エラー")});
+        QCOMPARE(bytesOf(file), original);
+        QCOMPARE(gDataFolder, folder);
+        QCOMPARE(gDbFileName, name);
+        QCOMPARE(gDataSource, QStringLiteral("Data Source=") + m_db);
+        QCOMPARE(w->LblPath->text(), path);
+        QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("98"));
+        QCOMPARE(w->CmbEntry->count(), 4);
+        // The file in use is still the one worked on.
+        change(w);
+        QVERIFY(w->SaveWithPrompt());
+        QCOMPARE(storedByte(m_db, 98, QDate(2023, 4, 10), 0, 0), 9);
+    }
+
+    // The save a file command offers stores under the patient on show, not
+    // under a number typed into the box and refused.
+    void fileCommandSavesUnderShownPatient()
+    {
+        DFrmInput *w = openPatient(98, 0);
+        change(w);
+        w->CmbOutNo->setFocus();
+        w->CmbOutNo->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbOutNo, QStringLiteral("45"));
+        QTest::keyClick(w->CmbOutNo, Qt::Key_Tab);
+        QTRY_COMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("範囲外エラー"));
+        QVERIFY(w->bModified);
+        m_prompt->answers << vbYes; // save the changes first
+        m_prompt->dialogScripts.enqueue(cancelDialog);
+        w->mnuSave->trigger();
+
+        QVERIFY(titles(*m_prompt).contains(QStringLiteral("正常終了")));
+        QCOMPARE(storedByte(m_db, 98, QDate(2023, 4, 10), 0, 0), 9);
+        QCOMPARE(examsOf(m_db, 98), kSample);
+        QCOMPARE(examsOf(m_db, 45), QStringList());
+        auto conn = openDb(m_db);
+        QVERIFY(conn->openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {45})->eof());
     }
 
     // ---- Leaving ----------------------------------------------------------------------------
