@@ -1,6 +1,7 @@
 #include "DVMainStart.h"
 #include "Fonts.h"
 #include "Locale.h"
+#include "State.h"
 
 #include <QApplication>
 
@@ -13,7 +14,9 @@ int main(int argc, char *argv[])
     // The program ends only by an explicit end (the compaction window's
     // countdown or EndProgram), never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A refused start (second instance, wrong database version) is an error;
+    // a cancelled sign-in is the member's own choice.
     if (!Main())
-        return 0;
+        return gStartCancelled ? 0 : 1;
     return app.exec();
 }

@@ -108,7 +108,7 @@ bool Main()
         // A file of the Windows program is taken over before anything writes
         // to it; one that cannot be is not worked on (the reason was shown).
         if (!TakeOverAccessFile()) {
-            EndProgram();
+            EndProgram(1);
             return false;
         }
         gMaster->CheckTable();
@@ -118,7 +118,7 @@ bool Main()
     } catch (const platform::DbError &error) {
         // A database that cannot be brought up to date is not worked on.
         ShowStartupDbError(error);
-        EndProgram();
+        EndProgram(1);
         return false;
     }
     InitToothNames();

@@ -215,7 +215,7 @@ void DFrmSplash::CmdOK_Click()
                                  QStringLiteral("会員番号フォルダ：") + gDataFolder + kCrLf + kCrLf +
                                  QStringLiteral("プログラムを終了します。"),
                              platform::vbCritical, QStringLiteral("フォルダ作成エラー"));
-            platform::endProcess(0);
+            platform::endProcess(1);
             return;
         }
         restrictToOwner(gDataFolder, true);
@@ -247,7 +247,7 @@ bool DFrmSplash::makeMemberDatabase()
         platform::msgBox(QStringLiteral("会員番号ＤＢをコピーできません。") + kCrLf + kCrLf + QStringLiteral("会員番号ＤＢ：") +
                              gDbFileName + kCrLf + kCrLf + QStringLiteral("プログラムを終了します。"),
                          platform::vbCritical, QStringLiteral("ファイルコピーエラー"));
-        platform::endProcess(0);
+        platform::endProcess(1);
         return false;
     }
     restrictToOwner(target, false);
@@ -265,7 +265,7 @@ bool DFrmSplash::makeMemberDatabase()
         gClinicCode.reset();
         CloseMainDBAll();
         ShowStartupDbError(error);
-        EndProgram();
+        EndProgram(1);
         // Whatever the end does, the start goes no further.
         CmdCansel_Click();
         return false;

@@ -726,14 +726,6 @@ bool DFrmInput::isListedPatient(qint32 lPatientID) const
     return false;
 }
 
-qint32 DFrmInput::typedPatientNumber() const
-{
-    const std::optional<double> number = platform::toNumber(platform::vbTrim(CmbOutNo->currentText()));
-    if (!number || *number < -2147483648.0 || *number > 2147483647.0)
-        return 0;
-    return qint32(*number);
-}
-
 QDateTime DFrmInput::typedExamDate() const
 {
     const std::optional<QDateTime> date

@@ -305,8 +305,6 @@ private:
     bool askSaveChanges();
     // Item data of the selected entry, or fallback when none is selected.
     static qint32 selectedItemData(const QComboBox *combo, qint32 fallback);
-    // The number that the patient box's text reads as, 0 when it reads as none.
-    qint32 typedPatientNumber() const;
     // The date in the three date boxes, invalid when they hold none.
     QDateTime typedExamDate() const;
     void setDateBoxColor(quint32 bbggrr);

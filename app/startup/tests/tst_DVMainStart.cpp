@@ -80,12 +80,16 @@ class tst_DVMainStart : public QObject
     Q_OBJECT
 private:
     int m_ended = 0;
+    int m_endCode = -1;
 
 private slots:
     void init()
     {
         m_ended = 0;
-        setEndProcessHandler([this](int) { ++m_ended; });
+        setEndProcessHandler([this](int code) {
+            ++m_ended;
+            m_endCode = code;
+        });
     }
     void cleanup()
     {
@@ -251,6 +255,7 @@ private slots:
         QVERIFY(!Main());
 
         QCOMPARE(m_ended, 1);
+        QCOMPARE(m_endCode, 1); // ended by an error
         QVERIFY(prompt.last().text.startsWith(
             QStringLiteral("データベースの準備でエラーが発生しました。プログラムを終了します。\r\n\r\n<")));
         QCOMPARE(prompt.last().title, QStringLiteral("エラー"));

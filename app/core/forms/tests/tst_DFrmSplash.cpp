@@ -37,12 +37,16 @@ class tst_DFrmSplash : public QObject
     Q_OBJECT
 private:
     int m_ended = 0;
+    int m_endCode = -1;
 
 private slots:
     void init()
     {
         m_ended = 0;
-        setEndProcessHandler([this](int) { ++m_ended; });
+        setEndProcessHandler([this](int code) {
+            ++m_ended;
+            m_endCode = code;
+        });
         gStartCancelled = false;
         gMemberNo.clear();
     }
@@ -173,6 +177,7 @@ private slots:
         prompt.answers << vbYes;
         signIn(window, QStringLiteral("222222"));
         QCOMPARE(m_ended, 1);
+        QCOMPARE(m_endCode, 1); // ended by an error
         QCOMPARE(prompt.last().title, QStringLiteral("ファイルコピーエラー"));
         QCOMPARE(prompt.last().text, QStringLiteral("会員番号ＤＢをコピーできません。\r\n\r\n会員番号ＤＢ：\\Kolm-DB-222222.MDB"
                                                     "\r\n\r\nプログラムを終了します。"));
