@@ -28,6 +28,7 @@ class DFrmImport : public QWidget
 {
     Q_OBJECT
     friend class tst_DFrmImport;
+    friend class tst_DFrmImportQuestionnaire;
 
 public:
     explicit DFrmImport(QWidget *parent = nullptr);

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int kListWidth = 230;
+constexpr int kListWidth = 210;
 constexpr int kBoxWidth = 56;
-constexpr int kCellSize = 17;
+constexpr int kCellSize = 15;
 
 QFont smallFont()
 {
@@ -124,21 +124,28 @@ void DFrmImport::buildQuestionnaire(QWidget *page)
     form->setFont(smallFont());
     scroll->setWidget(form);
 
-    auto *grid = new QGridLayout(form);
-    grid->setContentsMargins(6, 4, 6, 4);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
+    // Two columns of questions, each with rows of its own height.
+    auto *columns = new QHBoxLayout(form);
+    columns->setContentsMargins(6, 4, 6, 4);
+    columns->setSpacing(16);
+    QGridLayout *grids[2];
+    for (QGridLayout *&grid : grids) {
+        grid = new QGridLayout;
+        grid->setHorizontalSpacing(4);
+        grid->setVerticalSpacing(3);
+        columns->addLayout(grid);
+    }
     int rows[2] = {0, 0};
     // One question: caption, required mark, controls, in column side 0 or 1.
     auto question = [&](int side, const QString &caption, QLabel *mark, QWidget *field) {
         const int row = rows[side]++;
         auto *label = new QLabel(caption, form);
         label->setWordWrap(true);
-        label->setFixedWidth(130);
-        grid->addWidget(label, row, side * 3, Qt::AlignTop);
+        label->setFixedWidth(side == 0 ? 100 : 120);
+        grids[side]->addWidget(label, row, 0, Qt::AlignTop);
         if (mark)
-            grid->addWidget(mark, row, side * 3 + 1, Qt::AlignTop);
-        grid->addWidget(field, row, side * 3 + 2, Qt::AlignLeft | Qt::AlignTop);
+            grids[side]->addWidget(mark, row, 1, Qt::AlignTop);
+        grids[side]->addWidget(field, row, 2, Qt::AlignLeft | Qt::AlignTop);
     };
     auto required = [&] { return requiredMark(form); };
 
@@ -224,7 +231,7 @@ void DFrmImport::buildQuestionnaire(QWidget *page)
         checkGroup(ChkMalocclusion,
             {QStringLiteral("1 正常咬合"), QStringLiteral("2 過蓋咬合"), QStringLiteral("3 切端咬合"),
                 QStringLiteral("4 開咬"), QStringLiteral("5 反対咬合")},
-            QStringLiteral("ChkMalocclusion"), 5, form));
+            QStringLiteral("ChkMalocclusion"), 3, form));
     CmbTeethRow = choiceList(QStringLiteral("CmbTeethRow"), form);
     question(1, QStringLiteral("歯列"), nullptr, CmbTeethRow);
     CmbSideMoveRightContactNum = choiceList(QStringLiteral("CmbSideMoveRightContactNum"), form);
@@ -273,7 +280,8 @@ void DFrmImport::buildQuestionnaire(QWidget *page)
     question(1, QStringLiteral("歯周組織再生療法"), nullptr, toothGrid(LblPTRT, QStringLiteral("LblPTRT"), form));
     question(1, QStringLiteral("歯周形成外科"), nullptr, toothGrid(LblPPS, QStringLiteral("LblPPS"), form));
 
-    grid->setColumnStretch(2, 1);
-    grid->setColumnStretch(5, 1);
-    grid->setRowStretch(std::max(rows[0], rows[1]), 1);
+    for (int side = 0; side < 2; ++side) {
+        grids[side]->setColumnStretch(2, 1);
+        grids[side]->setRowStretch(rows[side], 1);
+    }
 }
