@@ -14,6 +14,7 @@
 #include "Prompt.h"
 #include "RecordIds.h"
 #include "State.h"
+#include "ToolWindow.h"
 #include "UpgradeDatabase.h"
 
 #include <QLockFile>
@@ -131,6 +132,7 @@ bool Main()
     gCountImplants = 0;
     gFirstLoad = 1;
 
+    InstallToolWindow();
     g_entryWindow = showEntryWindow();
     return true;
 }
