@@ -8,6 +8,7 @@
 #include "DFrmSplash.h"
 #include "DFrmInput.h"
 #include "DVMain.h"
+#include "ImportTabs.h"
 #include "EntryState.h"
 #include "Process.h"
 #include "ProgramFolder.h"
@@ -133,6 +134,7 @@ bool Main()
     gFirstLoad = 1;
 
     InstallToolWindow();
+    InstallImportTabs();
     g_entryWindow = showEntryWindow();
     return true;
 }

@@ -1,0 +1,7 @@
+#include "ImportTabs.h"
+
+void InstallImportTabs()
+{
+    InstallOldChartImportTab();
+    InstallSiblingImportTab();
+}

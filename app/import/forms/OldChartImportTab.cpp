@@ -1,0 +1,5 @@
+#include "ImportTabs.h"
+
+void InstallOldChartImportTab()
+{
+}
