@@ -35,8 +35,9 @@ namespace {
 
 QString jetText(const QString &password, const QString &dataSource)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=") + password +
-           QLatin1Char(';') + dataSource;
+    // A password setting may hold ";": quoted, it cannot add attributes.
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=") +
+           platform::DbConnection::quoteValue(password) + QLatin1Char(';') + dataSource;
 }
 
 struct Slot
@@ -189,7 +190,8 @@ QString LinkConnectionString()
     case 3:
         return QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=") +
                (gLinkDbKind == 2 ? QStringLiteral("Brenlo_Halv") : QStringLiteral("Brenlo_DVEX")) +
-               QStringLiteral(";User ID=") + SiblingSqlUser() + QStringLiteral(";Password=") + SiblingSqlPassword() +
+               QStringLiteral(";User ID=") + platform::DbConnection::quoteValue(SiblingSqlUser()) +
+               QStringLiteral(";Password=") + platform::DbConnection::quoteValue(SiblingSqlPassword()) +
                QLatin1Char(';') + gLinkDataSource;
     default:
         return QString();

@@ -165,6 +165,13 @@ private slots:
         Registry::setValue(Registry::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Kolm-DB\\Settings"),
                            QStringLiteral("MemberDbPassword"), v);
         QVERIFY(MainConnectionString().contains(QStringLiteral("Password=other;")));
+        // One holding ";" or quotes stays one value: it cannot add attributes.
+        v.text = QStringLiteral("a;Data Source=/x.MDB\"'");
+        Registry::setValue(Registry::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Kolm-DB\\Settings"),
+                           QStringLiteral("MemberDbPassword"), v);
+        const auto parts = platform::DbConnection::parseConnectionString(MainConnectionString());
+        QCOMPARE(parts.value(QStringLiteral("jet oledb:database password")), v.text);
+        QCOMPARE(parts.value(QStringLiteral("data source")), QStringLiteral("/m/a.MDB"));
     }
 
     void sqlServerName_data()
