@@ -1,5 +1,7 @@
 #include "ADODBMain.h"
 #include "AccessBackend.h"
+#include "ColorfulButton.h"
+#include "DFrmImport.h"
 #include "DFrmPlayWave.h"
 #include "DFrmSplash.h"
 #include "DFrmInput.h"
@@ -234,6 +236,24 @@ private slots:
         auto *window = qobject_cast<DFrmInput *>(EntryWindow());
         QVERIFY(window);
         QVERIFY(window->CmbOutNo->findData(3) >= 0);
+
+        // The tool window takes the entry window's place, and gives it back.
+        QTest::mouseClick(window->CmdImport, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        DFrmImport *tool = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<DFrmImport *>(widget); found && found->isVisible())
+                tool = found;
+        QVERIFY(tool);
+        QVERIFY(!window->isVisible());
+        QTest::mouseClick(tool->CmdEnd, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!tool->isVisible());
+        int entries = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<DFrmInput *>(widget) && widget->isVisible())
+                ++entries;
+        QCOMPARE(entries, 1);
         setSoundBackend(nullptr);
     }
 
