@@ -262,6 +262,22 @@ private slots:
         QCOMPARE(labels(0), QStringList(8, QString()));
     }
 
+    // Drawing runs straight through: an event waiting meanwhile (a case
+    // chosen in the list, say) runs only after both halves are drawn.
+    void noEventsWhileDrawing()
+    {
+        DFrmChartDR window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.tStage = charttest::withSlots({0, 1, 2, 3});
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            &window, [&] { ran = true; }, Qt::QueuedConnection);
+        window.DrawChartHalves();
+        QVERIFY(!ran);
+        QTRY_VERIFY(ran);
+    }
+
     // Both pages of sample case 98 as a new member sees them, written to
     // DFrmChartDR.png beside the tests: every tooth in place, the depths of
     // both stages in their colours on every strip.
