@@ -522,6 +522,9 @@ bool PainterCanvas::paintImage(const QImage &picture, float x, float y, float wi
         return false;
     p->save();
     p->setRenderHint(QPainter::SmoothPixmapTransform);
+    // As PaintPicture, a picture fills whole device pixels; without
+    // antialiased edges a stretched fill also stays cheap.
+    p->setRenderHint(QPainter::Antialiasing, false);
     // The unit square stretched to the rectangle; negative extents mirror it.
     p->translate(xToMm(x), yToMm(y));
     p->scale(widthToMm(width), heightToMm(height));

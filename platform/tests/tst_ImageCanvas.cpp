@@ -41,6 +41,7 @@ private slots:
     void samplePage();
     void screenPixelsOnASharperImage();
     void clsClearsToWhite();
+    void picturesFillWholePixels();
 };
 
 void tst_ImageCanvas::samplePage_data()
@@ -103,6 +104,28 @@ void tst_ImageCanvas::clsClearsToWhite()
     QCOMPARE(canvas.currentX(), 0.0f);
     const QImage image = canvas.image();
     QCOMPARE(image.pixel(25, 25), qRgb(255, 255, 255));
+}
+
+// A picture fills whole device pixels, also where its edges fall between
+// them: no pixel is a blend of the picture and what lay below.
+void tst_ImageCanvas::picturesFillWholePixels()
+{
+    ImageCanvas canvas(QSize(545, 95), kRatio);
+    QVERIFY(canvas.setScale(0, 0, 640, 200));
+    QImage black(34, 63, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    for (int c = 0; c < 16; c += 2)
+        QVERIFY(canvas.paintPicture(black, 40.0f * c + 0.3f, 0.2f, 40, 130));
+    const QImage image = canvas.image();
+    int blackPixels = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y : {0, 1, 60}) {
+            const int grey = qGray(image.pixel(x, y));
+            QVERIFY2(grey == 0 || grey == 255, qPrintable(QStringLiteral("%1, %2: %3").arg(x).arg(y).arg(grey)));
+            blackPixels += grey == 0;
+        }
+    }
+    QVERIFY(blackPixels > image.width());
 }
 
 QTEST_MAIN(tst_ImageCanvas)

@@ -1,0 +1,37 @@
+#include "ChartStrip.h"
+
+#include "ImageCanvas.h"
+
+#include <QPainter>
+
+ChartStrip::ChartStrip(float scaleTop, QWidget *parent)
+    : QWidget(parent)
+    , m_scaleTop(scaleTop)
+{
+    setFixedSize(kScreenWidth, kScreenHeight);
+    setCanvas(std::make_unique<platform::ImageCanvas>(QSize(kScreenWidth, kScreenHeight), kPixelRatio));
+}
+
+ChartStrip::~ChartStrip() = default;
+
+void ChartStrip::setCanvas(std::unique_ptr<platform::Canvas> canvas)
+{
+    m_canvas = std::move(canvas);
+    m_canvas->setScale(0.0f, m_scaleTop, kScaleWidth, m_scaleTop + kScaleHeight);
+    update();
+}
+
+QImage ChartStrip::image()
+{
+    auto *picture = dynamic_cast<platform::ImageCanvas *>(m_canvas.get());
+    return picture ? picture->image() : QImage();
+}
+
+void ChartStrip::paintEvent(QPaintEvent *)
+{
+    const QImage shown = image();
+    if (shown.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(rect(), shown);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Canvas.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+// One chart strip: a picture box that keeps what is drawn on it (an image
+// canvas in the strip's user scale, 640 units across and 200 down from the
+// top edge given) and shows it; nothing is drawn again on a paint event.
+class ChartStrip : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr float kScaleWidth = 640.0f;
+    static constexpr float kScaleHeight = 200.0f;
+    // On screen 8175 x 1425 twips.
+    static constexpr int kScreenWidth = 545;
+    static constexpr int kScreenHeight = 95;
+    // The image holds twice the screen pixels, so a printed strip stays sharp.
+    static constexpr qreal kPixelRatio = 2.0;
+
+    ChartStrip(float scaleTop, QWidget *parent = nullptr);
+    ~ChartStrip() override;
+
+    float scaleTop() const { return m_scaleTop; }
+    platform::Canvas &canvas() { return *m_canvas; }
+    // Draws from now on onto another canvas (a recording one in the tests),
+    // set to the strip's scale.
+    void setCanvas(std::unique_ptr<platform::Canvas> canvas);
+    // The strip as drawn so far; a null image while it draws elsewhere.
+    QImage image();
+
+    QSize sizeHint() const override { return QSize(kScreenWidth, kScreenHeight); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    float m_scaleTop;
+    std::unique_ptr<platform::Canvas> m_canvas;
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "StageRecords.h"
+
+#include <QHash>
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+
+class ChartStrip;
+class LegendLine;
+class QLabel;
+class QTabWidget;
+class ToothButton;
+
+// The case chart window: two chart pages, each one half of the case (half 0
+// the first visit and the end of initial therapy, half 1 the move to SPT and
+// the latest SPT). A half is four chart strips of tooth pictures with the
+// pocket-depth lines and bleeding marks of its two stages, a row of 32
+// furcation cells, 32 mobility labels and a summary row per stage. The
+// window's handlers are spread over several source files, one per concern;
+// all of them work on the state declared here.
+class DFrmChartDR : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DFrmChartDR(QWidget *parent = nullptr);
+    ~DFrmChartDR() override;
+
+    // ---- Controls ---------------------------------------------------------------
+    QTabWidget *SSTab1 = nullptr;
+    std::array<QWidget *, 2> PageChart {}; // the chart page of each half
+
+    std::array<QLabel *, 4> LblStage {}; // stage captions by slot
+    std::array<LegendLine *, 4> LineChart {}; // colour samples of the slots
+    // Strip half x 4 + k: k 0 upper buccal, 1 upper palatal, 2 lower lingual,
+    // 3 lower buccal.
+    std::array<ChartStrip *, 8> PicPocket {};
+    // Cell and label of tooth index t of a half: half x 32 + t.
+    std::array<ToothButton *, 64> Th {};
+    std::array<QLabel *, 64> LblMOB {};
+    std::array<QLabel *, 2> LblMOBH {}; // heading of a half's mobility rows
+    std::array<QLabel *, 2> LblGPH0 {}; // depth-class headings by half
+    std::array<QLabel *, 2> LblGPH1 {};
+    std::array<QLabel *, 2> LblGPH2 {};
+    // Summary row of each slot.
+    std::array<QLabel *, 4> LblDate {};
+    std::array<QLabel *, 4> LblAll {};
+    std::array<QLabel *, 4> LblPD {};
+    std::array<QLabel *, 4> LblBlood {};
+    std::array<QLabel *, 4> LblAve {};
+    std::array<QLabel *, 4> LblGP0 {};
+    std::array<QLabel *, 4> LblGP1 {};
+    std::array<QLabel *, 4> LblGP2 {};
+
+    // The picture holders: the last crown and root pictures loaded, buccal
+    // (F) and lingual (B); a null image stands for the white background.
+    QImage PicHeadF;
+    QImage PicRootF;
+    QImage PicHeadB;
+    QImage PicRootB;
+
+    // The four stages of the case shown, slots 0-3.
+    StageRecords tStage;
+
+    // ---- Chart pages (DFrmChartDRHalf.cpp) ---------------------------------------
+    // Draws both pages from tStage: for half 0, then half 1, the tooth
+    // pictures, the grid, then the half's stages, labels and cells.
+    void DrawChartHalves();
+    // Pocket charts, marks and summaries of the half's two slots, the class
+    // headings, mobility labels and furcation cells.
+    void DispChartHalf(qint16 half);
+    // The furcation cells of the half take the colours of the furcation row
+    // definition gSubExam(2).
+    void SetToothButtonColors(qint16 half);
+    // The eight summary labels of the slot.
+    void DispStageSummary(qint16 slot);
+
+    // ---- Tooth pictures (DFrmChartDRPictures.cpp) --------------------------------
+    // Paints the half's four strips from the tooth-status words of its
+    // deciding stage; clears them when the half has no stage.
+    void DrawToothImages(qint16 half);
+
+    // ---- Grid, pocket lines and marks (DFrmChartDRPocket.cpp) --------------------
+    // The depth grid of the half's four strips; leaves width 1, solid style.
+    void DrawPocketGrid(qint16 half);
+    // The pocket-depth lines of one slot on its half's strips.
+    void DrawPocketChart(qint16 stage);
+    // The suppuration boxes and bleeding dots of one slot.
+    void DrawBleedingMarks(qint16 stage);
+
+    // A label's back colour, &H00BBGGRR.
+    static quint32 BackColor(const QLabel *label);
+    static void SetBackColor(QLabel *label, quint32 color);
+
+private:
+    void buildChartPage(int half);
+    void buildSummary(int half, QWidget *page);
+
+    // The picture of a file, decoded once while the file stays as it was; a
+    // null image when it is missing or does not decode.
+    QImage loadPicture(const QString &path);
+    struct CachedPicture
+    {
+        qint64 modified = 0; // nanoseconds
+        qint64 size = 0;
+        QImage image;
+    };
+    QHash<QString, CachedPicture> m_pictures;
+};

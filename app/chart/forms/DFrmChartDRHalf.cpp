@@ -1,0 +1,133 @@
+#include "DFrmChartDR.h"
+
+#include "StageSummary.h"
+#include "State.h"
+#include "ToothButton.h"
+
+#include <QLabel>
+
+namespace {
+
+constexpr quint32 kWhite = 0xFFFFFF;
+constexpr quint32 kGrey = 0xC0C0C0;
+
+// Cell position of stored site s of a tooth in quadrant q.
+constexpr int kCellOrder[4][6] = {
+    {2, 1, 0, 5, 4, 3},
+    {0, 1, 2, 3, 4, 5},
+    {5, 4, 3, 2, 1, 0},
+    {3, 4, 5, 0, 1, 2},
+};
+
+constexpr qint32 kFurcationMode = 6;
+
+QString mobilityText(const TStageData &stage, int t)
+{
+    if (stage.nExist == -1 && stage.bMobility[t] != ExamNoValue)
+        return QString::number(stage.bMobility[t]);
+    return QStringLiteral(" ");
+}
+
+} // namespace
+
+void DFrmChartDR::DrawChartHalves()
+{
+    for (qint16 half = 0; half < 2; ++half) {
+        DrawToothImages(half);
+        DrawPocketGrid(half);
+        DispChartHalf(half);
+    }
+}
+
+void DFrmChartDR::DispChartHalf(qint16 half)
+{
+    if (half < 0 || half > 1)
+        return;
+    // Drawn straight through: no other handler runs between the two stages.
+    for (qint16 slot = qint16(2 * half); slot <= 2 * half + 1; ++slot) {
+        DrawPocketChart(slot);
+        DrawBleedingMarks(slot);
+        DispStageSummary(slot);
+    }
+
+    const PpdClassLimits limits = PpdRowClassLimits();
+    LblGPH0[half]->setText(QStringLiteral("1-%1㎜").arg(limits.g1 - 1));
+    LblGPH1[half]->setText(QStringLiteral("%1-%2㎜").arg(limits.g1).arg(limits.g2 - 1));
+    LblGPH2[half]->setText(QStringLiteral("%1㎜以上").arg(limits.g2));
+
+    const TStageData &a = tStage[2 * half];
+    const TStageData &b = tStage[2 * half + 1];
+    for (int t = 0; t < ExamToothCount; ++t) {
+        QLabel *label = LblMOB[half * 32 + t];
+        const QString first = mobilityText(a, t);
+        const QString second = mobilityText(b, t);
+        label->setText(first == QLatin1String(" ") && second == QLatin1String(" ")
+                ? QString()
+                : first + QStringLiteral("→") + second);
+        // Grey for a tooth missing in the half's first slot. A pontic is
+        // white, whatever an earlier case left on the label.
+        const quint16 word = quint16(a.nBui[t]);
+        SetBackColor(label, (word & ToothMissing) && !(word & ToothPontic) ? kGrey : kWhite);
+    }
+
+    SetToothButtonColors(half);
+
+    // The furcation cells follow the half's preferred stage.
+    const int preferred = half == 0 ? 0 : 3;
+    const int fallback = half == 0 ? 1 : 2;
+    const TStageData *stage = nullptr;
+    if (tStage[preferred].nExist == -1)
+        stage = &tStage[preferred];
+    else if (tStage[fallback].nExist == -1)
+        stage = &tStage[fallback];
+    for (int t = 0; t < ExamToothCount; ++t) {
+        ToothButton *cell = Th[half * 32 + t];
+        cell->SetSystemType(1);
+        cell->SetExamMode(kFurcationMode);
+        cell->SetRoot(gFurcationKind[t]);
+        if (stage) {
+            cell->Refresh();
+            const int q = t / 8;
+            for (int s = 0; s < ExamSitesPerTooth; ++s) {
+                const quint8 v = stage->bFurcation[t * ExamSitesPerTooth + s];
+                cell->SetData(0, kCellOrder[q][s], v == ExamNoValue ? -1 : qint32(v));
+            }
+        } else {
+            for (int p = 0; p < ExamSitesPerTooth; ++p)
+                cell->SetData(0, p, -1);
+        }
+        cell->Refresh();
+    }
+}
+
+void DFrmChartDR::SetToothButtonColors(qint16 half)
+{
+    if (half < 0 || half > 1 || !gSubExam[2])
+        return;
+    const CSubExam &furcation = *gSubExam[2];
+    for (int t = 0; t < ExamToothCount; ++t) {
+        ToothButton *cell = Th[half * 32 + t];
+        for (int i = 0; i < 3; ++i)
+            cell->SetGradationPart(i, furcation.GradationPart(i));
+        for (int i = 0; i < 4; ++i) {
+            cell->SetBrightness(i, furcation.Brightness(i));
+            cell->SetValueColor(i, furcation.ValueColor(i));
+        }
+        cell->Refresh();
+    }
+}
+
+void DFrmChartDR::DispStageSummary(qint16 slot)
+{
+    if (slot < 0 || slot > 3)
+        return;
+    const StageSummaryTexts texts = ::DispStageSummary(tStage[slot]);
+    LblDate[slot]->setText(texts.szDate);
+    LblAll[slot]->setText(texts.szAll);
+    LblPD[slot]->setText(texts.szPD);
+    LblBlood[slot]->setText(texts.szBlood);
+    LblAve[slot]->setText(texts.szAve);
+    LblGP0[slot]->setText(texts.szGP0);
+    LblGP1[slot]->setText(texts.szGP1);
+    LblGP2[slot]->setText(texts.szGP2);
+}

@@ -1,0 +1,150 @@
+#include "DFrmChartDR.h"
+
+#include "ChartStrip.h"
+#include "ProgramFolder.h"
+#include "State.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <qplatformdefs.h>
+
+namespace {
+
+constexpr float kColumnWidth = 40.0f;
+
+// A holder without a picture shows its white background.
+const QImage &whiteHolder()
+{
+    static const QImage white = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    }();
+    return white;
+}
+
+const QImage &shown(const QImage &holder)
+{
+    return holder.isNull() ? whiteHolder() : holder;
+}
+
+// The holder's picture stretched into column c between yTop and yBottom;
+// a negative extent mirrors (width) or turns it upside down (height).
+void paintColumn(
+    platform::Canvas &canvas, const QImage &holder, int c, float yTop, float yBottom, bool mirrored, bool upsideDown)
+{
+    float x = kColumnWidth * float(c);
+    float width = kColumnWidth;
+    if (mirrored) {
+        x += kColumnWidth;
+        width = -width;
+    }
+    float y = yTop;
+    float height = yBottom - yTop;
+    if (upsideDown) {
+        y = yBottom;
+        height = -height;
+    }
+    canvas.paintPicture(shown(holder), x, y, width, height);
+}
+
+QString bmpFile(const QString &name)
+{
+    return platform::appFile(QStringLiteral("\\BMP\\") + name);
+}
+
+} // namespace
+
+QImage DFrmChartDR::loadPicture(const QString &path)
+{
+    // One stat per picture: a file replaced since it was read is read again.
+    QT_STATBUF info;
+    if (QT_STAT(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_pictures.remove(path);
+        return QImage();
+    }
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    const auto cached = m_pictures.constFind(path);
+    if (cached != m_pictures.constEnd() && cached->modified == modified && cached->size == qint64(info.st_size))
+        return cached->image;
+    // The content decides the format, whatever the name says.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (!image.isNull())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    m_pictures.insert(path, {modified, qint64(info.st_size), image});
+    return image;
+}
+
+void DFrmChartDR::DrawToothImages(qint16 half)
+{
+    if (half < 0 || half > 1)
+        return;
+    // The earlier stage decides the first half, the later one the second.
+    const int preferred = half == 0 ? 0 : 3;
+    const int fallback = half == 0 ? 1 : 2;
+    const TStageData *stage = nullptr;
+    if (tStage[preferred].nExist == -1)
+        stage = &tStage[preferred];
+    else if (tStage[fallback].nExist == -1)
+        stage = &tStage[fallback];
+
+    std::array<platform::Canvas *, 4> strip {};
+    for (int k = 0; k < 4; ++k) {
+        strip[k] = &PicPocket[half * 4 + k]->canvas();
+        // The columns cover the strip, but their stretched edges blend with
+        // what lay below; start from white so nothing of a previous case shows.
+        strip[k]->cls();
+    }
+    if (!stage) {
+        for (int k = 0; k < 4; ++k)
+            PicPocket[half * 4 + k]->update();
+        return;
+    }
+
+    const ToothStatusWords nBui = stage->nBui;
+    for (int t = 0; t < ExamToothCount; ++t) {
+        QString headF = bmpFile(gToothImageBH[t]);
+        QString rootF = bmpFile(gToothImageBR[t]);
+        QString headB = bmpFile(gToothImageLH[t]);
+        QString rootB = bmpFile(gToothImageLR[t]);
+        const quint16 word = quint16(nBui[t]);
+        const bool implant = word & ToothImplant;
+        if (implant) {
+            rootF = bmpFile(QStringLiteral("imp.gif"));
+            rootB = rootF;
+        } else if (word & ToothPontic) {
+            rootF.clear();
+            rootB.clear();
+        } else if (word & ToothMissing) {
+            headF.clear();
+            rootF.clear();
+            headB.clear();
+            rootB.clear();
+        }
+        // A name that is empty, or a file that is missing or unreadable,
+        // leaves the holder white.
+        PicHeadF = headF.isEmpty() ? QImage() : loadPicture(headF);
+        PicRootF = rootF.isEmpty() ? QImage() : loadPicture(rootF);
+        PicHeadB = headB.isEmpty() ? QImage() : loadPicture(headB);
+        PicRootB = rootB.isEmpty() ? QImage() : loadPicture(rootB);
+
+        // The left side of each jaw shows its mirror tooth's pictures mirrored.
+        const bool mirrored = (t % 16) >= 8;
+        const int c = t % 16;
+        if (t < 16) {
+            paintColumn(*strip[0], PicHeadF, c, 130, 200, mirrored, false);
+            paintColumn(*strip[1], PicHeadB, c, -70, 0, mirrored, true);
+            paintColumn(*strip[0], PicRootF, c, 0, 130, mirrored, implant);
+            paintColumn(*strip[1], PicRootB, c, 0, 130, mirrored, !implant);
+        } else {
+            paintColumn(*strip[2], PicHeadB, c, 130, 200, mirrored, true);
+            paintColumn(*strip[3], PicHeadF, c, -70, 0, mirrored, false);
+            paintColumn(*strip[2], PicRootB, c, 0, 130, mirrored, true);
+            paintColumn(*strip[3], PicRootF, c, 0, 130, mirrored, false);
+        }
+    }
+    for (int k = 0; k < 4; ++k)
+        PicPocket[half * 4 + k]->update();
+}
