@@ -111,8 +111,8 @@ QString packageCheckLine(const PackageCheck &check)
 // executable bits.
 QFileDevice::Permissions replacedPermissions(const QString &source, const QString &target)
 {
-    const QFileDevice::Permissions exec = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
-        | QFileDevice::ExeOther;
+    const QFileDevice::Permissions exec
+        = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     const QFileDevice::Permissions incoming = QFile::permissions(source);
     if (!QFileInfo::exists(target))
         return incoming;
@@ -382,8 +382,8 @@ qint32 DFrmVersionUp::DownloadPackage()
                 failed = true;
                 break;
             }
-            const qint32 code = FtpGet(
-                szDownloadDir + name, platform::joinPath(szDownloadFolder, name), FTP_TRANSFER_TYPE_BINARY);
+            const qint32 code
+                = FtpGet(szDownloadDir + name, platform::joinPath(szDownloadFolder, name), FTP_TRANSFER_TYPE_BINARY);
             if (code != 0) {
                 AddLogLine(name + QStringLiteral(" ダウンロードエラー発生 ［エラー番号：") + QString::number(code)
                     + QStringLiteral("］"));
@@ -439,8 +439,8 @@ qint16 DFrmVersionUp::ExtractPackages()
         };
         QByteArray listing;
         int exitCode = -1;
-        if (RunAndWaitHidden(sevenZip, {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"),
-                                 file.absoluteFilePath()},
+        if (RunAndWaitHidden(sevenZip,
+                {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"), file.absoluteFilePath()},
                 &exitCode, kRunLimitMs, &password, &listing)
                 != 0
             || exitCode != 0)
@@ -494,8 +494,8 @@ qint32 DFrmVersionUp::CopyVUP()
     if (!newExecutable.isEmpty()) {
         // It must start when the main program swaps it in: it runs as the present one does.
         const QString running = platform::appFile(kExecutable);
-        QFileDevice::Permissions permissions = replacedPermissions(newExecutable, running)
-            | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+        QFileDevice::Permissions permissions
+            = replacedPermissions(newExecutable, running) | QFileDevice::ExeOwner | QFileDevice::ExeUser;
         steps.append({newExecutable, platform::appFile(kNewExecutable), permissions});
     }
 
@@ -527,11 +527,11 @@ qint32 DFrmVersionUp::SendResultReport()
     const QString name = ReserveResultName(code);
     if (name.isEmpty())
         return -2;
-    QStringList lines = {QStringLiteral("＜＜ＫＯＬＭ－Ｃｈａｒｔ－ＤＢ　バージョンアップ結果 ： ") + name
-            + QStringLiteral("＞＞"),
-        QString(), QStringLiteral("ＰＣ名：") + szComputerName, QString(),
-        QStringLiteral("リモートバージョン：") + lblRSVer->text(),
-        QStringLiteral("ローカルバージョン：") + lblLVer->text(), QString()};
+    QStringList lines
+        = {QStringLiteral("＜＜ＫＯＬＭ－Ｃｈａｒｔ－ＤＢ　バージョンアップ結果 ： ") + name + QStringLiteral("＞＞"),
+            QString(), QStringLiteral("ＰＣ名：") + szComputerName, QString(),
+            QStringLiteral("リモートバージョン：") + lblRSVer->text(),
+            QStringLiteral("ローカルバージョン：") + lblLVer->text(), QString()};
     QStringList info;
     if (IsFilePresent(platform::appFile(kInfoFile)) && platform::readTextLines(platform::appFile(kInfoFile), info))
         lines << info << QString();

@@ -80,8 +80,7 @@ std::optional<QMap<QString, QByteArray>> ParsePackageList(const QByteArray &text
         if (!match.hasMatch())
             return std::nullopt;
         const QString name = match.captured(2);
-        if (!IsPlainFileName(name) || files.contains(name) || name == kPackageListFile
-            || name == kPackageSignatureFile)
+        if (!IsPlainFileName(name) || files.contains(name) || name == kPackageListFile || name == kPackageSignatureFile)
             return std::nullopt;
         files.insert(name, QByteArray::fromHex(match.captured(1).toLatin1()));
     }
@@ -151,7 +150,8 @@ QList<ArchiveEntry> ParseArchiveListing(const QByteArray &listing)
             const QString mode = line.mid(13).trimmed().section(QLatin1Char(' '), -1);
             if (mode.size() == 10 && mode.at(0) == QLatin1Char('l'))
                 entry.link = true;
-        } else if ((line.startsWith(QLatin1String("Symbolic Link = ")) || line.startsWith(QLatin1String("Hard Link = ")))
+        } else if ((line.startsWith(QLatin1String("Symbolic Link = "))
+                       || line.startsWith(QLatin1String("Hard Link = ")))
             && !line.section(QLatin1String(" = "), 1).isEmpty()) {
             entry.link = true;
         }
@@ -182,8 +182,8 @@ bool IsSafeArchiveEntry(const ArchiveEntry &entry)
 
 bool TreeStaysInside(const QString &folder)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList entries
+        = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &entry : entries) {
         struct stat info;
         if (::lstat(QFile::encodeName(entry.absoluteFilePath()).constData(), &info) != 0)
@@ -229,8 +229,8 @@ bool ReplaceFileAtomically(const QString &source, const QString &target, QFileDe
     if (!in.open(QIODevice::ReadOnly))
         return fail(in.errorString());
     const QFileInfo targetInfo(target);
-    QTemporaryFile out(platform::joinPath(targetInfo.absolutePath(), QStringLiteral(".") + targetInfo.fileName()
-                                                                         + QStringLiteral(".XXXXXX")));
+    QTemporaryFile out(platform::joinPath(
+        targetInfo.absolutePath(), QStringLiteral(".") + targetInfo.fileName() + QStringLiteral(".XXXXXX")));
     if (!out.open())
         return fail(out.errorString());
     QByteArray buffer(1 << 16, Qt::Uninitialized);

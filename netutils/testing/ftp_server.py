@@ -11,11 +11,27 @@ import logging
 import os
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 FOLDERS = ["kolm-chart-db/download", "kolm-chart-db/upload", "kolm-db/db"]
 SETTINGS_KEY = "Software\\Kolm-DB\\Settings"
+EXTRA_NAMES = ".listing-extra"
+
+
+class ListingFS(AbstractedFS):
+    """Lists a folder's entries and, for tests, the names written one a line in
+    its ".listing-extra" file: names no file could have ("../x"). Such a name
+    is listed only while the path it names from that folder exists."""
+
+    def listdir(self, path):
+        names = [name for name in os.listdir(path) if name != EXTRA_NAMES]
+        extra = os.path.join(path, EXTRA_NAMES)
+        if os.path.isfile(extra):
+            with open(extra, encoding="utf-8") as f:
+                names += [line for line in f.read().splitlines() if line]
+        return names
 
 
 def write_settings(hive_file, host):
@@ -59,6 +75,7 @@ def main():
 
     handler = FTPHandler
     handler.authorizer = authorizer
+    handler.abstracted_fs = ListingFS
     # A refused login answers at once, so tests see it well inside their timeouts.
     handler.auth_failed_timeout = 0
     if args.throttle > 0:
