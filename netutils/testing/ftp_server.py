@@ -34,8 +34,9 @@ class ListingFS(AbstractedFS):
         return names
 
 
-def write_settings(hive_file, host):
-    """Points both accounts' host settings of a program folder's store at host."""
+def write_settings(hive_file, host, update_key=None):
+    """Points both accounts' host settings of a program folder's store at host,
+    and sets the key update packages must be signed with when one is given."""
     root = {}
     if os.path.exists(hive_file):
         with open(hive_file, encoding="utf-8") as f:
@@ -47,6 +48,8 @@ def write_settings(hive_file, host):
     values = root[SETTINGS_KEY.casefold()]["values"]
     for name in ("FtpHost1", "FtpHost2", "FtpTestHost1", "FtpTestHost2"):
         values[name.casefold()] = {"name": name, "type": 1, "data": host}
+    if update_key:
+        values["UpdatePublicKey".casefold()] = {"name": "UpdatePublicKey", "type": 1, "data": update_key}
     with open(hive_file, "w", encoding="utf-8") as f:
         json.dump(root, f, indent=4, ensure_ascii=False)
 
@@ -62,6 +65,8 @@ def main():
     parser.add_argument("--throttle", type=int, default=0, help="bytes per second of each transfer, 0 for no limit")
     parser.add_argument("--settings", help="registry store file (registry-machine.json) of a program folder "
                                            "whose account hosts are pointed at this server")
+    parser.add_argument("--update-key", help="with --settings: the public key (signrelease prints it) that "
+                                             "update packages must be signed with")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING)
@@ -87,7 +92,7 @@ def main():
     server = FTPServer(("127.0.0.1", args.port), handler)
     port = server.socket.getsockname()[1]
     if args.settings:
-        write_settings(args.settings, "127.0.0.1:%d" % port)
+        write_settings(args.settings, "127.0.0.1:%d" % port, args.update_key)
     print("PORT %d" % port, flush=True)
     server.serve_forever()
 
