@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(m_window->CmdDown->isEnabled(), code == 1);
         QCOMPARE(isRed(m_window->CmdDown), code == 1);
         QVERIFY(m_window->CmdEnd->isEnabled());
-        if (code == 1)
+        if (QLatin1String(QTest::currentDataTag()) == QLatin1String("newer"))
             QVERIFY(m_window->grab().save(QCoreApplication::applicationDirPath() + "/DFrmVersionUp.png"));
         QCOMPARE(m_window->CompareVersions(), code);
         QVERIFY(prompt.shown.isEmpty());
