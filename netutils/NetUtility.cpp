@@ -110,20 +110,29 @@ void ClearUpdateLog()
         file.close();
 }
 
-qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, int *exitCode, int limitMs)
+qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, int *exitCode, int limitMs,
+    const QByteArray *input, QByteArray *output)
 {
     if (exitCode)
         *exitCode = -1;
+    if (output)
+        output->clear();
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     // Hidden: nothing of the program reaches the user.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!input)
+        process.setStandardInputFile(QProcess::nullDevice());
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(10000))
         return -1;
+    if (input) {
+        process.write(*input);
+        process.closeWriteChannel();
+    }
     QElapsedTimer elapsed;
     elapsed.start();
     // Each wait blocks for a slice, then the windows repaint.
@@ -136,6 +145,8 @@ qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, in
         }
     }
     yieldToPaint();
+    if (output)
+        *output = process.readAllStandardOutput();
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return 0;

@@ -35,9 +35,11 @@ void ClearUpdateLog();
 // Runs the program with its arguments (no shell) without a window and waits
 // for its end while the windows repaint. 0 when it ran to its end (its exit
 // status in exitCode, -1 for a crash), -1 when it could not be started or was
-// stopped at the time limit.
-qint16 RunAndWaitHidden(
-    const QString &program, const QStringList &arguments, int *exitCode = nullptr, int limitMs = kRunLimitMs);
+// stopped at the time limit. input, when given, is fed to the program's
+// standard input (a password stays off its argument list); output, when
+// given, receives what the program writes to its standard output.
+qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
+    int limitMs = kRunLimitMs, const QByteArray *input = nullptr, QByteArray *output = nullptr);
 QString GetTempFolder();
 void AddFirewallRules();
 bool IsWow64();

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho
   mdbtools mdbtools-dev unixodbc-dev tdsodbc libsqliteodbc libzip-dev libcurl4-openssl-dev
   p7zip-full espeak-ng sox poppler-utils python3-pyftpdlib xvfb xauth
-  qt6-translations-l10n
+  qt6-translations-l10n libssl-dev openssl
 )
 
 missing=()

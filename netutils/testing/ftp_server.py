@@ -11,15 +11,32 @@ import logging
 import os
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 FOLDERS = ["kolm-chart-db/download", "kolm-chart-db/upload", "kolm-db/db"]
 SETTINGS_KEY = "Software\\Kolm-DB\\Settings"
+EXTRA_NAMES = ".listing-extra"
 
 
-def write_settings(hive_file, host):
-    """Points both accounts' host settings of a program folder's store at host."""
+class ListingFS(AbstractedFS):
+    """Lists a folder's entries and, for tests, the names written one a line in
+    its ".listing-extra" file: names no file could have ("../x"). Such a name
+    is listed only while the path it names from that folder exists."""
+
+    def listdir(self, path):
+        names = [name for name in os.listdir(path) if name != EXTRA_NAMES]
+        extra = os.path.join(path, EXTRA_NAMES)
+        if os.path.isfile(extra):
+            with open(extra, encoding="utf-8") as f:
+                names += [line for line in f.read().splitlines() if line]
+        return names
+
+
+def write_settings(hive_file, host, update_key=None):
+    """Points both accounts' host settings of a program folder's store at host,
+    and sets the key update packages must be signed with when one is given."""
     root = {}
     if os.path.exists(hive_file):
         with open(hive_file, encoding="utf-8") as f:
@@ -31,6 +48,8 @@ def write_settings(hive_file, host):
     values = root[SETTINGS_KEY.casefold()]["values"]
     for name in ("FtpHost1", "FtpHost2", "FtpTestHost1", "FtpTestHost2"):
         values[name.casefold()] = {"name": name, "type": 1, "data": host}
+    if update_key:
+        values["UpdatePublicKey".casefold()] = {"name": "UpdatePublicKey", "type": 1, "data": update_key}
     with open(hive_file, "w", encoding="utf-8") as f:
         json.dump(root, f, indent=4, ensure_ascii=False)
 
@@ -46,6 +65,8 @@ def main():
     parser.add_argument("--throttle", type=int, default=0, help="bytes per second of each transfer, 0 for no limit")
     parser.add_argument("--settings", help="registry store file (registry-machine.json) of a program folder "
                                            "whose account hosts are pointed at this server")
+    parser.add_argument("--update-key", help="with --settings: the public key (signrelease prints it) that "
+                                             "update packages must be signed with")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING)
@@ -59,6 +80,7 @@ def main():
 
     handler = FTPHandler
     handler.authorizer = authorizer
+    handler.abstracted_fs = ListingFS
     # A refused login answers at once, so tests see it well inside their timeouts.
     handler.auth_failed_timeout = 0
     if args.throttle > 0:
@@ -70,7 +92,7 @@ def main():
     server = FTPServer(("127.0.0.1", args.port), handler)
     port = server.socket.getsockname()[1]
     if args.settings:
-        write_settings(args.settings, "127.0.0.1:%d" % port)
+        write_settings(args.settings, "127.0.0.1:%d" % port, args.update_key)
     print("PORT %d" % port, flush=True)
     server.serve_forever()
 

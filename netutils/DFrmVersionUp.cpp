@@ -1,0 +1,657 @@
+#include "DFrmVersionUp.h"
+
+#include "Clock.h"
+#include "Color.h"
+#include "Common.h"
+#include "NetUtility.h"
+#include "Process.h"
+#include "ProgramFolder.h"
+#include "Prompt.h"
+#include "Registry.h"
+#include "State.h"
+#include "TextFile.h"
+#include "VbCompat.h"
+#include "VersionUpPackage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLockFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kProductName = QStringLiteral("Kolm-chart-DB");
+constexpr quint32 kBackColor = 16313593;
+constexpr quint32 kRed = 255;
+// The program's own name; its new version arrives beside it under kNewExecutable.
+const QString kExecutable = QStringLiteral("DVKolmDBVerUp");
+const QString kNewExecutable = QStringLiteral("DVKolmDBVerUp.new");
+const QString kMainProgram = QStringLiteral("\\DVKolmDB");
+const QString kVersionFile = QStringLiteral("\\VersionKolmDB.txt");
+const QString kInfoFile = QStringLiteral("\\Info.txt");
+const QString kPackageFolderName = QStringLiteral("pf-kolmdb");
+// Passes of the report-name search before the report is given up.
+constexpr int kReservePasses = 3;
+const QString kSettingsKey = QStringLiteral("Software\\Kolm-DB\\Settings");
+
+QString openErrorLine(qint32 code)
+{
+    return QStringLiteral("インターネットサービスのオープンエラー発生 ［エラー番号：") + QString::number(code)
+        + QStringLiteral("］");
+}
+
+QString connectErrorLine(qint32 code)
+{
+    return QStringLiteral("リモートサーバへの接続エラー発生 ［エラー番号：") + QString::number(code)
+        + QStringLiteral("］");
+}
+
+QString fileNote(const QString &name)
+{
+    return QStringLiteral(" ［ファイル：") + name + QStringLiteral("］");
+}
+
+QString setting(const QString &name, const QString &defaultValue)
+{
+    const auto value = platform::Registry::queryValue(platform::Registry::HKEY_LOCAL_MACHINE, kSettingsKey, name);
+    return value && !value->text.isEmpty() ? value->text : defaultValue;
+}
+
+// The key that signed packages must verify under. None ships: until a
+// deployment sets its own, no package is accepted.
+QString updatePublicKey()
+{
+    return setting(QStringLiteral("UpdatePublicKey"), QString());
+}
+
+QString archivePassword()
+{
+    return setting(QStringLiteral("UpdateArchivePassword"), QStringLiteral("Hqmtr8604vk"));
+}
+
+QString archiver()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("7za"));
+    return found.isEmpty() ? QStringLiteral("7za") : found;
+}
+
+QString packageCheckLine(const PackageCheck &check)
+{
+    switch (check.status) {
+    case PackageCheck::NoKey:
+        return QStringLiteral("更新パッケージを確認する公開鍵が設定されていません。");
+    case PackageCheck::NoSignature:
+        return QStringLiteral("更新パッケージに署名がありません。");
+    case PackageCheck::BadSignature:
+        return QStringLiteral("更新パッケージの署名が正しくありません。");
+    case PackageCheck::BadList:
+        return QStringLiteral("更新パッケージのファイル一覧が正しくありません。");
+    case PackageCheck::MissingFile:
+        return QStringLiteral("更新パッケージのファイルがありません。") + fileNote(check.file);
+    case PackageCheck::Mismatch:
+        return QStringLiteral("更新パッケージのファイルが署名と一致しません。") + fileNote(check.file);
+    case PackageCheck::Ok:
+        break;
+    }
+    return QString();
+}
+
+// What a replaced file may run as: the old file's bits, and the new file's
+// executable bits.
+QFileDevice::Permissions replacedPermissions(const QString &source, const QString &target)
+{
+    const QFileDevice::Permissions exec
+        = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const QFileDevice::Permissions incoming = QFile::permissions(source);
+    if (!QFileInfo::exists(target))
+        return incoming;
+    return QFile::permissions(target) | (incoming & exec);
+}
+
+} // namespace
+
+DFrmVersionUp::DFrmVersionUp(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 10));
+    auto label = [this](const QString &name, const QString &text) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(name);
+        return l;
+    };
+    auto button = [this](const QString &name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        return b;
+    };
+    Label2 = label(QStringLiteral("Label2"), QStringLiteral("現バージョン"));
+    lblLVer = label(QStringLiteral("lblLVer"), QString());
+    Label1 = label(QStringLiteral("Label1"), QStringLiteral("最新バージョン"));
+    lblRSVer = label(QStringLiteral("lblRSVer"), QString());
+    Label5 = label(QStringLiteral("Label5"), QStringLiteral("インターネット接続が必要です"));
+    LblTest = label(QStringLiteral("LblTest"), QStringLiteral("テスト環境"));
+    LblTest->setStyleSheet(QStringLiteral("color: red;"));
+    const QFont versionFont(QStringLiteral("ＭＳ ゴシック"), 12);
+    lblLVer->setFont(versionFont);
+    lblRSVer->setFont(versionFont);
+    lstL = new QListWidget(this);
+    lstL->setObjectName(QStringLiteral("lstL"));
+    CmdDown = button(QStringLiteral("CmdDown"), QStringLiteral("バージョンアップ"));
+    CmdEnd = button(QStringLiteral("CmdEnd"), QStringLiteral("終 了"));
+    CmdShowLog = button(QStringLiteral("CmdShowLog"), QStringLiteral("ログ表示"));
+    CmdDeleteLog = button(QStringLiteral("CmdDeleteLog"), QStringLiteral("ログ内容クリア"));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *versions = new QGridLayout;
+    versions->addWidget(Label2, 0, 0);
+    versions->addWidget(lblLVer, 0, 1);
+    versions->addWidget(Label1, 1, 0);
+    versions->addWidget(lblRSVer, 1, 1);
+    versions->addWidget(LblTest, 0, 2);
+    versions->addWidget(Label5, 1, 2);
+    versions->setColumnStretch(1, 1);
+    layout->addLayout(versions);
+    layout->addWidget(lstL, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(CmdShowLog);
+    buttons->addWidget(CmdDeleteLog);
+    buttons->addStretch(1);
+    buttons->addWidget(CmdDown);
+    buttons->addWidget(CmdEnd);
+    layout->addLayout(buttons);
+
+    connect(CmdDown, &QPushButton::clicked, this, &DFrmVersionUp::CmdDown_Click);
+    connect(CmdEnd, &QPushButton::clicked, this, &DFrmVersionUp::CmdEnd_Click);
+    connect(CmdShowLog, &QPushButton::clicked, this, &DFrmVersionUp::CmdShowLog_Click);
+    connect(CmdDeleteLog, &QPushButton::clicked, this, &DFrmVersionUp::CmdDeleteLog_Click);
+    resize(640, 420);
+}
+
+DFrmVersionUp::~DFrmVersionUp() = default;
+
+bool DFrmVersionUp::Form_Load()
+{
+    gFormBackColor = kBackColor;
+    szComputerName = GetComputerNameText();
+    SetNetProgram(kVersionUpProgram);
+
+    m_instanceLock = std::make_unique<QLockFile>(platform::appFile(QStringLiteral("\\DVKolmDBVerUp.lock")));
+    m_instanceLock->setStaleLockTime(0);
+    if (!m_instanceLock->tryLock(0)) {
+        m_instanceLock.reset();
+        return false;
+    }
+
+    CenterForm(this);
+    setWindowTitle(kProductName + QStringLiteral(" バージョンアップ"));
+
+    const bool testMode = IsTestMode();
+    account = GetFtpAccount(testMode);
+    LblTest->setVisible(testMode);
+    szBaseDir = QStringLiteral("/kolm-chart-db/");
+    szDownloadDir = QStringLiteral("/kolm-chart-db/download/");
+    szUploadDir = QStringLiteral("/kolm-chart-db/upload/");
+    szServerVersionFile = QStringLiteral("/kolm-chart-db/download/VersionKolmDB.txt");
+    const QString temp = GetTempFolder();
+    szBackupFolder = platform::joinPath(temp, QStringLiteral("\\tmpSVKolmDB"));
+    szDownloadFolder = platform::joinPath(temp, QStringLiteral("\\tmpDLKolmDB"));
+    szPackageFolder = platform::joinPath(szDownloadFolder, kPackageFolderName);
+    szLocalVersionCopy = platform::joinPath(szDownloadFolder, QStringLiteral("VersionKolmDB.txt"));
+
+    AddFirewallRules();
+    // The check's lines appear as they come.
+    show();
+    CheckVersion();
+    return true;
+}
+
+void DFrmVersionUp::CheckVersion()
+{
+    if (nBusy != 0)
+        return;
+    nBusy = 1;
+    EnableButtons(false);
+    if (!MakeOwnerOnlyFolder(szDownloadFolder)) {
+        AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(szDownloadFolder));
+        nNoUpdate = 1;
+    } else if (CheckServer() == 0) {
+        CompareVersions();
+    }
+    EnableButtons(true);
+    if (nNoUpdate == 1)
+        CmdDown->setEnabled(false);
+    nBusy = 0;
+}
+
+qint32 DFrmVersionUp::openServer()
+{
+    qint32 code = FtpOpen();
+    if (code != 0) {
+        AddLogLine(openErrorLine(code));
+        return code;
+    }
+    code = FtpConnect(account.szHost1, account.szHost2, account.szUser, account.szPassword);
+    if (code != 0)
+        AddLogLine(connectErrorLine(code));
+    return code;
+}
+
+qint16 DFrmVersionUp::CheckServer()
+{
+    bool reachable = false;
+    if (openServer() == 0 && FtpFindFirst(szBaseDir) == 0
+        && (gFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reachable = true;
+        WriteUpdateLog(QString());
+    }
+    FtpDisconnect();
+    FtpClose();
+    return reachable ? 0 : -1;
+}
+
+qint16 DFrmVersionUp::CompareVersions()
+{
+    nNoUpdate = 0;
+    QString local = ReadKeyValue(platform::appFile(kVersionFile), QStringLiteral("Version"));
+    if (local.isEmpty())
+        local = QStringLiteral("0.0.0");
+    lblLVer->setText(local);
+
+    qint16 result = 0;
+    if (openServer() != 0) {
+        result = -9;
+    } else {
+        DeleteFileQuiet(szLocalVersionCopy);
+        result = FtpGet(szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY) == 0 ? 1 : -1;
+    }
+    FtpDisconnect();
+    FtpClose();
+
+    if (result == 1) {
+        if (IsFilePresent(szLocalVersionCopy)) {
+            const QString server = ReadKeyValue(szLocalVersionCopy, QStringLiteral("Version"));
+            lblRSVer->setText(server);
+            if (server.isEmpty())
+                result = -2;
+        } else {
+            result = -3;
+        }
+        if (result == 1 && CompareVersionText(lblRSVer->text(), local) < 1)
+            result = -4;
+    }
+
+    switch (result) {
+    case 1: {
+        AddLogLine(QStringLiteral("最新バージョンを確認しました。"));
+        AddLogLine(QStringLiteral("バージョンアップボタンをクリックしてください。"));
+        QPalette palette = CmdDown->palette();
+        palette.setColor(QPalette::Button, platform::vbColor(kRed));
+        CmdDown->setPalette(palette);
+        CmdDown->setAutoFillBackground(true);
+        break;
+    }
+    case -4:
+        AddLogLine(QStringLiteral("最新バージョンです。バージョンアップは必要ありません。"));
+        nNoUpdate = 1;
+        break;
+    case -9:
+        nNoUpdate = 1;
+        break;
+    default:
+        AddLogLine(QStringLiteral("リモートサーバが準備中です。"));
+        nNoUpdate = 1;
+        break;
+    }
+    return result;
+}
+
+void DFrmVersionUp::CmdDown_Click()
+{
+    CmdDown->setPalette(QPalette());
+    CmdDown->setAutoFillBackground(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RunVersionUp();
+    QApplication::restoreOverrideCursor();
+}
+
+qint16 DFrmVersionUp::RunVersionUp()
+{
+    if (nBusy != 0)
+        return 0;
+    nBusy = 1;
+    EnableButtons(false);
+    bool done = false;
+    // Nothing is extracted or copied before the package proved to be ours and whole.
+    if (DownloadPackage() == 0 && VerifyPackage() == 0 && ExtractPackages() >= 0) {
+        if (CopyVUP() != 0)
+            AddLogLine(QStringLiteral("バージョンアップ用ファイルをコピーできませんでした。"));
+        else
+            done = true;
+        SendResultReport();
+        if (done)
+            AddLogLine(kProductName + QStringLiteral(" は、バージョンアップされました。"));
+        AddLogLine(QStringLiteral("【終了】ボタンをクリックしてください。"));
+    }
+    EnableButtons(true);
+    nBusy = 0;
+    return done ? 1 : 0;
+}
+
+qint32 DFrmVersionUp::DownloadPackage()
+{
+    bool failed = false;
+    signedFiles.clear();
+    // The backup receives only the files the update replaces, later.
+    for (const QString &folder : {szBackupFolder, szDownloadFolder}) {
+        if (!MakeOwnerOnlyFolder(folder)) {
+            AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(folder));
+            return -1;
+        }
+    }
+    nDownloadCount = 0;
+
+    if (openServer() != 0) {
+        failed = true;
+    } else if (FtpFindFirst(szDownloadDir) == 0) {
+        AddLogLine(QStringLiteral("ダウンロードを開始します。 ．．しばらくお待ち下さい。"));
+        do {
+            QString name = gFindData.cFileName;
+            const int nul = name.indexOf(QChar(0));
+            if (nul >= 0)
+                name.truncate(nul);
+            const int blank = name.lastIndexOf(QLatin1Char(' '));
+            if (blank >= 0)
+                name = name.mid(blank + 1);
+            if (name.size() <= 2)
+                continue;
+            // A name from the server must not lead the file out of the download folder.
+            if (!IsPlainFileName(name)) {
+                AddLogLine(QStringLiteral("ファイル名が正しくありません。") + fileNote(name));
+                failed = true;
+                break;
+            }
+            const qint32 code
+                = FtpGet(szDownloadDir + name, platform::joinPath(szDownloadFolder, name), FTP_TRANSFER_TYPE_BINARY);
+            if (code != 0) {
+                AddLogLine(name + QStringLiteral(" ダウンロードエラー発生 ［エラー番号：") + QString::number(code)
+                    + QStringLiteral("］"));
+                failed = true;
+                break;
+            }
+            AddLogLine(name);
+            ++nDownloadCount;
+        } while (FtpFindNext());
+    }
+    FtpDisconnect();
+    FtpClose();
+
+    if (!failed) {
+        if (nDownloadCount == 0) {
+            AddLogLine(QStringLiteral("ダウンロードファイルがありません。"));
+            failed = true;
+        } else {
+            AddLogLine(QStringLiteral("ダウンロードが完了しました。"));
+        }
+    }
+    return failed ? -1 : 0;
+}
+
+qint32 DFrmVersionUp::VerifyPackage()
+{
+    const PackageCheck check = CheckSignedPackage(szDownloadFolder, updatePublicKey());
+    if (check.status != PackageCheck::Ok) {
+        AddLogLine(packageCheckLine(check));
+        AddLogLine(QStringLiteral("バージョンアップを中止しました。"));
+        return -1;
+    }
+    signedFiles = check.listed;
+    AddLogLine(QStringLiteral("更新パッケージの署名を確認しました。"));
+    return 0;
+}
+
+qint16 DFrmVersionUp::ExtractPackages()
+{
+    const QString sevenZip = archiver();
+    const QByteArray password = archivePassword().toUtf8() + '\n';
+    qint16 count = 0;
+    const QFileInfoList files = QDir(szDownloadFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString name = file.fileName();
+        // Only what the signed list vouches for is opened at all.
+        if (!name.toLower().endsWith(QLatin1String(".zip")) || !signedFiles.contains(name))
+            continue;
+        auto refuse = [this](const QString &line) {
+            AddLogLine(line);
+            AddLogLine(QStringLiteral("バージョンアップを中止しました。"));
+            return qint16(-1);
+        };
+        QByteArray listing;
+        int exitCode = -1;
+        if (RunAndWaitHidden(sevenZip,
+                {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"), file.absoluteFilePath()},
+                &exitCode, kRunLimitMs, &password, &listing)
+                != 0
+            || exitCode != 0)
+            return refuse(QStringLiteral("解凍エラー発生") + fileNote(name));
+        const QList<ArchiveEntry> entries = ParseArchiveListing(listing);
+        for (const ArchiveEntry &entry : entries) {
+            if (!IsSafeArchiveEntry(entry))
+                return refuse(QStringLiteral("解凍できないファイルが含まれています。") + fileNote(name)
+                    + QStringLiteral(" ") + entry.path);
+        }
+        // Each package opens into a fresh folder of its own; a failed or
+        // partial extraction is never taken.
+        const QString staging = platform::joinPath(szDownloadFolder, QStringLiteral("unzip-") + QString::number(count));
+        if (!MakeOwnerOnlyFolder(staging))
+            return refuse(QStringLiteral("作業フォルダを作成できません。") + fileNote(staging));
+        if (RunAndWaitHidden(sevenZip,
+                {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + staging, file.absoluteFilePath()},
+                &exitCode, kRunLimitMs, &password)
+                != 0
+            || exitCode != 0 || !TreeStaysInside(staging))
+            return refuse(QStringLiteral("解凍エラー発生") + fileNote(name));
+        // The package folder gathers the program files of every package.
+        const QString extracted = platform::joinPath(staging, kPackageFolderName);
+        MakeFolderPath(szPackageFolder);
+        for (const QFileInfo &part : QDir(extracted).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            const QString to = platform::joinPath(szPackageFolder, part.fileName());
+            QFile::remove(to);
+            if (!QFile::rename(part.absoluteFilePath(), to))
+                return refuse(QStringLiteral("解凍エラー発生") + fileNote(name));
+        }
+        AddLogLine(QStringLiteral("解凍が完了しました。 ［ファイル：") + name + QStringLiteral("］"));
+        ++count;
+    }
+    return count;
+}
+
+qint32 DFrmVersionUp::CopyVUP()
+{
+    QList<ReplaceStep> steps;
+    QString newExecutable;
+    const QFileInfoList files = QDir(szPackageFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files) {
+        // The running program is never replaced under itself.
+        if (file.fileName().compare(kExecutable, Qt::CaseInsensitive) == 0) {
+            newExecutable = file.absoluteFilePath();
+            continue;
+        }
+        const QString target = platform::appFile(file.fileName());
+        steps.append({file.absoluteFilePath(), target, replacedPermissions(file.absoluteFilePath(), target)});
+    }
+    if (!newExecutable.isEmpty()) {
+        // It must start when the main program swaps it in: it runs as the present one does.
+        const QString running = platform::appFile(kExecutable);
+        QFileDevice::Permissions permissions
+            = replacedPermissions(newExecutable, running) | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+        steps.append({newExecutable, platform::appFile(kNewExecutable), permissions});
+    }
+
+    ReplaceResult result;
+    if (steps.isEmpty()) {
+        result.ok = false;
+        result.file = szPackageFolder;
+        result.error = QStringLiteral("更新するファイルがありません。");
+    } else {
+        result = ReplaceFiles(steps, szBackupFolder, copyStepHook);
+    }
+    if (!result.ok) {
+        platform::msgBox(QStringLiteral("ファイルコピー(CopyVUP)でエラーが発生しました。") + QStringLiteral("\r\n<")
+                + QFileInfo(result.file).fileName() + QStringLiteral("> ") + result.error
+                + QStringLiteral("\r\n\r\n元に戻します。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+        if (result.restored)
+            RemoveFolder(szBackupFolder);
+        return -1;
+    }
+    RemoveFolder(szBackupFolder);
+    AddLogLine(QStringLiteral("最新ファイルのコピーが完了しました。"));
+    return 0;
+}
+
+qint32 DFrmVersionUp::SendResultReport()
+{
+    const QString code = GetHospitalCode();
+    const QString name = ReserveResultName(code);
+    if (name.isEmpty())
+        return -2;
+    QStringList lines
+        = {QStringLiteral("＜＜ＫＯＬＭ－Ｃｈａｒｔ－ＤＢ　バージョンアップ結果 ： ") + name + QStringLiteral("＞＞"),
+            QString(), QStringLiteral("ＰＣ名：") + szComputerName, QString(),
+            QStringLiteral("リモートバージョン：") + lblRSVer->text(),
+            QStringLiteral("ローカルバージョン：") + lblLVer->text(), QString()};
+    QStringList info;
+    if (IsFilePresent(platform::appFile(kInfoFile)) && platform::readTextLines(platform::appFile(kInfoFile), info))
+        lines << info << QString();
+    const QString local = platform::appFile(name);
+    platform::writeTextLines(local, lines);
+    qint32 result = -1;
+    if (FtpOpen() == 0 && FtpConnect(account.szHost1, account.szHost2, account.szUser, account.szPassword) == 0
+        && FtpPut(local, szUploadDir + name, FTP_TRANSFER_TYPE_BINARY) == 0)
+        result = 0;
+    FtpDisconnect();
+    FtpClose();
+    DeleteFileQuiet(local);
+    return result;
+}
+
+QString DFrmVersionUp::GetHospitalCode()
+{
+    QStringList lines;
+    if (!IsFilePresent(platform::appFile(kInfoFile)) || !platform::readTextLines(platform::appFile(kInfoFile), lines))
+        return QStringLiteral("NoCode");
+    // The code names a local file and a server path: six digits or nothing.
+    static const QRegularExpression memberNumber(QStringLiteral("^[0-9]{6}$"));
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const int colon = line.indexOf(QStringLiteral("："));
+        if (colon < 0 || platform::vbTrim(line.left(colon)) != QStringLiteral("会員番号"))
+            continue;
+        const QString value = platform::vbTrim(line.mid(colon + 1));
+        return memberNumber.match(value).hasMatch() ? value : QStringLiteral("NoCode");
+    }
+    return QStringLiteral("NoCode");
+}
+
+QString DFrmVersionUp::ReserveResultName(const QString &code)
+{
+    if (openServer() != 0) {
+        FtpDisconnect();
+        FtpClose();
+        return QString();
+    }
+    QString reserved;
+    for (int pass = 0; pass < kReservePasses && reserved.isEmpty(); ++pass) {
+        if (pass > 0)
+            platform::clock().sleepMs(1000);
+        const QString stem = code + platform::clock().now().toString(QStringLiteral("_yyyyMMdd_HHmmss_"));
+        // The names taken are read from the listing; nobody's report is fetched.
+        QStringList taken;
+        if (FtpFindFirst(szUploadDir + stem + QLatin1Char('*')) == 0) {
+            do
+                taken << gFindData.cFileName;
+            while (FtpFindNext());
+        }
+        for (int n = 0; n <= 99; ++n) {
+            const QString name = stem + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + QStringLiteral(".txt");
+            if (taken.contains(name))
+                continue;
+            const QString local = platform::appFile(name);
+            platform::writeTextLines(local, {QStringLiteral("GetResultFileName")});
+            if (FtpPut(local, szUploadDir + name, FTP_TRANSFER_TYPE_BINARY) == 0) {
+                reserved = name;
+                break;
+            }
+            DeleteFileQuiet(local);
+        }
+    }
+    FtpDisconnect();
+    FtpClose();
+    return reserved;
+}
+
+void DFrmVersionUp::AddLogLine(const QString &text)
+{
+    lstL->addItem(text);
+    lstL->setCurrentRow(lstL->count() - 1);
+    platform::doEvents();
+    WriteUpdateLog(text);
+}
+
+void DFrmVersionUp::EnableButtons(bool enabled)
+{
+    CmdDown->setEnabled(enabled);
+    CmdEnd->setEnabled(enabled);
+    CmdShowLog->setEnabled(enabled);
+    CmdDeleteLog->setEnabled(enabled);
+}
+
+void DFrmVersionUp::CmdEnd_Click()
+{
+    platform::startDetached(platform::appFile(kMainProgram), {}, platform::programFolder());
+    close();
+}
+
+void DFrmVersionUp::CmdShowLog_Click()
+{
+    const QString log = UpdateLogPath();
+    if (!IsFilePresent(log)) {
+        platform::msgBox(QStringLiteral("ログファイルが見つかりません。") + QStringLiteral("\r\n\r\n") + log,
+            platform::vbOKOnly | platform::vbExclamation, QStringLiteral("ファイルなし"));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(log));
+}
+
+void DFrmVersionUp::CmdDeleteLog_Click()
+{
+    if (platform::msgBox(QStringLiteral("ログファイルをクリアします。よろしいですか？"),
+            platform::vbOKCancel | platform::vbExclamation, QStringLiteral("確認"))
+        != platform::vbOK)
+        return;
+    ClearUpdateLog();
+    lstL->clear();
+}
+
+void DFrmVersionUp::closeEvent(QCloseEvent *event)
+{
+    // The window cannot go while its own work is still on the way.
+    if (nBusy != 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

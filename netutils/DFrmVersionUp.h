@@ -1,0 +1,91 @@
+#pragma once
+
+#include "FtpClient.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QLockFile;
+class QPushButton;
+
+// The version-up program's window: compares the installed version with the
+// server's, and on request downloads the signed package, checks it, extracts
+// it, puts the new program files in place (its own new executable beside
+// itself as "DVKolmDBVerUp.new"), reports the result to the server and starts
+// the main program again from its end button.
+class DFrmVersionUp : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DFrmVersionUp(QWidget *parent = nullptr);
+    ~DFrmVersionUp() override;
+
+    // The load, which shows the window and runs the check; false when the
+    // program ends at once (another instance runs).
+    bool Form_Load();
+
+    void CheckVersion();
+    qint16 CheckServer();
+    qint16 CompareVersions();
+    qint16 RunVersionUp();
+    qint32 DownloadPackage();
+    qint32 VerifyPackage();
+    // The number of packages extracted; -1 when a package was refused.
+    qint16 ExtractPackages();
+    qint32 CopyVUP();
+    qint32 SendResultReport();
+    QString GetHospitalCode();
+    QString ReserveResultName(const QString &code);
+    void AddLogLine(const QString &text);
+    void EnableButtons(bool enabled);
+
+    QListWidget *lstL = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *lblLVer = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *lblRSVer = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *LblTest = nullptr;
+    QPushButton *CmdDown = nullptr;
+    QPushButton *CmdEnd = nullptr;
+    QPushButton *CmdShowLog = nullptr;
+    QPushButton *CmdDeleteLog = nullptr;
+
+    qint16 nBusy = 0;
+    qint16 nDownloadCount = 0;
+    qint16 nNoUpdate = 0;
+    FtpAccount account;
+    QString szBaseDir;
+    QString szDownloadDir;
+    QString szUploadDir;
+    QString szServerVersionFile;
+    QString szBackupFolder;
+    QString szDownloadFolder;
+    QString szPackageFolder;
+    QString szLocalVersionCopy;
+    QString szComputerName;
+    // The names of the package's signed list, once it verified.
+    QStringList signedFiles;
+
+    // Runs after each write and rename of the copy step (tests end the process there).
+    std::function<void()> copyStepHook;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CmdDown_Click();
+    void CmdEnd_Click();
+    void CmdShowLog_Click();
+    void CmdDeleteLog_Click();
+    // Opens the service and connects; on failure adds the line and gives the code.
+    qint32 openServer();
+
+    std::unique_ptr<QLockFile> m_instanceLock;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+// What the version-up program checks of an update package before it lets a
+// byte of it near the program folder, and how it puts the new files in place.
+// Plain file work, no windows.
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The download area carries a SHA-256 list of the package files ("<hex>  <name>"
+// lines) and a detached Ed25519 signature over the list.
+extern const QString kPackageListFile;
+extern const QString kPackageSignatureFile;
+
+// A name that can only ever mean a file of the folder it is joined to.
+bool IsPlainFileName(const QString &name);
+
+// The names and SHA-256 digests of a list; nothing when a line is malformed,
+// names a path or repeats a name.
+std::optional<QMap<QString, QByteArray>> ParsePackageList(const QByteArray &text);
+
+// What the check of a downloaded package found.
+struct PackageCheck
+{
+    enum Status {
+        Ok,
+        NoKey, // no public key is set: no package can be trusted
+        NoSignature, // the list or its signature is missing
+        BadSignature,
+        BadList,
+        MissingFile, // a listed file did not arrive
+        Mismatch, // a listed file differs from its digest
+    };
+    Status status = Ok;
+    QString file; // the file at fault
+    QStringList listed; // the names of a list that verified
+};
+
+// Checks the package in folder: the signature over the list under the public
+// key (the setting's text), then every listed file against its digest.
+PackageCheck CheckSignedPackage(const QString &folder, const QString &publicKeyText);
+
+// One entry of the archiver's technical listing.
+struct ArchiveEntry
+{
+    QString path;
+    bool link = false;
+};
+QList<ArchiveEntry> ParseArchiveListing(const QByteArray &listing);
+// An entry that extracts below the target folder as a file or folder: no
+// absolute path, no "..", no link.
+bool IsSafeArchiveEntry(const ArchiveEntry &entry);
+// Everything below folder is a plain file or folder of its own (no link, no
+// device), so nothing extracted there reaches outside.
+bool TreeStaysInside(const QString &folder);
+
+// Makes path a new empty folder that only this user can enter. An old one is
+// removed first; a link or someone else's folder in its place is not
+// followed, and the result is false.
+bool MakeOwnerOnlyFolder(const QString &path);
+
+// Writes a copy of source beside target and renames it over target, so that
+// target is always either the old file or the new one, whole. The copy gets
+// permissions before it takes target's name.
+bool ReplaceFileAtomically(const QString &source, const QString &target, QFileDevice::Permissions permissions,
+    QString *error = nullptr, const std::function<void()> &afterStep = {});
+
+// One file of the update and the place it goes.
+struct ReplaceStep
+{
+    QString source;
+    QString target;
+    QFileDevice::Permissions permissions;
+};
+struct ReplaceResult
+{
+    bool ok = true;
+    QString file; // the target that could not be replaced
+    QString error;
+    bool restored = true; // every replaced file was put back
+};
+// Backs up the targets that exist into backupFolder, then replaces the
+// targets one by one. When one fails, every target replaced so far gets its
+// old content back and a target that did not exist before is removed.
+// afterStep runs after each write and each rename (tests end the process there).
+ReplaceResult ReplaceFiles(
+    const QList<ReplaceStep> &steps, const QString &backupFolder, const std::function<void()> &afterStep = {});
