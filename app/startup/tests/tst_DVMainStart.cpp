@@ -247,13 +247,16 @@ private slots:
         QVERIFY(tool);
         QVERIFY(!window->isVisible());
         QTest::mouseClick(tool->CmdEnd, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        QVERIFY(!tool->isVisible());
-        int entries = 0;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (qobject_cast<DFrmInput *>(widget) && widget->isVisible())
-                ++entries;
-        QCOMPARE(entries, 1);
+        // The end button waits for the focus to settle before it closes.
+        QTRY_VERIFY(!tool->isVisible());
+        const auto visibleEntryWindows = [] {
+            int entries = 0;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (qobject_cast<DFrmInput *>(widget) && widget->isVisible())
+                    ++entries;
+            return entries;
+        };
+        QTRY_COMPARE(visibleEntryWindows(), 1);
         setSoundBackend(nullptr);
     }
 
