@@ -238,14 +238,15 @@ private slots:
         QVERIFY(window->CmbOutNo->findData(3) >= 0);
 
         // The tool window takes the entry window's place, and gives it back.
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         QTest::mouseClick(window->CmdImport, Qt::LeftButton);
-        QCoreApplication::processEvents();
         DFrmImport *tool = nullptr;
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *found = qobject_cast<DFrmImport *>(widget); found && found->isVisible())
                 tool = found;
         QVERIFY(tool);
-        QVERIFY(!window->isVisible());
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(tool));
         QTest::mouseClick(tool->CmdEnd, Qt::LeftButton);
         // The end button waits for the focus to settle before it closes.
         QTRY_VERIFY(!tool->isVisible());
