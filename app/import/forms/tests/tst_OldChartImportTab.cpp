@@ -304,6 +304,13 @@ private slots:
         QFETCH(QStringList, wantExams);
         addMemberCases({1, 2, 4, 5, 40});
         setClinicName(QStringLiteral("2")); // any number but 0 is overwritten
+        // The questionnaire rows stay with their numbers, whoever the patient is now.
+        QCOMPARE(CPatientAdd().CheckTable(), qint16(0));
+        CloseMainDBAll();
+        openDb()->execute(QStringLiteral("INSERT INTO TPatientAdd (ID, Height) VALUES (?, ?), (?, ?)"),
+            {1, QStringLiteral("160"), 4, QStringLiteral("172")});
+        const QStringList questionnaire = everyRow(m_db).filter(QRegularExpression(QStringLiteral("^TPatientAdd\\|")));
+        QCOMPARE(questionnaire.size(), 2);
         OldChartStandInOptions options;
         options.patients = 3;
         options.examinations = 2;
@@ -357,6 +364,7 @@ private slots:
             QCOMPARE(row->value(QStringLiteral("Comment")).toString(), QStringLiteral("基本治療終了時"));
             QCOMPARE(fromDbDate(row->value(QStringLiteral("ExamDate"))).date(), oldchart::examDate(2, 1));
         }
+        QCOMPARE(everyRow(m_db).filter(QRegularExpression(QStringLiteral("^TPatientAdd\\|"))), questionnaire);
         // The offer is done with; the older file was only read.
         QCOMPARE(storedClinicName(), QStringLiteral("1"));
         QCOMPARE(gClinicCode->szClinicName, QStringLiteral("1"));
