@@ -1,0 +1,177 @@
+// The import's work on the databases, without the window: a file that is no
+// database at all, an import cut off by the end of the process, and the
+// timing of a full one.
+
+#include "OldChartTesting.h"
+
+#include "OldChartImport.h"
+#include "Process.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <csignal>
+
+namespace {
+
+const QStringList kImportTables = {QStringLiteral("TPatient"), QStringLiteral("TExamData"),
+    QStringLiteral("TNextAutoNumber")};
+
+// The rows the import writes in one transaction.
+QStringList importRows(const QString &file)
+{
+    QStringList rows;
+    for (const QString &row : everyRow(file)) {
+        if (kImportTables.contains(row.section(QLatin1Char('|'), 0, 0)))
+            rows << row;
+    }
+    return rows;
+}
+
+// The child: imports <older file> into <member database> in the delete-all
+// mode and ends itself at once (as a power cut would) when the step is
+// reached, the nth time for examination rows. Exit code 3: it ran to its end.
+int runChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 6)
+        return 2;
+    FakeClock clock(kImportTime);
+    gDataSource = DbConnection::dataSourceText(args.at(2));
+    gMemberNo = kMember;
+    gClinicCode = std::make_unique<CClinicCode>();
+    gNextAutoNumber = std::make_unique<CNextAutoNumber>();
+    if (!InitClinicCode())
+        return 2;
+    CloseMainDBAll();
+    const QString at = args.at(4);
+    const int nth = args.at(5).toInt();
+    int seen = 0;
+    setOldChartImportProbe([&](OldChartImportStep step) {
+        const bool hit = (at == QLatin1String("Deleted") && step == OldChartImportStep::Deleted)
+            || (at == QLatin1String("ExamRowAppended") && step == OldChartImportStep::ExamRowAppended && ++seen == nth)
+            || (at == QLatin1String("BeforeCommit") && step == OldChartImportStep::BeforeCommit)
+            || (at == QLatin1String("Committed") && step == OldChartImportStep::Committed);
+        if (hit)
+            std::raise(SIGKILL);
+    });
+    const OldChartImportResult result = ImportOldChart(args.at(3), OldChartImportMode::DeleteAll, nullptr);
+    return result.outcome == OldChartImportResult::Done ? 3 : 4;
+}
+
+} // namespace
+
+class tst_OldChartImport : public QObject, public OldChartFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setUpMember(); }
+    void cleanup() { tearDownMember(); }
+
+    // A file that no provider opens goes to the connection manager, which
+    // offers to try again; giving up ends the program with nothing changed.
+    void noDatabaseAtAll()
+    {
+        addMemberCases({1, 2});
+        const QStringList before = everyRow(m_db);
+        const QString text = m_folder->file(QStringLiteral("DVKolm2.MDB"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        QList<int> ended;
+        setEndProcessHandler([&](int code) { ended << code; });
+        m_prompt->answers << vbRetry << vbCancel;
+        const OldChartImportResult result = ImportOldChart(text, OldChartImportMode::DeleteAll, nullptr);
+        setEndProcessHandler(nullptr);
+        QCOMPARE(result.outcome, OldChartImportResult::Ended);
+        QCOMPARE(ended, QList<int>({1}));
+        QCOMPARE(m_prompt->shown.size(), 2);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("エラー"));
+        QVERIFY(m_prompt->last().text.startsWith(QStringLiteral("[Error:")));
+        QCOMPARE(everyRow(m_db), before);
+        gClinicCode = std::make_unique<CClinicCode>(); // the end released it
+    }
+
+    // The process ends in the middle of an import: the member database holds
+    // the old cases or the imported ones, whole.
+    void killed_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("after the deletions") << QStringLiteral("Deleted") << 0 << false;
+        QTest::newRow("first examination row") << QStringLiteral("ExamRowAppended") << 1 << false;
+        QTest::newRow("half the examination rows") << QStringLiteral("ExamRowAppended") << 180 << false;
+        QTest::newRow("before the commit") << QStringLiteral("BeforeCommit") << 0 << false;
+        QTest::newRow("after the commit") << QStringLiteral("Committed") << 0 << true;
+    }
+    void killed()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, nth);
+        QFETCH(bool, imported);
+        addMemberCases({1, 2, 3, 7, 30});
+        OldChartStandInOptions options;
+        options.patients = 30;
+        options.examinations = 2;
+        const QString old = oldFile(QStringLiteral("DVKolm2.MDB"), options);
+        const QStringList before = importRows(m_db);
+
+        // What a whole import gives, on a copy.
+        const QString reference = m_folder->file(QStringLiteral("reference.MDB"));
+        QVERIFY(QFile::copy(m_db, reference));
+        const QString source = gDataSource;
+        gDataSource = DbConnection::dataSourceText(reference);
+        QCOMPARE(ImportOldChart(old, OldChartImportMode::DeleteAll, nullptr).outcome, OldChartImportResult::Done);
+        gDataSource = source;
+        const QStringList after = importRows(reference);
+        QVERIFY(after != before);
+
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--import-child"), m_db, old, step, QString::number(nth)});
+        child.start();
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
+        QCOMPARE(importRows(m_db), imported ? after : before);
+    }
+
+    // Run by hand: KOLM_BENCHMARK=1 ./tests/tst_OldChartImport benchmark
+    void benchmark()
+    {
+        if (qgetenv("KOLM_BENCHMARK").isEmpty())
+            QSKIP("a benchmark, run by hand");
+        OldChartStandInOptions options;
+        options.patients = 30;
+        options.examinations = 24;
+        const QString old = oldFile(QStringLiteral("DVKolm2.MDB"), options);
+        QList<qint64> times;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const OldChartImportResult result = ImportOldChart(old, OldChartImportMode::DeleteAll, nullptr);
+            times << timer.elapsed();
+            QCOMPARE(result.outcome, OldChartImportResult::Done);
+            QCOMPARE(result.examRows, 4320);
+        }
+        std::sort(times.begin(), times.end());
+        qInfo("import of 30 patients with 24 examinations each (4320 rows): median %lld ms", times.at(2));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && qstrcmp(argv[1], "--import-child") == 0)
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_OldChartImport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_OldChartImport.moc"
