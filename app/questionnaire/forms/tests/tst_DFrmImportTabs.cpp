@@ -338,6 +338,35 @@ private slots:
         QCOMPARE(tImageColumn(tImageRows()[0], QStringLiteral("ImgPath2")), QStringLiteral("tanto"));
     }
 
+    void versionUpQuestionnaire_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("not saved") << QList<int> {vbNo} << true;
+        QTest::newRow("save declined at its check") << QList<int> {vbYes, vbNo} << false;
+    }
+
+    // Answers of the questionnaire not yet saved are asked about before the program ends.
+    void versionUpQuestionnaire()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, ended);
+        writeFile(m_folder->file(QStringLiteral("\\DVKolmDBVerUp")), "#!/bin/sh\n", true);
+        DFrmImport *w = openTool(5);
+        typeInto(w->TxtHeight, QStringLiteral("170"));
+        clickTab(w, 6);
+        VersionUpTab *tab = VersionUpTab::of(*w);
+        typeInto(tab->TxtClinic, QStringLiteral("clinic"));
+        typeInto(tab->TxtTanto, QStringLiteral("tanto"));
+        typeInto(tab->TxtMail, QStringLiteral("mail"));
+        m_prompt->shown.clear();
+        m_prompt->answers.append(answers);
+        QTest::mouseClick(tab->CmdVersionUp, Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.first().text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+        QCOMPARE(m_ended, ended ? 1 : 0);
+        QVERIFY(w->isVisible());
+    }
+
     // ---- Data management ---------------------------------------------------------------
 
     void dataLoad()
