@@ -83,8 +83,12 @@ bool MoveToMemberNumber(const QString &newNo, const QDateTime &now)
     const QString newFolder = MemberFolder(newNo);
     const QString moved = MovedFolderName(oldFolder, now);
     const QString newFile = QStringLiteral("\\Kolm-DB-") + newNo + QStringLiteral(".MDB");
-    if (isProtectedFolder(oldFolder) || QFileInfo::exists(moved)) {
-        showMoveError(EEXIST, oldFolder);
+    if (isProtectedFolder(oldFolder)) {
+        showMoveError(EPERM, oldFolder);
+        return false;
+    }
+    if (QFileInfo::exists(moved)) {
+        showMoveError(EEXIST, moved);
         return false;
     }
     if (!MakeFolder(newFolder))
