@@ -1,6 +1,8 @@
 #include "ToolWindowTesting.h"
 
+#include "AccessBackend.h"
 #include "CImage.h"
+#include "CPatientTable.h"
 #include "ColorfulButton.h"
 #include "DatabaseChecks.h"
 #include "DatabaseFiles.h"
@@ -499,6 +501,36 @@ private slots:
         QCOMPARE(tab->LblSrcRestore->text(), QStringLiteral("復元元：") + backup);
         QCOMPARE(tab->LblDesRestore->text(), QStringLiteral("復元先：") + m_db);
         QCOMPARE(tab->LblDesRestoreBackup->text(), QStringLiteral("復元先バックアップ：") + safety);
+    }
+
+    // A member database of the Windows program is restored as it stands and
+    // taken over at the next start.
+    void restoreAccess()
+    {
+        // The take-over builds the new file from the template beside the program.
+        const QString templateFile = m_folder->file(QStringLiteral("\\Kolm-DB_ORG.MDB"));
+        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), templateFile));
+        QFile::setPermissions(templateFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        gOrgDataSource = DbConnection::dataSourceText(templateFile);
+        const QString ours = m_folder->file(QStringLiteral("\\ours.MDB"));
+        QVERIFY(QFile::copy(m_db, ours));
+        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(ours, {QStringLiteral("INSERT INTO TPatient (ID) VALUES (7)")}));
+        const QString access = m_folder->file(QStringLiteral("\\windows.MDB"));
+        makeAccessStandIn(ours, access);
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        tab->LblPathRestore->setText(access);
+        m_prompt->answers << vbYes;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        QCOMPARE(tab->LblResultRestore->text(), QStringLiteral("復元結果"));
+        QVERIFY(isAccessFile(m_db));
+        const bool takenOver = TakeOverAccessFile();
+        QVERIFY2(takenOver, qPrintable(messages().join(QLatin1Char('\n'))));
+        QVERIFY(!isAccessFile(m_db));
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
+        auto conn = openDb();
+        QVERIFY(!conn->openRecordset(QStringLiteral("SELECT ID FROM TPatient WHERE ID=7"))->eof());
     }
 
     // Refused this minute, the same restore works a minute later.
