@@ -119,20 +119,21 @@ QString SubmitArchiver()
     return QStandardPaths::findExecutable(QStringLiteral("7za"));
 }
 
-bool BuildSubmitArchive(const QString &archiver, const QString &zipPath, const QString &content, const QString &password)
+bool BuildSubmitArchive(
+    const QString &archiver, const QString &zipPath, const QString &content, const QString &password)
 {
     if (archiver.isEmpty())
         return false;
     const QFileInfo target(zipPath);
     // The archiver adds to an archive that exists: it always starts from none.
-    const QString building
-        = platform::joinPath(target.absolutePath(), QStringLiteral(".") + target.fileName() + QStringLiteral(".building"));
+    const QString building = platform::joinPath(
+        target.absolutePath(), QStringLiteral(".") + target.fileName() + QStringLiteral(".building"));
     QFile::remove(building);
     platform::ChildProcess process;
     // "-p" without a value has the archiver read the password from its input.
     if (!process.start(archiver,
-            {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-p"), building,
-                content})) {
+            {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-p"),
+                building, content})) {
         return false;
     }
     process.writeInput(password.toUtf8() + '\n');

@@ -46,4 +46,5 @@ QString SubmitArchiver();
 // earlier archive of that name only when the archiver ended with 0 and the
 // file is there; false otherwise, and an earlier archive stays as it was.
 // The user's input waits while the archiver runs.
-bool BuildSubmitArchive(const QString &archiver, const QString &zipPath, const QString &content, const QString &password);
+bool BuildSubmitArchive(
+    const QString &archiver, const QString &zipPath, const QString &content, const QString &password);

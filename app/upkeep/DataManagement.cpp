@@ -31,8 +31,8 @@ QString absolute(const QString &path)
 bool isProtectedFolder(const QString &folder)
 {
     const QString target = absolute(folder);
-    for (const QString &p : {QStringLiteral("/"), QDir::homePath(),
-             QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)}) {
+    for (const QString &p :
+        {QStringLiteral("/"), QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)}) {
         if (!p.isEmpty() && absolute(p) == target)
             return true;
     }
@@ -42,8 +42,9 @@ bool isProtectedFolder(const QString &folder)
 
 void showMoveError(int number, const QString &folder)
 {
-    platform::msgBox(QStringLiteral("フォルダ名変更でエラーが発生しました。\r\n\r\n") + folder + QStringLiteral("\r\n\r\n<")
-            + QString::number(number) + QStringLiteral("> ") + QString::fromLocal8Bit(std::strerror(number)),
+    platform::msgBox(QStringLiteral("フォルダ名変更でエラーが発生しました。\r\n\r\n") + folder
+            + QStringLiteral("\r\n\r\n<") + QString::number(number) + QStringLiteral("> ")
+            + QString::fromLocal8Bit(std::strerror(number)),
         platform::vbOKOnly);
 }
 

@@ -73,8 +73,8 @@ SubmitTab::SubmitTab(DFrmImport &window, QWidget *page)
     frame->setFrameShape(QFrame::Box);
     auto *options = new QVBoxLayout(frame);
     auto *group = new QButtonGroup(this);
-    const QStringList captions = {QStringLiteral("専門医（S）"), QStringLiteral("認定医（N）"),
-        QStringLiteral("認定歯科衛生士（H）")};
+    const QStringList captions
+        = {QStringLiteral("専門医（S）"), QStringLiteral("認定医（N）"), QStringLiteral("認定歯科衛生士（H）")};
     for (int i = 0; i < 3; ++i) {
         OptSyubetu[i] = new QRadioButton(captions[i], frame);
         OptSyubetu[i]->setObjectName(QStringLiteral("OptSyubetu%1").arg(i));
@@ -151,8 +151,8 @@ void SubmitTab::MakeSubmitZipName()
     // Only a member number of the sign-in's form names an archive.
     if (letter.isEmpty() || !IsMemberNumber(memberNo))
         return;
-    LblUploadKolmDBName->setText(platform::joinPath(
-        GetOutputFolder(), SubmitZipFileName(letter, memberNo, platform::clock().now())));
+    LblUploadKolmDBName->setText(
+        platform::joinPath(GetOutputFolder(), SubmitZipFileName(letter, memberNo, platform::clock().now())));
 }
 
 void SubmitTab::OptSyubetu_Click(int Index)
@@ -212,7 +212,8 @@ void SubmitTab::CmdUploadKolmDB_Click()
         if (CheckAllPatientAdd() == 0)
             return;
         if (memberNo.isEmpty()) {
-            refuse(QStringLiteral("会員番号が指定されていません。") + kCrLf + QStringLiteral("ファイル作成はできません。"),
+            refuse(
+                QStringLiteral("会員番号が指定されていません。") + kCrLf + QStringLiteral("ファイル作成はできません。"),
                 QStringLiteral("未入力"));
             return;
         }
@@ -227,13 +228,15 @@ void SubmitTab::CmdUploadKolmDB_Click()
             return;
         }
     } catch (const platform::VbError &error) {
-        platform::msgBox(QStringLiteral("アップロード実行でエラーが発生しました。") + kCrLf + kCrLf + QStringLiteral("[Error:")
-                + QString::number(error.number) + QStringLiteral("] ") + kCrLf + error.description,
+        platform::msgBox(QStringLiteral("アップロード実行でエラーが発生しました。") + kCrLf + kCrLf
+                + QStringLiteral("[Error:") + QString::number(error.number) + QStringLiteral("] ") + kCrLf
+                + error.description,
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
         return;
     } catch (const platform::DbError &error) {
-        platform::msgBox(QStringLiteral("アップロード実行でエラーが発生しました。") + kCrLf + kCrLf + QStringLiteral("[Error:")
-                + QString::number(error.number) + QStringLiteral("] ") + kCrLf + error.description,
+        platform::msgBox(QStringLiteral("アップロード実行でエラーが発生しました。") + kCrLf + kCrLf
+                + QStringLiteral("[Error:") + QString::number(error.number) + QStringLiteral("] ") + kCrLf
+                + error.description,
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
         return;
     }
@@ -256,11 +259,11 @@ void SubmitTab::CmdUploadKolmDB_Click()
         // never as raw bytes of a file that may be open.
         if ((CheckFolder(zipFolder) || MakeFolder(zipFolder)) && CopyDatabase(database, copy)) {
             if (BuildSubmitArchive(SubmitArchiver(), archive, copy, SubmitArchivePassword()))
-                platform::msgBox(QStringLiteral("ファイル作成が完了しました。"), platform::vbOKOnly | platform::vbInformation,
-                    QStringLiteral("完了"));
+                platform::msgBox(QStringLiteral("ファイル作成が完了しました。"),
+                    platform::vbOKOnly | platform::vbInformation, QStringLiteral("完了"));
             else
-                platform::msgBox(QStringLiteral("ファイル作成ができませんでした。"), platform::vbOKOnly | platform::vbInformation,
-                    QStringLiteral("エラー"));
+                platform::msgBox(QStringLiteral("ファイル作成ができませんでした。"),
+                    platform::vbOKOnly | platform::vbInformation, QStringLiteral("エラー"));
         }
     }
     setButtonsEnabled(true);

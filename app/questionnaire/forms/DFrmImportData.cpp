@@ -80,7 +80,8 @@ DataTab::DataTab(DFrmImport &window, QWidget *page)
     folderRow->addWidget(LblPathBackUp, 1);
     folderRow->addWidget(CmdPathBackUp);
     layout->addLayout(folderRow);
-    layout->addWidget(label(QStringLiteral("Label23"), QStringLiteral("バックアップデータを保存するファイル名 （変更可能）"), page));
+    layout->addWidget(
+        label(QStringLiteral("Label23"), QStringLiteral("バックアップデータを保存するファイル名 （変更可能）"), page));
     auto *fileRow = new QHBoxLayout;
     TxtFile = new QLineEdit(page);
     TxtFile->setObjectName(QStringLiteral("TxtFile"));
@@ -115,7 +116,9 @@ DataTab::DataTab(DFrmImport &window, QWidget *page)
     layout->addSpacing(10);
     layout->addWidget(label(QStringLiteral("Label118"), QStringLiteral("会員番号の変更"), page));
     QLabel *note = label(QStringLiteral("Label119"),
-        QStringLiteral("会員番号を間違えて使用していた場合、仮の会員番号で使用していた場合は、会員番号の変更が必要です。"), page);
+        QStringLiteral(
+            "会員番号を間違えて使用していた場合、仮の会員番号で使用していた場合は、会員番号の変更が必要です。"),
+        page);
     note->setWordWrap(true);
     layout->addWidget(note);
     auto *numberRow = new QHBoxLayout;
@@ -215,12 +218,14 @@ void DataTab::CmdBackUp_Click()
     for (QLabel *l : {LblResultBackUp, LblSrcBackUp, LblDesBackUp})
         l->clear();
     if (platform::vbTrim(LblPathBackUp->text()).isEmpty()) {
-        stop(QStringLiteral("バックアップデータを保存するフォルダを指定してください。"), QStringLiteral("フォルダ指定"));
+        stop(
+            QStringLiteral("バックアップデータを保存するフォルダを指定してください。"), QStringLiteral("フォルダ指定"));
         return;
     }
     // The name is free text: it must name one file in the chosen folder.
     if (!IsBackupFileName(TxtFile->text())) {
-        stop(QStringLiteral("バックアップデータを保存するファイル名を正しく入力してください。"), QStringLiteral("指定エラー"));
+        stop(QStringLiteral("バックアップデータを保存するファイル名を正しく入力してください。"),
+            QStringLiteral("指定エラー"));
         TxtFile->setFocus();
         return;
     }

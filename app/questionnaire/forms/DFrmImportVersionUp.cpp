@@ -24,8 +24,8 @@ VersionUpTab::VersionUpTab(DFrmImport &window, QWidget *page)
     auto *layout = new QGridLayout(page);
     layout->setContentsMargins(40, 30, 40, 10);
     layout->setVerticalSpacing(12);
-    const QStringList captions = {QStringLiteral("所属医療機関名、または、医院名"), QStringLiteral("担当者名"),
-        QStringLiteral("担当者のE-mail")};
+    const QStringList captions = {
+        QStringLiteral("所属医療機関名、または、医院名"), QStringLiteral("担当者名"), QStringLiteral("担当者のE-mail")};
     const QStringList names = {QStringLiteral("TxtClinic"), QStringLiteral("TxtTanto"), QStringLiteral("TxtMail")};
     std::array<QLineEdit *, 3> boxes {};
     for (int i = 0; i < 3; ++i) {
@@ -79,8 +79,8 @@ qint16 VersionUpTab::SaveContactInfo()
     contact.szMail = TxtMail->text();
     contact.Save();
     auto *memberBox = m_window.findChild<QLineEdit *>(QStringLiteral("TxtClinicCode"));
-    const QStringList lines = InfoFileLines(memberBox ? memberBox->text() : QString(), contact.szClinic,
-        contact.szTanto, contact.szMail);
+    const QStringList lines
+        = InfoFileLines(memberBox ? memberBox->text() : QString(), contact.szClinic, contact.szTanto, contact.szMail);
     return WriteInfoFile(InfoFilePath(), lines) ? -1 : 0;
 }
 
@@ -98,8 +98,8 @@ void VersionUpTab::CmdVersionUp_Click()
     if (!m_window.AskSaveQuestionnaire())
         return;
     if (!StartUpdater()) {
-        platform::msgBox(QStringLiteral("バージョンアッププログラムを起動できませんでした。") + QStringLiteral("\r\n\r\n")
-                + UpdaterProgramPath(),
+        platform::msgBox(QStringLiteral("バージョンアッププログラムを起動できませんでした。")
+                + QStringLiteral("\r\n\r\n") + UpdaterProgramPath(),
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("起動エラー"));
         return;
     }

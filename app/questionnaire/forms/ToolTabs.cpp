@@ -14,8 +14,6 @@ void InstallToolTabs()
     hooks[DFrmImport::TabDataManagement].selected = [](DFrmImport &window) { DataTab::of(window)->Tab_Selected(); };
 
     hooks[DFrmImport::TabVersionUp].build = [](DFrmImport &window, QWidget *page) { new VersionUpTab(window, page); };
-    hooks[DFrmImport::TabVersionUp].selected
-        = [](DFrmImport &window) { VersionUpTab::of(window)->ShowContactInfo(); };
-    hooks[DFrmImport::TabVersionUp].closing
-        = [](DFrmImport &window) { VersionUpTab::of(window)->SaveContactInfo(); };
+    hooks[DFrmImport::TabVersionUp].selected = [](DFrmImport &window) { VersionUpTab::of(window)->ShowContactInfo(); };
+    hooks[DFrmImport::TabVersionUp].closing = [](DFrmImport &window) { VersionUpTab::of(window)->SaveContactInfo(); };
 }

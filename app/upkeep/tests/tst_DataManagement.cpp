@@ -64,10 +64,11 @@ private slots:
         const QString database = folder.file(QStringLiteral("\\Kolm-DB-123456.MDB"));
         const QString source = folder.file(QStringLiteral("\\backup.MDB"));
         const QString safety = folder.file(QStringLiteral("\\Kolm-DB-123456_20240603_1100.MDB"));
-        QVERIFY(makeSqliteFile(database, {QStringLiteral("CREATE TABLE T (ID INTEGER)"),
-                                             QStringLiteral("INSERT INTO T VALUES (1)")}));
-        QVERIFY(makeSqliteFile(source, {QStringLiteral("CREATE TABLE T (ID INTEGER)"), QStringLiteral("INSERT INTO T VALUES (2)"),
-                                           QStringLiteral("INSERT INTO T VALUES (3)")}));
+        QVERIFY(makeSqliteFile(
+            database, {QStringLiteral("CREATE TABLE T (ID INTEGER)"), QStringLiteral("INSERT INTO T VALUES (1)")}));
+        QVERIFY(makeSqliteFile(source,
+            {QStringLiteral("CREATE TABLE T (ID INTEGER)"), QStringLiteral("INSERT INTO T VALUES (2)"),
+                QStringLiteral("INSERT INTO T VALUES (3)")}));
         const QStringList before = everyRow(database);
         const QStringList after = everyRow(source);
         auto run = [&](const QString &at) {

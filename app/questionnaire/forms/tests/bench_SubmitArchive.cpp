@@ -68,16 +68,19 @@ void fillDatabase(const QString &file, const QDateTime &now)
     }
     for (int patient = 1; patient <= kPatients; ++patient) {
         CPatientAdd buffer;
-        StorePatientAdd(conn, patient, buffer, [](CPatientAdd &row) {
-            row.szBirthDay = QStringLiteral("1980/04/01");
-            row.nSex = 1;
-            row.szChiefComplaint = QStringLiteral("0010000000");
-            row.nSmokingHistory = 0;
-            row.nMedicalHistory = 0;
-            row.nMissingToothNum = 2;
-            row.nKolmDiagnosis = 2;
-            row.nPerioSurgeryTreatment = 0;
-        }, now);
+        StorePatientAdd(
+            conn, patient, buffer,
+            [](CPatientAdd &row) {
+                row.szBirthDay = QStringLiteral("1980/04/01");
+                row.nSex = 1;
+                row.szChiefComplaint = QStringLiteral("0010000000");
+                row.nSmokingHistory = 0;
+                row.nMedicalHistory = 0;
+                row.nMissingToothNum = 2;
+                row.nKolmDiagnosis = 2;
+                row.nPerioSurgeryTreatment = 0;
+            },
+            now);
     }
 }
 
@@ -138,8 +141,7 @@ int main(int argc, char *argv[])
     std::sort(times.begin(), times.end());
     std::printf("%d builds of the archive of %d cases with %d examinations each (database %lld bytes):\n"
                 "median %.1f ms, fastest %.1f ms, slowest %.1f ms\n",
-        builds, kPatients, kExaminations, QFileInfo(file).size(), times[times.size() / 2], times.front(),
-        times.back());
+        builds, kPatients, kExaminations, QFileInfo(file).size(), times[times.size() / 2], times.front(), times.back());
     delete window;
     return 0;
 }

@@ -285,8 +285,9 @@ private slots:
         QTest::mouseClick(tab->CmdVersionUp, Qt::LeftButton);
         QCOMPARE(messages(), QStringList {QStringLiteral("未入力|入力項目に空欄があります。入力してください。")});
         QCOMPARE(m_ended, 0);
-        const QByteArray expected = encodeCp932(QStringLiteral("会員番号      ： 654321\r\n病院名        ： 翠嶺歯科\r\n"
-                                                               "担当者名      ：山田\r\n担当者のE-mail：\r\n"));
+        const QByteArray expected
+            = encodeCp932(QStringLiteral("会員番号      ： 654321\r\n病院名        ： 翠嶺歯科\r\n"
+                                         "担当者名      ：山田\r\n担当者のE-mail：\r\n"));
         QCOMPARE(readFile(m_folder->file(QStringLiteral("\\Info.txt"))), expected);
         QMap<qint32, QStringList> rows = tImageRows();
         QCOMPARE(rows.keys(), QList<qint32> {0});
@@ -387,12 +388,12 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("proposed") << QString() << QString();
         QTest::newRow("changed") << QStringLiteral("mine.MDB") << QString();
-        QTest::newRow("the database itself")
-            << QStringLiteral("Kolm-DB-123456.MDB") << QStringLiteral("指定エラー|コピー元とコピー先が同じです。処理を中止します。");
-        QTest::newRow("up a folder") << QStringLiteral("../x")
-                                     << QStringLiteral("指定エラー|バックアップデータを保存するファイル名を正しく入力してください。");
-        QTest::newRow("empty") << QStringLiteral(" ")
-                               << QStringLiteral("指定エラー|バックアップデータを保存するファイル名を正しく入力してください。");
+        QTest::newRow("the database itself") << QStringLiteral(
+            "Kolm-DB-123456.MDB") << QStringLiteral("指定エラー|コピー元とコピー先が同じです。処理を中止します。");
+        QTest::newRow("up a folder") << QStringLiteral(
+            "../x") << QStringLiteral("指定エラー|バックアップデータを保存するファイル名を正しく入力してください。");
+        QTest::newRow("empty") << QStringLiteral(
+            " ") << QStringLiteral("指定エラー|バックアップデータを保存するファイル名を正しく入力してください。");
     }
 
     void backup()
@@ -433,11 +434,15 @@ private slots:
             << QStringLiteral("database") << QStringLiteral("指定エラー|復元元と復元先が同じです。処理を中止します。");
         QTest::newRow("this minute's safety copy")
             << QStringLiteral("safety")
-            << QStringLiteral("再実行|復元元とバックアップが同じです。処理を中止します。\r\n\r\n１分以上経過後に再度実行してください。");
+            << QStringLiteral(
+                   "再実行|"
+                   "復元元とバックアップが同じです。処理を中止します。\r\n\r\n１分以上経過後に再度実行してください。");
         QTest::newRow("missing") << QStringLiteral("missing")
                                  << QStringLiteral("指定エラー|復元元のファイルが見つかりません。処理を中止します。");
         QTest::newRow("no database")
-            << QStringLiteral("text") << QStringLiteral("ファイルエラー|選択されたファイルはデータベースとして使用できません。処理を中止します。");
+            << QStringLiteral("text")
+            << QStringLiteral(
+                   "ファイルエラー|選択されたファイルはデータベースとして使用できません。処理を中止します。");
         QTest::newRow("safety copy fails") << QStringLiteral("failing") << QString();
     }
 
@@ -465,7 +470,8 @@ private slots:
             chosen = joinPath(backupFolder, QStringLiteral("notes.MDB"));
             writeFile(chosen, "not a database");
         } else if (source == QStringLiteral("failing")) {
-            setDatabaseFileProbe([](DatabaseFileStage, const QString &) { throw DbError(28, QStringLiteral("disk full")); });
+            setDatabaseFileProbe(
+                [](DatabaseFileStage, const QString &) { throw DbError(28, QStringLiteral("disk full")); });
         }
         DFrmImport *w = openTool(0, 3);
         DataTab *tab = DataTab::of(*w);
@@ -556,12 +562,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("full-width") << QStringLiteral("６５４３２１") << QString();
-        QTest::newRow("five digits") << QStringLiteral("65432") << QStringLiteral("エラー|会員番号を正しく入力してください。");
-        QTest::newRow("seven digits") << QStringLiteral("6543210") << QStringLiteral("エラー|会員番号を正しく入力してください。");
-        QTest::newRow("a path") << QStringLiteral("../654") << QStringLiteral("エラー|会員番号を正しく入力してください。");
+        QTest::newRow("five digits") << QStringLiteral("65432")
+                                     << QStringLiteral("エラー|会員番号を正しく入力してください。");
+        QTest::newRow("seven digits") << QStringLiteral("6543210")
+                                      << QStringLiteral("エラー|会員番号を正しく入力してください。");
+        QTest::newRow("a path") << QStringLiteral("../654")
+                                << QStringLiteral("エラー|会員番号を正しく入力してください。");
         QTest::newRow("current") << QStringLiteral("123456")
                                  << QStringLiteral("エラー|変更後の会員番号フォルダが存在するため変更できません。");
-        QTest::newRow("empty") << QStringLiteral("  ") << QStringLiteral("未入力|会員番号が未入力です。入力してください。");
+        QTest::newRow("empty") << QStringLiteral("  ")
+                               << QStringLiteral("未入力|会員番号が未入力です。入力してください。");
     }
 
     void memberNumber()
@@ -583,8 +593,9 @@ private slots:
             return;
         }
         QCOMPARE(tab->TxtKNoTo->text(), QStringLiteral("654321"));
-        QCOMPARE(messages(), QStringList {QStringLiteral("完了|会員番号の変更が完了しました。\r\n\r\n"
-                                                         "プログラムを終了しますので、プログラムを再起動してください。")});
+        QCOMPARE(messages(),
+            QStringList {QStringLiteral("完了|会員番号の変更が完了しました。\r\n\r\n"
+                                        "プログラムを終了しますので、プログラムを再起動してください。")});
         QCOMPARE(m_ended, 1);
         QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("\\123456"))));
         const QString moved = m_folder->file(QStringLiteral("\\123456_20240603_110000"));
@@ -604,7 +615,8 @@ private slots:
     // A copy that fails after the new folder was made leaves no trace of it.
     void memberNumberCopyFails()
     {
-        setDatabaseFileProbe([](DatabaseFileStage, const QString &) { throw DbError(28, QStringLiteral("disk full")); });
+        setDatabaseFileProbe(
+            [](DatabaseFileStage, const QString &) { throw DbError(28, QStringLiteral("disk full")); });
         DFrmImport *w = openTool(0, 3);
         DataTab *tab = DataTab::of(*w);
         typeInto(tab->TxtKNoTo, QStringLiteral("654321"));
