@@ -34,6 +34,15 @@ qint64 ChildProcess::pid() const
     return m_process ? m_process->processId() : 0;
 }
 
+bool ChildProcess::writeInput(const QByteArray &bytes)
+{
+    if (!m_process)
+        return false;
+    const bool written = m_process->write(bytes) == bytes.size();
+    m_process->closeWriteChannel();
+    return written;
+}
+
 bool ChildProcess::waitForEnd(int ms)
 {
     if (!m_process || m_process->state() == QProcess::NotRunning)

@@ -20,6 +20,9 @@ public:
     // False when the program could not be started.
     bool start(const QString &program, const QStringList &arguments, const QString &workingFolder = QString());
     qint64 pid() const;
+    // Hands the bytes to the program's standard input and closes it, so that
+    // a secret never appears among its arguments; false when not all went.
+    bool writeInput(const QByteArray &bytes);
     // Waits up to ms for the end; true when the program has ended.
     bool waitForEnd(int ms);
     bool running() const;

@@ -34,3 +34,8 @@ QString SiblingSqlPassword()
 {
     return setting(QStringLiteral("SiblingSqlPassword"), QStringLiteral("kqz3958wd"));
 }
+
+QString SubmitArchivePassword()
+{
+    return setting(QStringLiteral("SubmitArchivePassword"), QStringLiteral("RWV7315XN"));
+}

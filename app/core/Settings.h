@@ -9,3 +9,4 @@ QString MemberDbPassword();   // the member databases, the template and their co
 QString OldChartDbPassword(); // the older chart program's database
 QString SiblingSqlUser();     // the sibling product's SQL Server login
 QString SiblingSqlPassword();
+QString SubmitArchivePassword(); // the submission archive, as the society opens it

@@ -32,9 +32,16 @@ QLabel *label(const QString &text, const QString &font, QWidget *parent)
     return l;
 }
 
-// A member number is exactly six ASCII digits: it becomes a folder and a file
-// name, so nothing that could change a path may pass.
-bool isMemberNumber(const QString &text)
+// Member data is personal health data: only the owner may read it.
+void restrictToOwner(const QString &path, bool folder)
+{
+    QFile::setPermissions(path, folder ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+                                       : (QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
+} // namespace
+
+bool IsMemberNumber(const QString &text)
 {
     if (text.size() != 6)
         return false;
@@ -45,14 +52,10 @@ bool isMemberNumber(const QString &text)
     return true;
 }
 
-// Member data is personal health data: only the owner may read it.
-void restrictToOwner(const QString &path, bool folder)
+void ShowMemberNumberError()
 {
-    QFile::setPermissions(path, folder ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
-                                       : (QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    platform::msgBox(QStringLiteral("会員番号を正しく入力してください。"), platform::vbExclamation, QStringLiteral("エラー"));
 }
-
-} // namespace
 
 DFrmSplash::DFrmSplash(QWidget *parent)
     : QDialog(parent)
@@ -193,8 +196,9 @@ void DFrmSplash::CmdOK_Click()
         refuse(QStringLiteral("未入力です。入力してください。"), QStringLiteral("未入力"));
         return;
     }
-    if (!isMemberNumber(number)) {
-        refuse(QStringLiteral("会員番号を正しく入力してください。"), QStringLiteral("エラー"));
+    if (!IsMemberNumber(number)) {
+        ShowMemberNumberError();
+        TxtKolmCode->setFocus();
         return;
     }
     WriteAccessLog(number);

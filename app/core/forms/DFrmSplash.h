@@ -12,6 +12,12 @@ namespace platform {
 class DbError;
 } // namespace platform
 
+// A member number is exactly six ASCII digits: it names a folder, a file and
+// an archive, so nothing that could change a path may pass.
+bool IsMemberNumber(const QString &text);
+// The sign-in's message for a number that breaks that rule.
+void ShowMemberNumberError();
+
 // The message of a start that cannot prepare the member database; the caller
 // then ends the program.
 void ShowStartupDbError(const platform::DbError &error);

@@ -218,4 +218,10 @@ private:
     QPointer<QLineEdit> m_pendingFocusCheck;
     bool runPendingFocusCheck();
     bool m_closing = false;
+
+    // ---- For the tabs of other files ---------------------------------------------
+public:
+    // The close button's question on changed questionnaire answers, for a
+    // handler that ends the program: false when the window is to stay.
+    bool AskSaveQuestionnaire();
 };

@@ -2,11 +2,13 @@
 
 #include "DFrmImport.h"
 #include "DFrmInput.h"
+#include "ToolTabs.h"
 
 #include <QApplication>
 
 void InstallToolWindow()
 {
+    InstallToolTabs();
     DFrmInput::showToolWindow = [](int nTabNo) {
         auto *window = new DFrmImport;
         window->gnTabNo = qint16(nTabNo);

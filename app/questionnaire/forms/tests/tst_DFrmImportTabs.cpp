@@ -1,0 +1,632 @@
+#include "ToolWindowTesting.h"
+
+#include "AccessBackend.h"
+#include "CImage.h"
+#include "CPatientTable.h"
+#include "ColorfulButton.h"
+#include "DatabaseChecks.h"
+#include "DatabaseFiles.h"
+#include "Process.h"
+#include "RecordIds.h"
+#include "TImageFixture.h"
+#include "TextFile.h"
+#include "ToolTabs.h"
+
+#include <QFileDialog>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabBar>
+
+using namespace platform;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (executable)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// Runs the system's archiver with the password on its input; its exit code.
+int sevenZip(const QStringList &arguments, const QByteArray &input, QByteArray *output = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("7za"), arguments);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        return -100;
+    if (output)
+        *output = p.readAllStandardOutput();
+    return p.exitCode();
+}
+
+} // namespace
+
+class tst_DFrmImportTabs : public QObject, public ToolWindowFixture
+{
+    Q_OBJECT
+
+    int m_ended = 0;
+
+    void clickTab(DFrmImport *w, int tab)
+    {
+        QTest::mouseClick(w->SSTabTool->tabBar(), Qt::LeftButton, {}, w->SSTabTool->tabBar()->tabRect(tab).center());
+        QCOMPARE(w->SSTabTool->currentIndex(), tab);
+    }
+
+    void addPatient(qint32 id)
+    {
+        auto conn = openDb();
+        conn->execute(QStringLiteral("INSERT INTO TPatient (ID) VALUES (?)"), {id});
+    }
+
+    void storeComplete(qint32 id)
+    {
+        storeRow(id, [](CPatientAdd &row) {
+            row.szBirthDay = QStringLiteral("1980/04/01");
+            row.nSex = 1;
+            row.szChiefComplaint = QStringLiteral("0010000000");
+            row.nSmokingHistory = 0;
+            row.nMedicalHistory = 0;
+            row.nMissingToothNum = 2;
+            row.nKolmDiagnosis = 2;
+            row.nPerioSurgeryTreatment = 0;
+        });
+    }
+
+    QString archiveName(const QString &letter = QStringLiteral("S")) const
+    {
+        return letter + QStringLiteral("_123456_") + m_clock->current.toString(QStringLiteral("yyyyMMdd_HHmm_"))
+            + QStringLiteral("Kolm-DB");
+    }
+    QString outputFolder() const { return m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE"); }
+
+    QString storedCategory() const
+    {
+        auto conn = openDb();
+        auto rs = conn->openRecordset(QStringLiteral("SELECT * FROM TClinicCode WHERE ID=0"));
+        return rs->eof() ? QStringLiteral("<none>")
+                         : rs->value(QStringLiteral("ClinicCode")).toString() + QLatin1Char('/')
+                + rs->value(QStringLiteral("ClinicCodeSub")).toString();
+    }
+
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const MessageBoxRequest &r : m_prompt->shown)
+            texts << r.title + QLatin1Char('|') + r.text;
+        return texts;
+    }
+
+private slots:
+    void initTestCase() { prepare(); }
+    void init()
+    {
+        setUp();
+        InstallToolTabs();
+        InitClinicCode(); // the member's row, as start-up makes it
+        gClinicCode->szClinicCode = kMember;
+        m_ended = 0;
+        setEndProcessHandler([this](int) { ++m_ended; });
+    }
+    void cleanup()
+    {
+        setEndProcessHandler(nullptr);
+        setDatabaseFileProbe(nullptr);
+        tearDown();
+    }
+
+    // ---- Submission archive ----------------------------------------------------------
+
+    void archiveNoCategory()
+    {
+        addPatient(1);
+        DFrmImport *w = openTool(0, 1);
+        SubmitTab *tab = SubmitTab::of(*w);
+        QCOMPARE(tab->TxtClinicCode->text(), kMember);
+        QCOMPARE(tab->LblUploadKolmDB->text(), m_db);
+        QVERIFY(tab->LblUploadKolmDBName->text().isEmpty());
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdUploadKolmDB, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList {QStringLiteral("未指定|区分が指定されていません。")});
+        QVERIFY(!QFile::exists(joinPath(gDataFolder, QStringLiteral("Log_Error.txt"))));
+        QVERIFY(!QFileInfo::exists(outputFolder()));
+    }
+
+    // The category is stored at once; a number that is no member number is not.
+    void archiveCategory()
+    {
+        DFrmImport *w = openTool(0, 1);
+        SubmitTab *tab = SubmitTab::of(*w);
+        typeInto(tab->TxtClinicCode, QStringLiteral(" 12345 "));
+        QTest::mouseClick(tab->OptSyubetu[1], Qt::LeftButton);
+        QCOMPARE(storedCategory(), QStringLiteral("123456/N"));
+        QCOMPARE(tab->TxtClinicCode->text(), QStringLiteral("12345"));
+        QVERIFY(tab->LblUploadKolmDBName->text().isEmpty());
+        typeInto(tab->TxtClinicCode, QStringLiteral("  123456 "));
+        QTest::mouseClick(tab->OptSyubetu[2], Qt::LeftButton);
+        QCOMPARE(storedCategory(), QStringLiteral("123456/H"));
+        QCOMPARE(tab->TxtClinicCode->text(), kMember);
+        QCOMPARE(tab->LblUploadKolmDBName->text(), joinPath(outputFolder(), archiveName(QStringLiteral("H")) + ".zip"));
+        QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Reopened on the stored row.
+        gClinicCode = std::make_unique<CClinicCode>();
+        InitClinicCode();
+        w = openTool(0, 1);
+        tab = SubmitTab::of(*w);
+        QVERIFY(tab->OptSyubetu[2]->isChecked());
+        QVERIFY(!tab->OptSyubetu[0]->isChecked() && !tab->OptSyubetu[1]->isChecked());
+        // Each visit of the tab renews the time in the name.
+        m_clock->current = m_clock->current.addSecs(60);
+        clickTab(w, 3);
+        clickTab(w, 1);
+        QCOMPARE(tab->LblUploadKolmDBName->text(), joinPath(outputFolder(), archiveName(QStringLiteral("H")) + ".zip"));
+    }
+
+    // Case 1 complete, case 2 without answers, the samples never checked.
+    void archiveCheckLog()
+    {
+        addPatient(1);
+        addPatient(2);
+        storeComplete(1);
+        gClinicCode->szClinicCodeSub = QStringLiteral("S");
+        DFrmImport *w = openTool(0, 1);
+        SubmitTab *tab = SubmitTab::of(*w);
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdUploadKolmDB, Qt::LeftButton);
+        const QString log = joinPath(gDataFolder, QStringLiteral("Log_Error.txt"));
+        QCOMPARE(readFile(log), encodeCp932(QStringLiteral("患者番号:2  追加情報が入力されていません。\r\n")));
+        QCOMPARE(m_opened, QList<QUrl> {QUrl::fromLocalFile(log)});
+        QVERIFY(m_prompt->shown.isEmpty());
+        QVERIFY(!QFileInfo::exists(outputFolder()));
+        QVERIFY(tab->CmdUploadKolmDB->isEnabled());
+        QCOMPARE(gConnState.open, qint16(0));
+    }
+
+    void archiveBuild()
+    {
+        addPatient(1);
+        storeComplete(1);
+        gClinicCode->szClinicCodeSub = QStringLiteral("S");
+        DFrmImport *w = openTool(0, 1);
+        SubmitTab *tab = SubmitTab::of(*w);
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdUploadKolmDB, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList {QStringLiteral("完了|ファイル作成が完了しました。")});
+        const QString zip = joinPath(outputFolder(), archiveName() + ".zip");
+        const QString copy = joinPath(gDataFolder, archiveName() + ".MDB");
+        QVERIFY(QFile::exists(zip));
+        QCOMPARE(QFile::permissions(copy),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QDir(outputFolder()).entryList(QDir::Files | QDir::Hidden), QStringList {archiveName() + ".zip"});
+        // The log is rewritten empty when every case is complete.
+        QCOMPARE(readFile(joinPath(gDataFolder, QStringLiteral("Log_Error.txt"))), QByteArray());
+
+        QByteArray listing;
+        QCOMPARE(sevenZip({QStringLiteral("l"), QStringLiteral("-slt"), zip}, QByteArray(), &listing), 0);
+        QVERIFY(listing.contains("Method = AES-256"));
+        QVERIFY(listing.contains("Path = " + QFile::encodeName(archiveName() + ".MDB")));
+        QCOMPARE(sevenZip({QStringLiteral("t"), zip}, "RWV7315XN\n"), 0);
+        QVERIFY(sevenZip({QStringLiteral("t"), zip}, "RWV7315XM\n") != 0);
+        QTemporaryDir out;
+        QCOMPARE(sevenZip({QStringLiteral("x"), QStringLiteral("-o") + out.path(), zip}, "RWV7315XN\n"), 0);
+        QCOMPARE(readFile(joinPath(out.path(), archiveName() + ".MDB")), readFile(copy));
+        QVERIFY(tab->CmdUploadKolmDB->isEnabled() && w->CmdEnd->isEnabled() && w->CmdLogKolmDB->isEnabled());
+    }
+
+    void archiveRefusesNumber()
+    {
+        addPatient(1);
+        storeComplete(1);
+        gClinicCode->szClinicCodeSub = QStringLiteral("S");
+        DFrmImport *w = openTool(0, 1);
+        SubmitTab *tab = SubmitTab::of(*w);
+        typeInto(tab->TxtClinicCode, QStringLiteral("../x"));
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdUploadKolmDB, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList {QStringLiteral("エラー|会員番号を正しく入力してください。")});
+        QVERIFY(!QFileInfo::exists(outputFolder()));
+    }
+
+    void archiveFailingArchiver_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("fails") << QByteArray("#!/bin/sh\nexit 2\n");
+        QTest::newRow("writes nothing") << QByteArray("#!/bin/sh\nexit 0\n");
+        QTest::newRow("writes, then fails") << QByteArray("#!/bin/sh\nfor a; do last=\"$prev\"; prev=\"$a\"; done\n"
+                                                          "echo half > \"$last\"\nexit 1\n");
+    }
+
+    // A same-minute archive is replaced only by a finished one.
+    void archiveFailingArchiver()
+    {
+        QFETCH(QByteArray, script);
+        writeFile(m_folder->file(QStringLiteral("\\7za")), script, true);
+        gClinicCode->szClinicCodeSub = QStringLiteral("S");
+        QDir().mkpath(outputFolder());
+        const QString zip = joinPath(outputFolder(), archiveName() + ".zip");
+        writeFile(zip, "earlier");
+        DFrmImport *w = openTool(0, 1);
+        m_prompt->shown.clear();
+        QTest::mouseClick(SubmitTab::of(*w)->CmdUploadKolmDB, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList {QStringLiteral("エラー|ファイル作成ができませんでした。")});
+        QCOMPARE(readFile(zip), QByteArray("earlier"));
+        QCOMPARE(QDir(outputFolder()).entryList(QDir::Files | QDir::Hidden), QStringList {archiveName() + ".zip"});
+        QVERIFY(QFile::exists(joinPath(gDataFolder, archiveName() + ".MDB")));
+    }
+
+    // ---- Version-up launcher and contact data ------------------------------------------
+
+    void contactData()
+    {
+        DFrmImport *w = openTool(0, 6);
+        // The start tab runs no tab change: the boxes come with the first visit.
+        clickTab(w, 1);
+        typeInto(SubmitTab::of(*w)->TxtClinicCode, QStringLiteral(" 654321"));
+        clickTab(w, 6);
+        VersionUpTab *tab = VersionUpTab::of(*w);
+        QVERIFY(tab->TxtClinic->text().isEmpty());
+        typeInto(tab->TxtClinic, QStringLiteral(" 翠嶺歯科"));
+        typeInto(tab->TxtTanto, QStringLiteral("山田"));
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdVersionUp, Qt::LeftButton);
+        QCOMPARE(messages(), QStringList {QStringLiteral("未入力|入力項目に空欄があります。入力してください。")});
+        QCOMPARE(m_ended, 0);
+        const QByteArray expected
+            = encodeCp932(QStringLiteral("会員番号      ： 654321\r\n病院名        ： 翠嶺歯科\r\n"
+                                         "担当者名      ：山田\r\n担当者のE-mail：\r\n"));
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("\\Info.txt"))), expected);
+        QMap<qint32, QStringList> rows = tImageRows();
+        QCOMPARE(rows.keys(), QList<qint32> {0});
+        QCOMPARE(tImageColumn(rows[0], QStringLiteral("ImgPath1")), QStringLiteral(" 翠嶺歯科"));
+        QCOMPARE(tImageColumn(rows[0], QStringLiteral("ImgPath3")), QString());
+
+        // Closing on the tab stores the boxes; the next visit shows them.
+        typeInto(tab->TxtMail, QStringLiteral("a@b.jp"));
+        QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+        rows = tImageRows();
+        QCOMPARE(rows.keys(), QList<qint32> {0});
+        QCOMPARE(tImageColumn(rows[0], QStringLiteral("ImgPath3")), QStringLiteral("a@b.jp"));
+        QVERIFY(readFile(m_folder->file(QStringLiteral("\\Info.txt"))).endsWith("a@b.jp\r\n"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w = openTool(0, 1);
+        clickTab(w, 6);
+        QCOMPARE(VersionUpTab::of(*w)->TxtMail->text(), QStringLiteral("a@b.jp"));
+    }
+
+    void versionUp_data()
+    {
+        QTest::addColumn<bool>("updater");
+        QTest::newRow("updater there") << true;
+        QTest::newRow("no updater yet") << false;
+    }
+
+    void versionUp()
+    {
+        QFETCH(bool, updater);
+        const QString marker = m_folder->file(QStringLiteral("\\started"));
+        if (updater)
+            writeFile(m_folder->file(QStringLiteral("\\DVKolmDBVerUp")),
+                "#!/bin/sh\ntouch \"" + QFile::encodeName(marker) + "\"\n", true);
+        DFrmImport *w = openTool(0, 1);
+        clickTab(w, 6);
+        VersionUpTab *tab = VersionUpTab::of(*w);
+        typeInto(tab->TxtClinic, QStringLiteral("clinic"));
+        typeInto(tab->TxtTanto, QStringLiteral("tanto"));
+        typeInto(tab->TxtMail, QStringLiteral("mail"));
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdVersionUp, Qt::LeftButton);
+        QCOMPARE(m_ended, updater ? 1 : 0);
+        if (updater) {
+            QVERIFY(m_prompt->shown.isEmpty());
+            QTRY_VERIFY(QFile::exists(marker));
+        } else {
+            QCOMPARE(m_prompt->shown.size(), 1);
+            QCOMPARE(m_prompt->last().title, QStringLiteral("起動エラー"));
+            QVERIFY(w->isVisible());
+        }
+        QCOMPARE(tImageColumn(tImageRows()[0], QStringLiteral("ImgPath2")), QStringLiteral("tanto"));
+    }
+
+    void versionUpQuestionnaire_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("not saved") << QList<int> {vbNo} << true;
+        QTest::newRow("save declined at its check") << QList<int> {vbYes, vbNo} << false;
+    }
+
+    // Answers of the questionnaire not yet saved are asked about before the program ends.
+    void versionUpQuestionnaire()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, ended);
+        writeFile(m_folder->file(QStringLiteral("\\DVKolmDBVerUp")), "#!/bin/sh\n", true);
+        DFrmImport *w = openTool(5);
+        typeInto(w->TxtHeight, QStringLiteral("170"));
+        clickTab(w, 6);
+        VersionUpTab *tab = VersionUpTab::of(*w);
+        typeInto(tab->TxtClinic, QStringLiteral("clinic"));
+        typeInto(tab->TxtTanto, QStringLiteral("tanto"));
+        typeInto(tab->TxtMail, QStringLiteral("mail"));
+        m_prompt->shown.clear();
+        m_prompt->answers.append(answers);
+        QTest::mouseClick(tab->CmdVersionUp, Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.first().text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+        QCOMPARE(m_ended, ended ? 1 : 0);
+        QVERIFY(w->isVisible());
+    }
+
+    // ---- Data management ---------------------------------------------------------------
+
+    void dataLoad()
+    {
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        QCOMPARE(tab->TxtKNoFrom->text(), kMember);
+        QVERIFY(tab->TxtKNoTo->text().isEmpty());
+        QCOMPARE(tab->LblPathBackUp->text(), gDataFolder);
+        QCOMPARE(tab->TxtFile->text(), QStringLiteral("Kolm-DB-123456_20240603_1100.MDB"));
+    }
+
+    void backup_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("proposed") << QString() << QString();
+        QTest::newRow("changed") << QStringLiteral("mine.MDB") << QString();
+        QTest::newRow("the database itself") << QStringLiteral(
+            "Kolm-DB-123456.MDB") << QStringLiteral("指定エラー|コピー元とコピー先が同じです。処理を中止します。");
+        QTest::newRow("up a folder") << QStringLiteral(
+            "../x") << QStringLiteral("指定エラー|バックアップデータを保存するファイル名を正しく入力してください。");
+        QTest::newRow("empty") << QStringLiteral(
+            " ") << QStringLiteral("指定エラー|バックアップデータを保存するファイル名を正しく入力してください。");
+    }
+
+    void backup()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, refusal);
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        if (!name.isEmpty())
+            tab->TxtFile->setText(name);
+        const QString target = joinPath(gDataFolder, tab->TxtFile->text());
+        const QStringList before = QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QByteArray database = readFile(m_db);
+        m_prompt->shown.clear();
+        // Twice in the same minute: the second copy replaces the first.
+        for (int i = 0; i < 2; ++i)
+            QTest::mouseClick(tab->CmdBackUp, Qt::LeftButton);
+        QCOMPARE(readFile(m_db), database);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(messages(), QStringList({refusal, refusal}));
+            QVERIFY(tab->LblResultBackUp->text().isEmpty());
+            QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+            return;
+        }
+        QVERIFY(m_prompt->shown.isEmpty());
+        QCOMPARE(tab->LblResultBackUp->text(), QStringLiteral("バックアップ結果"));
+        QCOMPARE(tab->LblSrcBackUp->text(), QStringLiteral("コピー元：") + m_db);
+        QCOMPARE(tab->LblDesBackUp->text(), QStringLiteral("コピー先：") + target);
+        QCOMPARE(integrityCheck(target), QStringLiteral("ok"));
+    }
+
+    void restore_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("backup") << QStringLiteral("backup") << QString();
+        QTest::newRow("the database itself")
+            << QStringLiteral("database") << QStringLiteral("指定エラー|復元元と復元先が同じです。処理を中止します。");
+        QTest::newRow("this minute's safety copy")
+            << QStringLiteral("safety")
+            << QStringLiteral(
+                   "再実行|"
+                   "復元元とバックアップが同じです。処理を中止します。\r\n\r\n１分以上経過後に再度実行してください。");
+        QTest::newRow("missing") << QStringLiteral("missing")
+                                 << QStringLiteral("指定エラー|復元元のファイルが見つかりません。処理を中止します。");
+        QTest::newRow("no database")
+            << QStringLiteral("text")
+            << QStringLiteral(
+                   "ファイルエラー|選択されたファイルはデータベースとして使用できません。処理を中止します。");
+        QTest::newRow("safety copy fails") << QStringLiteral("failing") << QString();
+    }
+
+    void restore()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, refusal);
+        const QString backupFolder = m_folder->file(QStringLiteral("\\backups"));
+        QDir().mkpath(backupFolder);
+        const QString backup = joinPath(backupFolder, QStringLiteral("Kolm-DB-123456_20240101_0900.MDB"));
+        QVERIFY(CopyDatabase(m_db, backup));
+        addPatient(7); // the database moves on after the backup
+        const QByteArray database = readFile(m_db);
+        const QStringList rows = everyRow(m_db);
+        const QString safety = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100.MDB"));
+        QString chosen = backup;
+        if (source == QStringLiteral("database")) {
+            chosen = m_db;
+        } else if (source == QStringLiteral("safety")) {
+            QVERIFY(QFile::copy(backup, safety));
+            chosen = safety;
+        } else if (source == QStringLiteral("missing")) {
+            chosen = joinPath(backupFolder, QStringLiteral("gone.MDB"));
+        } else if (source == QStringLiteral("text")) {
+            chosen = joinPath(backupFolder, QStringLiteral("notes.MDB"));
+            writeFile(chosen, "not a database");
+        } else if (source == QStringLiteral("failing")) {
+            setDatabaseFileProbe(
+                [](DatabaseFileStage, const QString &) { throw DbError(28, QStringLiteral("disk full")); });
+        }
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        if (source == QStringLiteral("missing")) {
+            tab->LblPathRestore->setText(chosen); // chosen, then removed
+        } else {
+            m_prompt->dialogScripts << [chosen](QDialog &dialog) {
+                static_cast<QFileDialog &>(dialog).selectFile(chosen);
+                return int(QDialog::Accepted);
+            };
+            QTest::mouseClick(tab->CmdPathRestore, Qt::LeftButton);
+            QCOMPARE(tab->LblPathRestore->text(), chosen);
+        }
+        m_prompt->shown.clear();
+        m_prompt->answers << vbYes;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.first().title, QStringLiteral("復元確認"));
+        m_prompt->shown.removeFirst();
+        if (source != QStringLiteral("backup")) {
+            if (!refusal.isEmpty())
+                QCOMPARE(messages(), QStringList {refusal});
+            QCOMPARE(readFile(m_db), database);
+            QVERIFY(QFile::exists(safety) == (source == QStringLiteral("safety")));
+            QVERIFY(tab->LblDesRestoreBackup->text().isEmpty());
+            return;
+        }
+        QVERIFY(m_prompt->shown.isEmpty());
+        QCOMPARE(everyRow(safety), rows);
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
+        auto conn = openDb();
+        QVERIFY(conn->openRecordset(QStringLiteral("SELECT ID FROM TPatient WHERE ID=7"))->eof());
+        QCOMPARE(tab->LblResultRestore->text(), QStringLiteral("復元結果"));
+        QCOMPARE(tab->LblSrcRestore->text(), QStringLiteral("復元元：") + backup);
+        QCOMPARE(tab->LblDesRestore->text(), QStringLiteral("復元先：") + m_db);
+        QCOMPARE(tab->LblDesRestoreBackup->text(), QStringLiteral("復元先バックアップ：") + safety);
+    }
+
+    // A member database of the Windows program is restored as it stands and
+    // taken over at the next start.
+    void restoreAccess()
+    {
+        // The take-over builds the new file from the template beside the program.
+        const QString templateFile = m_folder->file(QStringLiteral("\\Kolm-DB_ORG.MDB"));
+        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), templateFile));
+        QFile::setPermissions(templateFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        gOrgDataSource = DbConnection::dataSourceText(templateFile);
+        const QString ours = m_folder->file(QStringLiteral("\\ours.MDB"));
+        QVERIFY(QFile::copy(m_db, ours));
+        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(ours, {QStringLiteral("INSERT INTO TPatient (ID) VALUES (7)")}));
+        const QString access = m_folder->file(QStringLiteral("\\windows.MDB"));
+        makeAccessStandIn(ours, access);
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        tab->LblPathRestore->setText(access);
+        m_prompt->answers << vbYes;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        QCOMPARE(tab->LblResultRestore->text(), QStringLiteral("復元結果"));
+        QVERIFY(isAccessFile(m_db));
+        const bool takenOver = TakeOverAccessFile();
+        QVERIFY2(takenOver, qPrintable(messages().join(QLatin1Char('\n'))));
+        QVERIFY(!isAccessFile(m_db));
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
+        auto conn = openDb();
+        QVERIFY(!conn->openRecordset(QStringLiteral("SELECT ID FROM TPatient WHERE ID=7"))->eof());
+    }
+
+    // Refused this minute, the same restore works a minute later.
+    void restoreNextMinute()
+    {
+        const QString safety = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100.MDB"));
+        QVERIFY(CopyDatabase(m_db, safety));
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        tab->LblPathRestore->setText(safety);
+        m_prompt->answers << vbYes;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        QVERIFY(tab->LblResultRestore->text().isEmpty());
+        m_clock->current = m_clock->current.addSecs(60);
+        m_prompt->answers << vbYes;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        QCOMPARE(tab->LblResultRestore->text(), QStringLiteral("復元結果"));
+        QVERIFY(QFile::exists(joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1101.MDB"))));
+    }
+
+    void memberNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("full-width") << QStringLiteral("６５４３２１") << QString();
+        QTest::newRow("five digits") << QStringLiteral("65432")
+                                     << QStringLiteral("エラー|会員番号を正しく入力してください。");
+        QTest::newRow("seven digits") << QStringLiteral("6543210")
+                                      << QStringLiteral("エラー|会員番号を正しく入力してください。");
+        QTest::newRow("a path") << QStringLiteral("../654")
+                                << QStringLiteral("エラー|会員番号を正しく入力してください。");
+        QTest::newRow("current") << QStringLiteral("123456")
+                                 << QStringLiteral("エラー|変更後の会員番号フォルダが存在するため変更できません。");
+        QTest::newRow("empty") << QStringLiteral("  ")
+                               << QStringLiteral("未入力|会員番号が未入力です。入力してください。");
+    }
+
+    void memberNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        writeFile(joinPath(gDataFolder, QStringLiteral("Kolm.INI")), "BackUpPath=/x\r\n");
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        typeInto(tab->TxtKNoTo, typed);
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdConvKNo, Qt::LeftButton);
+        const QString newFolder = m_folder->file(QStringLiteral("\\654321"));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(messages(), QStringList {refusal});
+            QCOMPARE(m_ended, 0);
+            QVERIFY(QFile::exists(m_db));
+            QVERIFY(!QFileInfo::exists(newFolder));
+            return;
+        }
+        QCOMPARE(tab->TxtKNoTo->text(), QStringLiteral("654321"));
+        QCOMPARE(messages(),
+            QStringList {QStringLiteral("完了|会員番号の変更が完了しました。\r\n\r\n"
+                                        "プログラムを終了しますので、プログラムを再起動してください。")});
+        QCOMPARE(m_ended, 1);
+        QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("\\123456"))));
+        const QString moved = m_folder->file(QStringLiteral("\\123456_20240603_110000"));
+        QVERIFY(QFile::exists(joinPath(moved, QStringLiteral("Kolm-DB-123456.MDB"))));
+        QVERIFY(QFile::exists(joinPath(moved, QStringLiteral("Kolm.INI"))));
+        QCOMPARE(QDir(newFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList {QStringLiteral("Kolm-DB-654321.MDB")});
+        auto conn = std::make_unique<DbConnection>();
+        conn->setConnectionString(jetConnectionText(joinPath(newFolder, QStringLiteral("Kolm-DB-654321.MDB"))));
+        conn->open();
+        QCOMPARE(conn->openRecordset(QStringLiteral("SELECT * FROM TClinicCode WHERE ID=0"))
+                     ->value(QStringLiteral("ClinicCode"))
+                     .toString(),
+            QStringLiteral("654321"));
+    }
+
+    // A copy that fails after the new folder was made leaves no trace of it.
+    void memberNumberCopyFails()
+    {
+        setDatabaseFileProbe(
+            [](DatabaseFileStage, const QString &) { throw DbError(28, QStringLiteral("disk full")); });
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        typeInto(tab->TxtKNoTo, QStringLiteral("654321"));
+        QTest::mouseClick(tab->CmdConvKNo, Qt::LeftButton);
+        QCOMPARE(m_ended, 0);
+        QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("\\654321"))));
+        QVERIFY(QFile::exists(m_db));
+        QCOMPARE(gDataFolder, m_folder->file(QStringLiteral("\\123456")));
+    }
+};
+
+QTEST_MAIN(tst_DFrmImportTabs)
+#include "tst_DFrmImportTabs.moc"
