@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 namespace siblingtest {
 
 inline QString quoted(const QString &text)
@@ -72,7 +75,9 @@ inline QString statusRow(int patient, const QString &date, int stage)
 }
 
 // Puts the stand-in made of `rows` at `file` into the sibling slot as `kind`.
-inline bool useSibling(const QString &folder, int kind, const QStringList &rows)
+// `wrap`, when set, may put an engine of its own around the catalogue's.
+inline bool useSibling(const QString &folder, int kind, const QStringList &rows,
+    const std::function<std::shared_ptr<platform::DbBackend>(std::shared_ptr<platform::DbBackend>)> &wrap = {})
 {
     const QString source = folder + QStringLiteral("/sibling-source.db");
     QFile::remove(source);
@@ -87,8 +92,9 @@ inline bool useSibling(const QString &folder, int kind, const QStringList &rows)
         return true;
     }
     auto conn = std::make_shared<platform::DbConnection>();
-    conn->adopt(platform::OdbcBackend::connect(
-        QStringLiteral("Driver={%1};Database=%2;NoCreat=1;").arg(sqliteOdbcDriver(), source)));
+    std::shared_ptr<platform::DbBackend> backend = platform::OdbcBackend::connect(
+        QStringLiteral("Driver={%1};Database=%2;NoCreat=1;").arg(sqliteOdbcDriver(), source));
+    conn->adopt(wrap ? wrap(backend) : backend);
     gLinkConn = conn;
     // Held open as a kept connection would be, so each counted open uses it.
     gLinkConnState = DbSlotState {1, 1, 0};

@@ -56,6 +56,48 @@ QString memberExam(int id, int patient, const QString &date, int row, int stage,
         .arg(stage);
 }
 
+// Passes everything on and notes each statement's text and bound values.
+class RecordingBackend : public DbBackend
+{
+public:
+    explicit RecordingBackend(std::shared_ptr<DbBackend> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    QList<std::pair<QString, QVariantList>> statements;
+
+    void close() override { m_inner->close(); }
+    RowSet query(const QString &sql, const QVariantList &params, const QString &table) override
+    {
+        statements.append({sql, params});
+        return m_inner->query(sql, params, table);
+    }
+    int execute(const QString &sql, const QVariantList &params) override
+    {
+        statements.append({sql, params});
+        return m_inner->execute(sql, params);
+    }
+    QVariant insertRow(const QString &table, const QStringList &columns, const QVariantList &values) override
+    {
+        return m_inner->insertRow(table, columns, values);
+    }
+    void updateRow(const QString &table, const QVariant &key, const QStringList &columns,
+        const QVariantList &values) override
+    {
+        m_inner->updateRow(table, key, columns, values);
+    }
+    void deleteRow(const QString &table, const QVariant &key) override { m_inner->deleteRow(table, key); }
+    QStringList tableNames() override { return m_inner->tableNames(); }
+    QList<ColumnInfo> columns(const QString &table) override { return m_inner->columns(table); }
+    bool readOnly() const override { return m_inner->readOnly(); }
+    void beginTransaction() override { m_inner->beginTransaction(); }
+    void commitTransaction() override { m_inner->commitTransaction(); }
+    void rollbackTransaction() override { m_inner->rollbackTransaction(); }
+
+private:
+    std::shared_ptr<DbBackend> m_inner;
+};
+
 } // namespace
 
 class tst_SiblingImport : public QObject
@@ -262,6 +304,40 @@ private slots:
         QCOMPARE(GetLinkTreatMGID(7, QDate(2024, 3, 1)), 4);
         QCOMPARE(GetLinkTreatMGID(7, QDate(2024, 2, 5)), 0);
         QCOMPARE(gLinkConnState.count, qint16(0));
+    }
+
+    void boundValues_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("catalogue 2") << 2;
+        QTest::newRow("catalogue 3") << 3;
+    }
+
+    // The chart number, ids and dates reach the sibling's queries only as bound values.
+    void boundValues()
+    {
+        QFETCH(int, kind);
+        std::shared_ptr<RecordingBackend> recorder;
+        QVERIFY(useSibling(m_folder->path(), kind,
+            siblingRows() << patientRow(9, QStringLiteral("7'; --"), QStringLiteral("'引用'"), QStringLiteral("NULL"),
+                                 QStringLiteral("1")),
+            [&](std::shared_ptr<DbBackend> inner) {
+                recorder = std::make_shared<RecordingBackend>(std::move(inner));
+                return recorder;
+            }));
+        QCOMPARE(FindLinkPatient(QStringLiteral("7'; --")).id, 9);
+        QCOMPARE(ListLinkExamDates(7).size(), 3);
+        ImportLinkPatient(7, 3, {QDate(2024, 1, 10)}, {});
+        QVERIFY(recorder->statements.size() >= 5);
+        bool sawChartNo = false;
+        for (const auto &[sql, params] : recorder->statements) {
+            QVERIFY2(!sql.contains(QLatin1Char('\'')) && !sql.contains(QStringLiteral("2024"))
+                    && !sql.contains(QLatin1Char('7')),
+                qPrintable(sql));
+            QVERIFY(!params.isEmpty());
+            sawChartNo = sawChartNo || params.contains(QStringLiteral("7'; --"));
+        }
+        QVERIFY(sawChartNo);
     }
 
     void copy_data() { addKinds(); }
