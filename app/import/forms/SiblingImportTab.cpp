@@ -53,7 +53,6 @@ QLabel *valueLabel(QWidget *parent)
     auto *label = fixedLabel(QString(), parent);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
-    label->setMinimumWidth(220);
     return label;
 }
 
