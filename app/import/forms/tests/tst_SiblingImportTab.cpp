@@ -3,7 +3,12 @@
 #include "../../tests/SiblingStandIn.h"
 
 #include "ADODBMain.h"
+#include "CCharge.h"
 #include "CClinicCode.h"
+#include "CExamData.h"
+#include "CSubExam.h"
+#include "DFrmInput.h"
+#include "EntryState.h"
 #include "CNextAutoNumber.h"
 #include "CPatient.h"
 #include "CPatientAdd.h"
@@ -482,6 +487,61 @@ private slots:
         QCOMPARE(examsOf(3), expected);
         QCOMPARE(gConnState.open, qint16(0));
         QCOMPARE(gLinkConnState.count, qint16(0));
+    }
+
+    // Back on the entry window, the case shows the imported examinations with their stages.
+    void entryWindowShowsTheImport()
+    {
+        // A new case row, made whole by the import.
+        execute(QStringLiteral("DELETE FROM TPatient WHERE ID=3"));
+        execute(QStringLiteral("DELETE FROM TExamData WHERE ID=2"));
+        QVERIFY(openTab(2));
+        type(QStringLiteral("12"));
+        clickItem(m_tab->LstDV3, 0);
+        clickItem(m_tab->LstDV3, 1);
+        pick(m_tab->CmbOutNo, 2);
+        QTest::mouseClick(m_tab->CmdImport, Qt::LeftButton);
+        QCOMPARE(m_prompt->last().text, QStringLiteral("インポートが完了しました。"));
+        QTest::mouseClick(m_window->CmdEnd, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_window);
+
+        gCharge = std::make_unique<CCharge>();
+        for (auto &buffer : gExamData)
+            buffer = std::make_unique<CExamData>();
+        for (auto &kind : gSubExam)
+            kind = std::make_unique<CSubExam>();
+        CreateToothPositions();
+        gFirstLoad = 0;
+        gChargeId = 0;
+        // The start-up offer of the other import has been answered.
+        gClinicCode->szClinicName = QStringLiteral("1");
+        QPointer<DFrmInput> entry = new DFrmInput;
+        entry->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(entry));
+        int three = -1;
+        for (int i = 0; i < entry->CmbOutNo->count(); ++i) {
+            if (entry->CmbOutNo->itemData(i).toInt() == 3)
+                three = i;
+        }
+        pick(entry->CmbOutNo, three);
+        QStringList shown;
+        for (int i = 0; i < entry->CmbEntry->count(); ++i)
+            shown << entry->CmbEntry->itemText(i);
+        QCOMPARE(shown, QStringList({"2024/01/10  初診時", "2024/02/05  "}));
+        QCOMPARE(entry->TxtInNo->text(), QStringLiteral("12"));
+        QCOMPARE(entry->CmbStage->currentText(), QStringLiteral("初診時"));
+        pick(entry->CmbEntry, 1);
+        QCOMPARE(entry->TxtD->text(), QStringLiteral("05"));
+        QCOMPARE(m_prompt->last().text, QStringLiteral("インポートが完了しました。"));
+        entry->close();
+        delete entry;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gCharge.reset();
+        for (auto &buffer : gExamData)
+            buffer.reset();
+        for (auto &kind : gSubExam)
+            kind.reset();
     }
 
     // A row the member database refuses half-way: nothing changes, and the user is told.
