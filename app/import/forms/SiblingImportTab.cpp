@@ -25,8 +25,6 @@
 
 using platform::DbError;
 
-std::function<void(const QDate &)> SiblingImportTab::afterDateForTests;
-
 namespace {
 
 const char *const kTabProperty = "siblingImportTab";
@@ -379,7 +377,7 @@ void SiblingImportTab::CmdImport_Click()
     {
         BusyCursor busy;
         try {
-            ImportLinkPatient(lLinkPatientID, target, dates, [] { UpgradeExamData(); }, afterDateForTests);
+            ImportLinkPatient(lLinkPatientID, target, dates, [] { UpgradeExamData(); });
         } catch (const DbError &error) {
             failure = error.description;
         }

@@ -61,9 +61,6 @@ public:
     // The case number the right column shows, -1 for none.
     qint32 shownOutNo() const { return m_shownOutNo; }
 
-    // Runs after each date is written, inside the import's transaction (tests).
-    static std::function<void(const QDate &)> afterDateForTests;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -251,7 +251,6 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DFrmImport::tabHooks = {};
         DFrmImport::showEntryWindow = nullptr;
-        SiblingImportTab::afterDateForTests = nullptr;
         resetSlots();
         gLinkDataSource.clear();
         gPatient.reset();
