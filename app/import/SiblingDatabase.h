@@ -4,6 +4,7 @@
 // through the sibling slot of the connection manager (gLinkConn, gLinkDbKind).
 
 #include <QDateTime>
+#include <QVariant>
 #include <QString>
 
 // Kinds of the sibling database (gLinkDbKind).
@@ -26,3 +27,26 @@ QString SiblingStampColumn(qint16 kind);
 
 // Access files cannot be written here; only the SQL Server kinds can.
 bool SiblingDbWritable(qint16 kind);
+
+// The sibling slot's counted open for one piece of work and its close on every
+// path; not open when no sibling product is configured.
+class SiblingDbWork
+{
+public:
+    SiblingDbWork();
+    ~SiblingDbWork();
+    SiblingDbWork(const SiblingDbWork &) = delete;
+    SiblingDbWork &operator=(const SiblingDbWork &) = delete;
+    bool isOpen() const { return m_open; }
+
+private:
+    bool m_open = false;
+};
+
+// A date or date text of the sibling database (BirthDay is text in some of its
+// versions and a date in others) as a date; invalid when it is none.
+QDate SiblingDateOf(const QVariant &value);
+
+// The bounds of one calendar day, for matching stored dates by their date part
+// whatever time of day they carry: from the day's start, before the next's.
+QVariantList DayBounds(const QDate &day);

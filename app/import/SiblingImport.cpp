@@ -1,0 +1,391 @@
+#include "SiblingImport.h"
+
+#include "ADODBMain.h"
+#include "Clock.h"
+#include "Common.h"
+#include "CPatient.h"
+#include "Database.h"
+#include "RecordIds.h"
+#include "SiblingDatabase.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+using platform::CursorType;
+using platform::DbError;
+using platform::LockType;
+
+namespace {
+
+struct Era
+{
+    QDate start;
+    const char16_t *name;
+};
+
+// Qt has no Japanese calendar: the eras from their first day.
+const std::array<Era, 5> kEras = {{
+    {QDate(2019, 5, 1), u"令和"},
+    {QDate(1989, 1, 8), u"平成"},
+    {QDate(1926, 12, 25), u"昭和"},
+    {QDate(1912, 7, 30), u"大正"},
+    {QDate(1868, 10, 23), u"明治"},
+}};
+
+QDateTime today()
+{
+    return QDateTime(platform::clock().now().date(), QTime(0, 0));
+}
+
+// A sibling row of an examination, read before anything is written.
+struct CopiedRow
+{
+    qint32 row = 0;
+    QVariantMap values;
+};
+
+struct CopiedDate
+{
+    QDate day;
+    qint32 stage = 0;
+    QList<CopiedRow> rows;
+};
+
+// The columns copied as they are, with how each is stored: 'i' a number,
+// 't' a text, 'd' a date and time.
+const std::array<std::pair<const char *, char>, 11> kCopiedColumns = {{
+    {"Examination", 'i'},
+    {"SubExam", 'i'},
+    {"Data1", 't'},
+    {"Data2", 't'},
+    {"Data3", 't'},
+    {"Data4", 't'},
+    {"Bui", 't'},
+    {"PocketFree", 'i'},
+    {"StartTime", 'd'},
+    {"EndTime", 'd'},
+    {"IsPrinted", 'i'},
+}};
+
+// A sibling value as this program stores it; invalid when it is Null or does
+// not convert, so the column keeps its default.
+QVariant storedValue(const QVariant &value, char kind)
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    switch (kind) {
+    case 'i': {
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? -1 : 0;
+        bool ok = false;
+        const qint64 number = value.toString().trimmed().toLongLong(&ok);
+        if (!ok) {
+            const double real = value.toDouble(&ok);
+            return ok ? QVariant(qint64(std::llround(real))) : QVariant();
+        }
+        return number;
+    }
+    case 'd': {
+        const QDateTime dt = platform::fromDbDate(value);
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    default:
+        return value.toString();
+    }
+}
+
+std::optional<qint64> numberOf(const QVariant &value)
+{
+    const QVariant stored = storedValue(value, 'i');
+    if (!stored.isValid())
+        return std::nullopt;
+    return stored.toLongLong();
+}
+
+void writePatient(qint32 target, const QVariantMap &sibling)
+{
+    auto rs = gConn->openRecordset(
+        QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {target}, CursorType::Dynamic, LockType::Pessimistic);
+    // Only what the sibling has a value for replaces what is there.
+    QList<std::pair<QString, QVariant>> fields;
+    for (const char *column : {"KalteNumber", "Ruby", "Name"}) {
+        const QVariant value = sibling.value(QLatin1String(column));
+        if (!value.isNull() && value.isValid())
+            fields.append({QLatin1String(column), value.toString()});
+    }
+    const QVariant birth = sibling.value(QStringLiteral("BirthDay"));
+    const QDate birthDay = SiblingDateOf(birth);
+    if (birthDay.isValid())
+        fields.append({QStringLiteral("BirthDay"), birthDay.toString(QStringLiteral("yyyy/MM/dd"))});
+    else if (!birth.isNull() && birth.toString().trimmed().isEmpty())
+        fields.append({QStringLiteral("BirthDay"), QString()});
+    if (const auto sex = numberOf(sibling.value(QStringLiteral("Sex"))); sex && *sex >= -32768 && *sex <= 32767)
+        fields.append({QStringLiteral("Sex"), qint16(*sex)});
+    fields.append({QStringLiteral("UpDate"), today()});
+
+    if (rs->eof()) {
+        CPatient patient;
+        patient.ClearBuffer();
+        patient.ID = target;
+        rs->addNew();
+        patient.RecSetPut(*rs);
+    }
+    for (const auto &[column, value] : fields)
+        rs->setValue(column, value);
+    rs->update();
+    rs->close();
+}
+
+void replaceDate(qint32 target, const CopiedDate &date)
+{
+    gConn->execute(QStringLiteral("DELETE FROM TExamData WHERE PatientID=? AND ExamDate>=? AND ExamDate<?"),
+        QVariantList {target} + DayBounds(date.day));
+    if (date.rows.isEmpty())
+        return;
+    const QString comment = GetCommentText(date.stage);
+    auto rs = gConn->openRecordset(
+        QStringLiteral("SELECT * FROM TExamData WHERE ID=?"), {-1}, CursorType::Dynamic, LockType::Pessimistic);
+    for (const CopiedRow &row : date.rows) {
+        const qint32 id = GetNextId(QStringLiteral("TExamData"));
+        rs->addNew();
+        rs->setValue(QStringLiteral("ID"), id);
+        rs->setValue(QStringLiteral("PatientID"), target);
+        // The day only: the entry window finds an examination by its date.
+        rs->setValue(QStringLiteral("ExamDate"), QDateTime(date.day, QTime(0, 0)));
+        rs->setValue(QStringLiteral("Row"), row.row);
+        for (const auto &[column, kind] : kCopiedColumns) {
+            const QVariant value = storedValue(row.values.value(QLatin1String(column)), kind);
+            if (value.isValid())
+                rs->setValue(QLatin1String(column), value);
+        }
+        rs->setValue(QStringLiteral("ChargeID"), 1);
+        rs->setValue(QStringLiteral("CommentID"), date.stage);
+        rs->setValue(QStringLiteral("Comment"), comment);
+        rs->setValue(QStringLiteral("UpDate"), today());
+        rs->update();
+    }
+    rs->close();
+}
+
+// Keeps the member database pinned open for the length of one import.
+class PinnedMainDb
+{
+public:
+    PinnedMainDb() { OpenMainDBKeep(); }
+    ~PinnedMainDb() { CloseMainDBAll(); }
+    PinnedMainDb(const PinnedMainDb &) = delete;
+    PinnedMainDb &operator=(const PinnedMainDb &) = delete;
+};
+
+} // namespace
+
+// ---- Display texts ----------------------------------------------------------------
+
+QString SexText(const QVariant &code)
+{
+    const auto value = numberOf(code);
+    if (!value)
+        return QString();
+    switch (*value) {
+    case 0:
+        return QStringLiteral("未設定");
+    case 1:
+        return QStringLiteral("男");
+    case 2:
+        return QStringLiteral("女");
+    default:
+        return QString();
+    }
+}
+
+QString EraDateText(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    for (const Era &era : kEras) {
+        if (date >= era.start) {
+            const int year = date.year() - era.start.year() + 1;
+            return QString::fromUtf16(era.name) + QStringLiteral("%1年%2月%3日")
+                                                      .arg(year, 2, 10, QLatin1Char('0'))
+                                                      .arg(date.month(), 2, 10, QLatin1Char('0'))
+                                                      .arg(date.day(), 2, 10, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
+QString BirthText(const QDate &birthDay)
+{
+    const QString era = EraDateText(birthDay);
+    if (era.isEmpty())
+        return QString();
+    return era + QStringLiteral("  ") + QString::number(CalcAge(birthDay)) + QStringLiteral("歳");
+}
+
+QString ExamDateListText(const ExamDateEntry &entry)
+{
+    return entry.date.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("  ") + GetCommentText(entry.stage);
+}
+
+qint32 ImportedRow(const QVariant &subExam, const QVariant &row)
+{
+    const auto kind = numberOf(subExam);
+    const auto number = numberOf(row);
+    if (!kind || !number)
+        return -1;
+    if (*kind != 1 && *kind != 2 && *kind != 3 && *kind != 13)
+        return -1;
+    if (*number > 10)
+        return -1;
+    if (*number > 8)
+        return qint32(*number);
+    switch (*kind) {
+    case 2:
+        return 0;
+    case 1:
+        return 1;
+    case 13:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+// ---- The sibling side ----------------------------------------------------------------
+
+SiblingPatient FindLinkPatient(const QString &kalteNo)
+{
+    SiblingPatient found;
+    SiblingDbWork link;
+    if (!link.isOpen())
+        return found;
+    auto rs = gLinkConn->openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE KalteNumber=?"),
+        {kalteNo.isNull() ? QStringLiteral("") : kalteNo});
+    if (!rs->eof()) {
+        const auto id = numberOf(rs->value(QStringLiteral("ID")));
+        if (id) {
+            found.id = qint32(*id);
+            found.name = NullToEmpty(rs->value(QStringLiteral("Name")));
+            found.sex = rs->value(QStringLiteral("Sex"));
+            found.birthDay = rs->value(QStringLiteral("BirthDay"));
+        }
+    }
+    rs->close();
+    return found;
+}
+
+QList<ExamDateEntry> ListLinkExamDates(qint32 siblingId)
+{
+    QList<ExamDateEntry> dates;
+    if (siblingId == -1)
+        return dates;
+    SiblingDbWork link;
+    if (!link.isOpen())
+        return dates;
+    auto rs = gLinkConn->openRecordset(
+        QStringLiteral("SELECT ExamDate FROM TExamData WHERE PatientID=? GROUP BY ExamDate ORDER BY ExamDate"),
+        {siblingId});
+    // Stored times of day would part one day's rows: one entry per day.
+    for (; !rs->eof(); rs->moveNext()) {
+        const QDate day = SiblingDateOf(rs->value(QStringLiteral("ExamDate")));
+        if (day.isValid() && (dates.isEmpty() || dates.last().date != day))
+            dates.append({day, 0});
+    }
+    rs->close();
+    for (ExamDateEntry &entry : dates)
+        entry.stage = GetLinkTreatMGID(siblingId, entry.date);
+    return dates;
+}
+
+qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day)
+{
+    SiblingDbWork link;
+    if (!link.isOpen())
+        return 0;
+    // The day is matched in here, not in the query: the engines behind the
+    // sibling slot compare dates each in its own way.
+    auto rs = gLinkConn->openRecordset(
+        QStringLiteral("SELECT ExamDate, TreatMGID FROM TExamStatus WHERE PatientID=?"), {siblingId});
+    qint32 stage = 0;
+    for (; !rs->eof(); rs->moveNext()) {
+        if (SiblingDateOf(rs->value(QStringLiteral("ExamDate"))) == day) {
+            stage = qint32(numberOf(rs->value(QStringLiteral("TreatMGID"))).value_or(0));
+            break;
+        }
+    }
+    rs->close();
+    return stage;
+}
+
+// ---- The member side ------------------------------------------------------------------
+
+QList<ExamDateEntry> ListOutExamDates(qint32 patientNo)
+{
+    QList<ExamDateEntry> dates;
+    MainDbWork work;
+    if (!work.isOpen())
+        return dates;
+    auto rs = gConn->openRecordset(QStringLiteral("SELECT ExamDate, CommentID FROM TExamData WHERE PatientID=? "
+                                                  "GROUP BY ExamDate, CommentID ORDER BY ExamDate"),
+        {patientNo});
+    for (; !rs->eof(); rs->moveNext()) {
+        dates.append({platform::fromDbDate(rs->value(QStringLiteral("ExamDate"))).date(),
+            qint32(numberOf(rs->value(QStringLiteral("CommentID"))).value_or(0))});
+    }
+    rs->close();
+    return dates;
+}
+
+void ImportLinkPatient(qint32 siblingId, qint32 target, const QList<QDate> &dates,
+    const std::function<void()> &finish, const std::function<void(const QDate &)> &afterDate)
+{
+    // Everything of the sibling first, so that nothing is deleted before its
+    // replacement is in hand.
+    QVariantMap patient;
+    QList<CopiedDate> copied;
+    {
+        SiblingDbWork link;
+        if (!link.isOpen())
+            return;
+        auto rs = gLinkConn->openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {siblingId});
+        if (!rs->eof()) {
+            for (const char *column : {"KalteNumber", "Ruby", "Name", "BirthDay", "Sex"})
+                patient.insert(QLatin1String(column), rs->value(QLatin1String(column)));
+        }
+        rs->close();
+        for (const QDate &day : dates) {
+            CopiedDate date {day, GetLinkTreatMGID(siblingId, day), {}};
+            auto exams = gLinkConn->openRecordset(
+                QStringLiteral("SELECT * FROM TExamData WHERE PatientID=? ORDER BY ExamDate"), {siblingId});
+            for (; !exams->eof(); exams->moveNext()) {
+                if (SiblingDateOf(exams->value(QStringLiteral("ExamDate"))) != day)
+                    continue;
+                const qint32 row = ImportedRow(exams->value(QStringLiteral("SubExam")), exams->value(QStringLiteral("Row")));
+                if (row < 0)
+                    continue;
+                CopiedRow copiedRow {row, {}};
+                for (const auto &column : kCopiedColumns)
+                    copiedRow.values.insert(QLatin1String(column.first), exams->value(QLatin1String(column.first)));
+                date.rows.append(copiedRow);
+            }
+            exams->close();
+            copied.append(date);
+        }
+    }
+
+    PinnedMainDb pinned;
+    if (!gConn || !gConn->isOpen())
+        throw DbError(platform::DbErrNotOpen, QStringLiteral("オブジェクトが閉じている場合は、操作は許可されません。"));
+    platform::DbTransaction transaction(*gConn);
+    if (!patient.isEmpty())
+        writePatient(target, patient);
+    for (const CopiedDate &date : copied) {
+        replaceDate(target, date);
+        if (afterDate)
+            afterDate(date.day);
+    }
+    if (finish)
+        finish();
+    transaction.commit();
+}

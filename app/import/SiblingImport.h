@@ -1,0 +1,68 @@
+#pragma once
+
+// Bringing one patient of the sibling product over: the lookups that the
+// import tab shows, and the copy of the patient and chosen dates into a case
+// of the member database. Reads go through the sibling slot, writes through
+// the member slot; database errors reach the caller as platform::DbError.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+// The sibling patient found for a chart number.
+struct SiblingPatient
+{
+    qint32 id = -1; // TPatient.ID, -1 when none was found
+    QString name;
+    QVariant sex;
+    QVariant birthDay;
+};
+
+// One examination date of a patient with its stage code (0 none).
+struct ExamDateEntry
+{
+    QDate date;
+    qint32 stage = 0;
+};
+
+// ---- Display texts ----------------------------------------------------------------
+
+// "未設定", "男", "女" for 0, 1, 2; nothing for any other value or none.
+QString SexText(const QVariant &code);
+// The date by the Japanese eras as "gggee年mm月dd日" (平成02年04月01日); empty
+// for a date before the first of them or an invalid one.
+QString EraDateText(const QDate &date);
+// The era date, two blanks, the age and "歳"; empty for no valid date.
+QString BirthText(const QDate &birthDay);
+// "yyyy/mm/dd", two blanks and the member database's text of the stage.
+QString ExamDateListText(const ExamDateEntry &entry);
+
+// ---- The sibling side ----------------------------------------------------------------
+
+// The first sibling patient whose chart number is the text as typed.
+SiblingPatient FindLinkPatient(const QString &kalteNo);
+// The patient's examination dates, one per calendar day, oldest first.
+QList<ExamDateEntry> ListLinkExamDates(qint32 siblingId);
+// The sibling's stage of the patient's examination on that day; 0 when none.
+qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day);
+
+// ---- The member side ------------------------------------------------------------------
+
+// The case's examination dates with their stages, as stored.
+QList<ExamDateEntry> ListOutExamDates(qint32 patientNo);
+
+// Copies the sibling patient into case `target` and, for each date, replaces
+// the case's examinations of that day by the sibling's rows of that day.
+// Everything is read from the sibling first; then the writes and `finish`
+// (the examination upgrade) run in one transaction on the member database,
+// kept whole or not at all. `afterDate`, when set, runs after each date is
+// written, inside the transaction. Throws DbError; nothing is changed then.
+void ImportLinkPatient(qint32 siblingId, qint32 target, const QList<QDate> &dates,
+    const std::function<void()> &finish, const std::function<void(const QDate &)> &afterDate = {});
+
+// The row an examination row of the sibling takes in this program, or -1 when
+// it is not copied.
+qint32 ImportedRow(const QVariant &subExam, const QVariant &row);
