@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "ColorfulButton.h"
 #include "Common.h"
+#include "DFrmBackup.h"
 #include "DFrmImport.h"
 #include "DFrmSplash.h"
 #include "DVMain.h"
@@ -29,7 +30,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 // The open dialog has the user pick a folder by confirming this name in it.
-const QString kDummyFileName = QStringLiteral("バックアップフォルダ");
 
 QLabel *label(const QString &name, const QString &text, QWidget *parent)
 {
@@ -191,25 +191,9 @@ void DataTab::WriteBackUpPath()
 
 void DataTab::CmdPathBackUp_Click()
 {
-    ComDlg->setAcceptMode(QFileDialog::AcceptOpen);
-    ComDlg->setFileMode(QFileDialog::AnyFile);
-    ComDlg->setNameFilter(QStringLiteral("すべてのファイル (*.*)"));
-    ComDlg->selectFile(BackupFolder.isEmpty() ? kDummyFileName : platform::joinPath(BackupFolder, kDummyFileName));
-    if (platform::execDialog(*ComDlg) != QDialog::Accepted)
-        return; // a cancel changes nothing
-    const QString chosen = ComDlg->selectedFiles().value(0);
-    const int cut = chosen.lastIndexOf(QLatin1Char('/'));
-    if (cut >= 0) {
-        const QString folder = cut == 0 ? QStringLiteral("/") : chosen.left(cut);
-        if (!FitsSettingsFile(folder)) {
-            platform::msgBox(QStringLiteral("選択されたフォルダ名には保存できない文字が含まれています。"
-                                            "別のフォルダを指定してください。"),
-                platform::vbOKOnly | platform::vbCritical, QStringLiteral("フォルダ指定"));
-            return;
-        }
-        BackupFolder = folder;
-        LblPathBackUp->setText(BackupFolder);
-    }
+    if (!PickBackupFolder(*ComDlg, BackupFolder))
+        return;
+    LblPathBackUp->setText(BackupFolder);
     WriteBackUpPath();
 }
 

@@ -136,30 +136,37 @@ void DFrmBackup::Form_Load()
     QApplication::restoreOverrideCursor();
 }
 
+bool PickBackupFolder(QFileDialog &dialog, QString &folder)
+{
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("すべてのファイル (*.*)"));
+    dialog.selectFile(folder.isEmpty() ? kDummyFileName : platform::joinPath(folder, kDummyFileName));
+    if (platform::execDialog(dialog) != QDialog::Accepted)
+        return false; // a cancel changes nothing
+    const QString chosen = dialog.selectedFiles().value(0);
+    const int cut = chosen.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0)
+        return false;
+    // A name straight under the root keeps the root as its folder.
+    const QString picked = cut == 0 ? QStringLiteral("/") : chosen.left(cut);
+    if (!FitsSettingsFile(picked)) {
+        // Refused like a cancel: the earlier choice stays, in the window and in the file.
+        platform::msgBox(QStringLiteral("選択されたフォルダ名には保存できない文字が含まれています。"
+                                        "別のフォルダを指定してください。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("フォルダ指定"));
+        return false;
+    }
+    folder = picked;
+    return true;
+}
+
 void DFrmBackup::CmdPathBackUp_Click()
 {
-    ComDlg->setAcceptMode(QFileDialog::AcceptOpen);
-    ComDlg->setFileMode(QFileDialog::AnyFile);
-    ComDlg->setNameFilter(QStringLiteral("すべてのファイル (*.*)"));
-    ComDlg->selectFile(BackupFolder.isEmpty() ? kDummyFileName : platform::joinPath(BackupFolder, kDummyFileName));
-    if (platform::execDialog(*ComDlg) != QDialog::Accepted)
-        return; // a cancel changes nothing
-    const QString chosen = ComDlg->selectedFiles().value(0);
-    const int cut = chosen.lastIndexOf(QLatin1Char('/'));
-    if (cut >= 0) {
-        // A name straight under the root keeps the root as its folder.
-        const QString folder = cut == 0 ? QStringLiteral("/") : chosen.left(cut);
-        if (!FitsSettingsFile(folder)) {
-            // Refused like a cancel: the earlier choice stays, in the window and in the file.
-            platform::msgBox(QStringLiteral("選択されたフォルダ名には保存できない文字が含まれています。"
-                                            "別のフォルダを指定してください。"),
-                platform::vbOKOnly | platform::vbCritical, QStringLiteral("フォルダ指定"));
-            return;
-        }
-        BackupFolder = folder;
-        LblPathBackUp->setText(BackupFolder);
-        showTarget();
-    }
+    if (!PickBackupFolder(*ComDlg, BackupFolder))
+        return;
+    LblPathBackUp->setText(BackupFolder);
+    showTarget();
     WriteBackupPath();
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QFileDialog;
+class QString;
 class QLabel;
 class QPushButton;
 
@@ -49,3 +50,9 @@ protected:
 private:
     void showTarget();
 };
+
+// The backup folder's choice, shared by the backup dialog and the data tab: the
+// folder dialog opens on the current folder; a folder the settings file cannot
+// name is refused with a message. True when the user chose a folder (now in
+// folder); a cancel or a refusal leaves it as it was.
+bool PickBackupFolder(QFileDialog &dialog, QString &folder);
