@@ -10,6 +10,7 @@
 #include "FakeSound.h"
 #include "Fonts.h"
 #include "MemberDbFixture.h"
+#include "SheetCanvas.h"
 #include "SheetPicture.h"
 
 #include <QComboBox>
@@ -266,6 +267,56 @@ private slots:
         w->VScrPic->setSliderPosition(max / 3);
         QCOMPARE(w->PicDraw->y(), -(max / 3));
         w->VScrPic->setSliderDown(false);
+    }
+
+    // The preview stacks the present stages without gaps: stages 1 and 4 at
+    // 0 and 64 mm, each in a 2-pixel frame.
+    void previewBlocks_data()
+    {
+        QTest::addColumn<int>("frameHeight");
+        QTest::newRow("frame shorter than the surface") << 640;
+        QTest::newRow("frame taller than the surface") << 2400;
+    }
+    void previewBlocks()
+    {
+        QFETCH(int, frameHeight);
+        DFrmChartDR *w = openChart(-1);
+        w->tStage = charttest::withSlots({0, 3});
+        w->PicFrame->setFixedHeight(frameHeight);
+        auto canvas = std::make_unique<RecordingCanvas>();
+        canvas->devicePixelsPerMm = 96.0 / 25.4;
+        canvas->area = QSizeF(190.5, 412.75);
+        RecordingCanvas &recording = *canvas;
+        w->PicDraw->setCanvas(std::move(canvas));
+        w->DrawDataSheetView();
+        QList<float> tops;
+        for (const RecordingCanvas::Operation &op : recording.ofKind(RecordingCanvas::Operation::Box)) {
+            if (op.drawWidth == 2 && op.x1 == 0.0f)
+                tops << op.y1;
+        }
+        QCOMPARE(tops, (QList<float> {0.0f, 64.0f}));
+        QCOMPARE(w->VScrPic->maximum(), std::max(0, w->PicDraw->height() - frameHeight));
+        // The drawing target is the printer again.
+        QVERIFY(&gCanvas() != &recording);
+    }
+
+    // Each page with the sample case, for a person to look at.
+    void screenshots()
+    {
+        DFrmChartDR *w = openChart(98);
+        for (int page = 0; page < 3; ++page) {
+            w->SSTab1->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            const QImage shot = w->grab().toImage();
+            QVERIFY(!shot.isNull());
+            if (page == 2)
+                QVERIFY(!isBlank(w->PicDraw->image()));
+            const QString path = QCoreApplication::applicationDirPath()
+                + QStringLiteral("/DFrmChartDR-page%1.png").arg(page + 1);
+            QVERIFY(shot.save(path));
+        }
+        QCOMPARE(w->LblOutNo->text(), QStringLiteral("98"));
+        QCOMPARE(w->LstEntry->count(), 4);
     }
 
     void chartButton_data()
