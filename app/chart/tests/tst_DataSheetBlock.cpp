@@ -143,6 +143,26 @@ private slots:
         QVERIFY(midline);
     }
 
+    // In wide positions the fitted size passes 9: the depth prints at 9,
+    // without fitting.
+    void pocketSizeCapped()
+    {
+        ExamValues ppd, none {};
+        ppd.fill(ExamNoValue);
+        ppd[2] = 5;
+        DrawPocketRows(0, 0, 24, 14, ppd, none, none, true);
+        QVERIFY(FitFontSize(8, 7, QStringLiteral("5")) > 9.0);
+        const QList<Op> texts = m_canvas->texts();
+        bool found = false;
+        for (const Op &op : texts) {
+            if (op.text == QStringLiteral("5")) {
+                QCOMPARE(op.fontSize, 9.0f);
+                found = true;
+            }
+        }
+        QVERIFY(found);
+    }
+
     // The top-left position of a cell shows its quadrant's first site.
     void topLeftSite_data()
     {
