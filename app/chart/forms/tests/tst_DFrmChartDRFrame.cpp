@@ -54,6 +54,23 @@ class tst_DFrmChartDRFrame : public QObject
     QPointer<DFrmChartDR> m_chart;
     QPointer<DFrmInput> m_entry;
 
+    // The patient's examination rows as stored, one text a row.
+    QStringList examRows(qint32 patient)
+    {
+        DbConnection conn;
+        conn.setConnectionString(MainConnectionString());
+        conn.open();
+        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM TExamData WHERE PatientID=? ORDER BY ID"), {patient});
+        QStringList rows;
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList values;
+            for (const QString &name : rs->fieldNames())
+                values << rs->value(name).toString();
+            rows << values.join(u'|');
+        }
+        return rows;
+    }
+
     // The chart window as the program opens it for the patient number.
     DFrmChartDR *openChart(qint32 patientId)
     {
@@ -347,6 +364,14 @@ private slots:
         DFrmChartDR *chart = ChartWindow();
         pick(chart->CmbOutNo, entryOf(chart->CmbOutNo, 99));
         QCOMPARE(gPatientId, 98);
+        const QStringList other = examRows(99);
+        const QStringList own = examRows(98);
+        m_entry->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_entry));
+        pick(m_entry->CmbStage, 3);
+        QTest::mouseClick(m_entry->CmdSave, Qt::LeftButton);
+        QCOMPARE(examRows(99), other);
+        QVERIFY(examRows(98) != own);
         // Pressed again: the entry window's patient is loaded in the same window.
         QTest::mouseClick(m_entry->CmdChartDR, Qt::LeftButton);
         QCOMPARE(ChartWindow(), chart);
