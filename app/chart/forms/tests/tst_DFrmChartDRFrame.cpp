@@ -336,6 +336,24 @@ private slots:
         QCOMPARE(w->LstEntry->count(), 4);
     }
 
+    // With no patient chosen on the entry window the chart keeps its case.
+    void chartButtonWithoutPatient()
+    {
+        m_entry = openEntryWindow();
+        QTest::mouseClick(m_entry->CmdChartDR, Qt::LeftButton);
+        DFrmChartDR *chart = ChartWindow();
+        QVERIFY(chart);
+        QVERIFY(chart->LblOutNo->text().isEmpty());
+        QVERIFY(isBlank(chart->PicDraw->image()));
+        pick(chart->CmbOutNo, entryOf(chart->CmbOutNo, 98));
+        m_entry->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_entry));
+        QTest::mouseClick(m_entry->CmdChartDR, Qt::LeftButton);
+        QCOMPARE(ChartWindow(), chart);
+        QCOMPARE(chart->LblOutNo->text(), QStringLiteral("98"));
+        QCOMPARE(chart->LstEntry->count(), 4);
+    }
+
     void chartButton_data()
     {
         QTest::addColumn<int>("answer");
