@@ -320,6 +320,13 @@ private slots:
     // Each page with the sample case, for a person to look at.
     void screenshots()
     {
+        // The tooth pictures the build draws, where the program keeps them.
+        QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("BMP")));
+        const QDir pictures(QStringLiteral(KOLM_PICTURE_DIR));
+        const QStringList gifs = pictures.entryList({QStringLiteral("*.gif")}, QDir::Files);
+        QVERIFY(!gifs.isEmpty());
+        for (const QString &name : gifs)
+            QVERIFY(QFile::copy(pictures.filePath(name), m_folder->file(QStringLiteral("BMP/") + name)));
         DFrmChartDR *w = openChart(98);
         for (int page = 0; page < 3; ++page) {
             w->SSTab1->setCurrentIndex(page);
