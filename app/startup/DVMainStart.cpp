@@ -1,6 +1,7 @@
 #include "DVMainStart.h"
 
 #include "ADODBMain.h"
+#include "ChartWindow.h"
 #include "Clock.h"
 #include "CPatientTable.h"
 #include "Common.h"
@@ -135,6 +136,7 @@ bool Main()
 
     InstallToolWindow();
     InstallImportTabs();
+    InstallChartWindow();
     g_entryWindow = showEntryWindow();
     return true;
 }

@@ -73,12 +73,15 @@ DFrmChartDR::DFrmChartDR(QWidget *parent)
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    buildFrame();
     layout->addWidget(SSTab1);
 
     for (int half = 0; half < 2; ++half)
         buildChartPage(half);
     SSTab1->addTab(PageChart[0], QStringLiteral("   初診時・基本治療終了時   "));
     SSTab1->addTab(PageChart[1], QStringLiteral("   ＳＰＴ移行時・最新ＳＰＴ時   "));
+    buildDataPage();
+    SSTab1->addTab(PageData, QStringLiteral("   検査データ  "));
 }
 
 DFrmChartDR::~DFrmChartDR() = default;

@@ -10,8 +10,13 @@
 
 class ChartStrip;
 class LegendLine;
+class QComboBox;
 class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollBar;
 class QTabWidget;
+class SheetPicture;
 class ToothButton;
 
 // The case chart window: two chart pages, each one half of the case (half 0
@@ -30,6 +35,16 @@ public:
     ~DFrmChartDR() override;
 
     // ---- Controls ---------------------------------------------------------------
+    QComboBox *CmbOutNo = nullptr; // case number, typing allowed
+    QLabel *LblOutNo = nullptr; // the case number chosen
+    QLabel *LblApplyNo = nullptr; // the case label of the application
+    QLabel *TxtAppName = nullptr; // applicant name, left empty
+    QListWidget *LstEntry = nullptr; // registered examinations of the case
+    QPushButton *BtnEnd = nullptr;
+    QWidget *PageData = nullptr; // the data-sheet page
+    QWidget *PicFrame = nullptr; // clips PicDraw
+    SheetPicture *PicDraw = nullptr;
+    QScrollBar *VScrPic = nullptr;
     QTabWidget *SSTab1 = nullptr;
     std::array<QWidget *, 2> PageChart {}; // the chart page of each half
 
@@ -65,6 +80,26 @@ public:
     // The four stages of the case shown, slots 0-3.
     StageRecords tStage;
 
+    // ---- Opening, closing and the case (DFrmChartDRFrame.cpp) --------------------
+    // Fills the case list and, for a patient number in it, loads that case;
+    // -1 or a number not in the list loads nothing.
+    void Form_Load(qint32 patientId);
+    // Loads and draws the case chosen in CmbOutNo, the preview included.
+    void CmbOutNo_Click();
+    // The typed case number: selects and loads the matching entry or reports
+    // that it is out of range; empty text does nothing.
+    void CmbOutNo_Validate();
+    // The voice prompt, then the window closes.
+    void BtnEnd_Click();
+    // The case on show; none before the first load.
+    ChosenCase shownCase() const { return m_case; }
+
+    // ---- Data-sheet preview (DFrmChartDRPreview.cpp) ------------------------------
+    // Sizes the surface, sets the scroll range and draws one block per
+    // present stage, stacked without gaps.
+    void DrawDataSheetView();
+    void VScrPic_Change(int value);
+
     // ---- Chart pages (DFrmChartDRHalf.cpp) ---------------------------------------
     // Draws both pages from tStage: for half 0, then half 1, the tooth
     // pictures, the grid, then the half's stages, labels and cells.
@@ -95,8 +130,17 @@ public:
     static quint32 BackColor(const QLabel *label);
     static void SetBackColor(QLabel *label, quint32 color);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void buildFrame();
+    void buildDataPage();
     void buildChartPage(int half);
+    void loadChosenCase();
+    ChosenCase m_case;
+    bool m_inValidate = false;
+
     void buildSummary(int half, QWidget *page);
 
     // The picture of a file, decoded once while the file stays as it was; a

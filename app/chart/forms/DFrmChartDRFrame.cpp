@@ -1,0 +1,204 @@
+#include "DFrmChartDR.h"
+
+#include "Color.h"
+#include "Common.h"
+#include "PlayVoice.h"
+#include "Prompt.h"
+#include "SheetPicture.h"
+#include "State.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Box);
+    return label;
+}
+
+QLabel *field(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setAutoFillBackground(true);
+    label->setPalette(QPalette(Qt::white));
+    label->setMinimumWidth(60);
+    return label;
+}
+
+// Shows the hourglass for as long as it lives.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+void DFrmChartDR::buildFrame()
+{
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("FrameCase"));
+    auto *grid = new QGridLayout(top);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    CmbOutNo = new QComboBox(top);
+    CmbOutNo->setObjectName(QStringLiteral("CmbOutNo"));
+    CmbOutNo->setEditable(true);
+    CmbOutNo->setInsertPolicy(QComboBox::NoInsert);
+    CmbOutNo->setMinimumWidth(70);
+    LblOutNo = field(QStringLiteral("LblOutNo"), top);
+    LblApplyNo = field(QStringLiteral("LblApplyNo"), top);
+    TxtAppName = field(QStringLiteral("TxtAppName"), top);
+    TxtAppName->setMinimumWidth(160);
+    LstEntry = new QListWidget(top);
+    LstEntry->setObjectName(QStringLiteral("LstEntry"));
+    LstEntry->setFixedHeight(66);
+    LstEntry->setMinimumWidth(220);
+    BtnEnd = new QPushButton(QStringLiteral("終了"), top);
+    BtnEnd->setObjectName(QStringLiteral("BtnEnd"));
+    BtnEnd->setMinimumHeight(40);
+
+    grid->addWidget(CmbOutNo, 0, 0);
+    grid->addWidget(heading(QStringLiteral("患者番号"), top), 0, 1);
+    grid->addWidget(LblOutNo, 0, 2);
+    grid->addWidget(heading(QStringLiteral("症例番号"), top), 1, 1);
+    grid->addWidget(LblApplyNo, 1, 2);
+    grid->addWidget(heading(QStringLiteral("申請者氏名"), top), 0, 3);
+    grid->addWidget(TxtAppName, 1, 3);
+    grid->addWidget(heading(QStringLiteral("登録済一覧"), top), 0, 4);
+    grid->addWidget(LstEntry, 1, 4, 2, 1);
+    grid->addWidget(BtnEnd, 0, 5, 2, 1);
+    grid->setColumnStretch(4, 1);
+    static_cast<QVBoxLayout *>(layout())->addWidget(top);
+
+    // A pick from the list loads the case; a typed number is taken when the
+    // user leaves the box.
+    connect(CmbOutNo, &QComboBox::activated, this, [this] { CmbOutNo_Click(); });
+    CmbOutNo->installEventFilter(this);
+    CmbOutNo->lineEdit()->installEventFilter(this);
+    connect(BtnEnd, &QPushButton::clicked, this, [this] { BtnEnd_Click(); });
+}
+
+bool DFrmChartDR::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == CmbOutNo || watched == CmbOutNo->lineEdit())) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // The list dropping down or another window taking the focus is no
+        // leaving of the box.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !CmbOutNo->hasFocus())
+            CmbOutNo_Validate();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DFrmChartDR::Form_Load(qint32 patientId)
+{
+    setEnabled(false);
+    PlaceFormTop(this);
+    SSTab1->setAutoFillBackground(true);
+    SSTab1->setPalette(QPalette(platform::vbColor(gFormBackColor)));
+    {
+        WaitCursor wait;
+        show();
+
+        CmbOutNo->clear();
+        for (int i = 1; i <= 30; ++i)
+            CmbOutNo->addItem(QString::number(i), i);
+        CmbOutNo->addItem(QStringLiteral("98"), 98);
+        CmbOutNo->addItem(QStringLiteral("99"), 99);
+        CmbOutNo->setCurrentIndex(-1);
+        CmbOutNo->setEditText(QString());
+
+        if (patientId != -1) {
+            const int index = CmbOutNo->findData(patientId);
+            if (index >= 0) {
+                CmbOutNo->setCurrentIndex(index);
+                CmbOutNo_Click();
+            }
+        }
+        TxtAppName->clear();
+        SSTab1->setCurrentIndex(0);
+    }
+    setEnabled(true);
+}
+
+void DFrmChartDR::CmbOutNo_Click()
+{
+    if (CmbOutNo->currentIndex() < 0)
+        return;
+    WaitCursor wait;
+    LblOutNo->setText(CmbOutNo->currentText());
+    m_case = CmbOutNo->currentData().toInt();
+    loadChosenCase();
+}
+
+void DFrmChartDR::loadChosenCase()
+{
+    try {
+        if (const auto label = ReadCasePatient(m_case))
+            LblApplyNo->setText(*label);
+        const ExamListText list = ReadExamList(m_case);
+        for (int slot = 0; slot < list.szStageCaptions.size() && slot < StageSlotCount; ++slot)
+            LblStage[slot]->setText(list.szStageCaptions[slot]);
+        LstEntry->clear();
+        LstEntry->addItems(list.szEntryLines);
+        ReadStageData(m_case, tStage);
+    } catch (const platform::DbError &) {
+        // The records hold what was read; the pages show that.
+    }
+    DrawChartHalves();
+    // The preview follows the case on show.
+    DrawDataSheetView();
+}
+
+void DFrmChartDR::CmbOutNo_Validate()
+{
+    if (m_inValidate)
+        return;
+    const QString text = CmbOutNo->currentText().trimmed();
+    if (text.isEmpty())
+        return;
+    m_inValidate = true;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    int found = -1;
+    for (int i = 0; ok && i < CmbOutNo->count(); ++i) {
+        if (CmbOutNo->itemData(i).toInt() == number) {
+            found = i;
+            break;
+        }
+    }
+    if (found >= 0) {
+        CmbOutNo->setCurrentIndex(found);
+        CmbOutNo_Click();
+    } else {
+        platform::msgBox(QStringLiteral("患者番号が範囲外です。再入力してください。"), platform::vbCritical,
+            QStringLiteral("範囲外エラー"));
+    }
+    m_inValidate = false;
+}
+
+void DFrmChartDR::BtnEnd_Click()
+{
+    setEnabled(false);
+    PlayVoice(QStringLiteral("warp.wav"));
+    close();
+}
