@@ -90,6 +90,7 @@ private slots:
     void toothGrid();
     void jawAndGridOnly_data();
     void jawAndGridOnly();
+    void failingStepsAreSkipped();
 };
 
 void tst_DataSheetRows::pocketSites_data()
@@ -359,6 +360,21 @@ void tst_DataSheetRows::jawAndGridOnly()
         }
         QCOMPARE(printer.lines().size(), 16 * 4 + 1);
     }
+}
+
+void tst_DataSheetRows::failingStepsAreSkipped()
+{
+    // Polygons and texts that fail leave the rest of the rows in place.
+    MetricCanvas printer;
+    printer.throwing = QStringList {QStringLiteral("Polygon"), QStringLiteral("Print")};
+    AsPrinter guard(printer);
+    PrintPlaqueRow(kX, kY, kW, kH, filled<32>(0), filled<32>(15), -1);
+    QCOMPARE(printer.lines().size(), 16 * (2 + 4) + 1);
+    QCOMPARE(printer.fillStyle(), int(Canvas::vbFSTransparent));
+    printer.clear();
+    PrintPocketRows(kX, kY, kW, kH, filled<192>(3), filled<192>(0), filled<192>(0), -1, 0, 0);
+    QCOMPARE(printer.lines().size(), 16 * 4 + 1);
+    QCOMPARE(printer.drawWidth(), 1);
 }
 
 QTEST_MAIN(tst_DataSheetRows)

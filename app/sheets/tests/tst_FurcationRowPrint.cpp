@@ -116,6 +116,7 @@ private slots:
     void rowFrameAndState();
     void fitBoxes_data();
     void fitBoxes();
+    void failingStepsAreSkipped();
 };
 
 void tst_FurcationRowPrint::cellByKind_data()
@@ -314,6 +315,24 @@ void tst_FurcationRowPrint::fitBoxes()
     QVERIFY(!twos.isEmpty());
     for (const Op &op : twos)
         QCOMPARE(op.fontSize == 8.0f, atEight);
+}
+
+void tst_FurcationRowPrint::failingStepsAreSkipped()
+{
+    // A printer that fails on polygons and texts still gets every cell,
+    // the frame and the midline.
+    FurcationValues values = noValues();
+    setPosition(values, 0, 1, 2);
+    FurcationKinds kinds = noKinds();
+    kinds[0] = 3;
+    MetricCanvas printer;
+    printer.throwing = QStringList {QStringLiteral("Polygon"), QStringLiteral("Print")};
+    AsPrinter guard(printer);
+    PrintFurcationRow(kX, kY, kW, kH, values, true, kinds);
+    QCOMPARE(printer.ofKind(Op::Box).size(), 17);
+    QCOMPARE(printer.lines().last().drawWidth, 5);
+    QCOMPARE(printer.drawWidth(), 1);
+    QCOMPARE(printer.fillStyle(), int(Canvas::vbFSTransparent));
 }
 
 QTEST_MAIN(tst_FurcationRowPrint)
