@@ -1,4 +1,7 @@
 #include "Automation.h"
+#include "FakePrompt.h"
+#include "PdfSaveDialog.h"
+#include "Printers.h"
 #include "TestProgramFolder.h"
 #include "TextFile.h"
 
@@ -50,6 +53,37 @@ private slots:
         QVERIFY(readTextLines(target + QStringLiteral("/LogPDF.txt"), log));
         QCOMPARE(log, (QStringList{QStringLiteral("Start"),
                                    QStringLiteral("End  nI=0 nA=0 nk=0 szKey=") + target + QLatin1Char('/') + name}));
+    }
+
+    // The PDF printer's own save dialog, filled by the helper: the PDF lands
+    // under the name the helper typed.
+    void fillsThePdfPrinterDialog()
+    {
+        TestProgramFolder folder;
+        AutomationServer server;
+        QVERIFY(server.start());
+        FakePrompt prompt;
+        QProcess helper;
+        const QString target = folder.desktop() + QStringLiteral("/Kolm-DB-SAVE");
+        const QString name = QStringLiteral("N_123456_A-1_D_20240131_0905.pdf");
+        // Shown without a modal loop of its own; the helper closes it.
+        prompt.dialogScripts.enqueue([&](QDialog &dialog) {
+            dialog.show();
+            helper.start(QStringLiteral(KOLM_BRENLOSETPDF), {target, name});
+            if (!helper.waitForStarted())
+                return int(QDialog::Rejected);
+            const bool ended = QTest::qWaitFor([&] { return helper.state() == QProcess::NotRunning; }, 20000);
+            dialog.hide();
+            if (!ended)
+                return int(QDialog::Rejected);
+            return dialog.result();
+        });
+        QVERIFY(setDefaultPrinterName(kPdfPrinterName));
+        QVERIFY(printer().printText(QStringLiteral("A")));
+        QVERIFY(printer().endDoc());
+        QFile pdf(target + QLatin1Char('/') + name);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
     }
 };
 
