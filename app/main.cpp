@@ -1,3 +1,4 @@
+#include "Automation.h"
 #include "DVMainStart.h"
 #include "Fonts.h"
 #include "Locale.h"
@@ -11,6 +12,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kolm-DB"));
     platform::installFontSubstitutions();
     platform::installJapaneseUi(app);
+    // The PDF save helper fills our PDF printer's save dialog through this.
+    platform::serveWindows();
     // The program ends only by an explicit end (the compaction window's
     // countdown or EndProgram), never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);

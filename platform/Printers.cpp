@@ -1,10 +1,12 @@
 #include "Printers.h"
 
+#include "PdfSaveDialog.h"
 #include "Prompt.h"
 #include "Registry.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QListWidget>
 #include <QPageSize>
@@ -69,6 +71,15 @@ public:
         if (m_painter.isActive())
             m_painter.end();
         m_printer.reset();
+        // The PDF gets its name only when complete: a job cut short leaves
+        // no file of that name.
+        if (!m_pdfTarget.isEmpty() && QFile::exists(m_pdfPartial)) {
+            QFile::remove(m_pdfTarget);
+            QFile::rename(m_pdfPartial, m_pdfTarget);
+        }
+        m_pdfTarget.clear();
+        m_pdfPartial.clear();
+        m_pdfCancelled = false;
     }
 
 protected:
@@ -77,19 +88,35 @@ protected:
         if (m_painter.isActive())
             return &m_painter;
         const QString name = deviceName();
-        // The PDF printer needs a file named by the user first; until then
-        // there is nothing to draw on.
-        if (name == kPdfPrinterName || !QPrinterInfo::availablePrinterNames().contains(name))
-            return nullptr;
         auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        device->setPrinterName(name);
+        if (name == kPdfPrinterName) {
+            // The PDF printer asks for its file as the document starts; a
+            // cancelled dialog fails the start and the rest of the document.
+            if (m_pdfCancelled)
+                return nullptr;
+            const QString file = askPdfFileName();
+            if (file.isEmpty()) {
+                m_pdfCancelled = true;
+                return nullptr;
+            }
+            m_pdfTarget = file;
+            m_pdfPartial = file + QStringLiteral(".part");
+            device->setOutputFormat(QPrinter::PdfFormat);
+            device->setOutputFileName(m_pdfPartial);
+        } else if (QPrinterInfo::availablePrinterNames().contains(name)) {
+            device->setPrinterName(name);
+        } else {
+            return nullptr;
+        }
         device->setResolution(kPrinterDpi);
         device->setPageSize(pageSizeFor(paperSize()));
         device->setPageOrientation(orientation() == vbPRORLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         device->setCopyCount(copies());
         device->setFullPage(false);
-        if (!m_painter.begin(device.get()))
+        if (!m_painter.begin(device.get())) {
+            m_pdfTarget.clear();
             return nullptr;
+        }
         m_printer = std::move(device);
         const double scale = m_printer->resolution() / 25.4;
         m_painter.scale(scale, scale);
@@ -112,6 +139,9 @@ protected:
 private:
     std::unique_ptr<QPrinter> m_printer;
     QPainter m_painter;
+    QString m_pdfTarget;
+    QString m_pdfPartial;
+    bool m_pdfCancelled = false;
 };
 
 Canvas *g_testPrinter = nullptr;

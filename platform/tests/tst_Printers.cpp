@@ -162,9 +162,10 @@ void tst_Printers::dialog()
 void tst_Printers::testPrinterReplacesPrinterObject()
 {
     TestProgramFolder folder;
+    FakePrompt prompt;
     QVERIFY(setDefaultPrinterName(kPdfPrinterName));
     QCOMPARE(printer().deviceName(), kPdfPrinterName);
-    // Nothing to draw on until the PDF printer has its file; ending is harmless.
+    // Nothing to draw on while the PDF printer has no file; ending is harmless.
     QVERIFY(!printer().printText(QStringLiteral(" ")));
     QVERIFY(printer().endDoc());
 

@@ -1,0 +1,233 @@
+#include "Automation.h"
+
+#include "ProgramFolder.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QWidget>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Replies are one JSON line; a window that hangs must not hang the client.
+constexpr int kConnectMs = 1000;
+constexpr int kReplyMs = 5000;
+
+QString folderKey(const QString &programFolder)
+{
+    const QString canonical = QFileInfo(programFolder).canonicalFilePath().isEmpty()
+                                  ? QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath())
+                                  : QFileInfo(programFolder).canonicalFilePath();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QWidget *findWindow(const QString &title)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    }
+    return nullptr;
+}
+
+QWidget *keyTarget(QWidget *window)
+{
+    QWidget *focus = window->focusWidget();
+    return focus ? focus : window;
+}
+
+void sendKeyPair(QWidget *target, int key, const QString &text)
+{
+    QPointer<QWidget> guard(target);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (!guard)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+bool handle(const QJsonObject &request)
+{
+    const QString op = request.value(QStringLiteral("op")).toString();
+    QWidget *window = findWindow(request.value(QStringLiteral("title")).toString());
+    if (!window)
+        return false;
+    if (op == QLatin1String("exists"))
+        return true;
+    if (op == QLatin1String("activate")) {
+        window->raise();
+        window->activateWindow();
+        return true;
+    }
+    if (op == QLatin1String("text")) {
+        // Each character as itself: "+^%~{}" are text here, never chords.
+        const QString text = request.value(QStringLiteral("text")).toString();
+        for (const QChar c : text) {
+            QWidget *w = findWindow(request.value(QStringLiteral("title")).toString());
+            if (!w)
+                return false;
+            const int key = c.unicode() < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
+            sendKeyPair(keyTarget(w), key, QString(c));
+        }
+        return true;
+    }
+    if (op == QLatin1String("enter")) {
+        sendKeyPair(keyTarget(window), Qt::Key_Return, QStringLiteral("\r"));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString automationFolder()
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/kolm-automation-") + QString::number(::getuid());
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return QString();
+    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return QString();
+    return path;
+}
+
+AutomationServer::AutomationServer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AutomationServer::~AutomationServer()
+{
+    if (server_)
+        server_->close();
+}
+
+QString AutomationServer::socketPath() const
+{
+    return server_ ? server_->fullServerName() : QString();
+}
+
+bool AutomationServer::start()
+{
+    const QString folder = automationFolder();
+    if (folder.isEmpty())
+        return false;
+    const QString name = folder + QLatin1Char('/') + folderKey(programFolder()) + QLatin1Char('-')
+                         + QString::number(QCoreApplication::applicationPid());
+    QLocalServer::removeServer(name);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(name)) {
+        delete server_;
+        server_ = nullptr;
+        return false;
+    }
+    connect(server_, &QLocalServer::newConnection, this, &AutomationServer::onConnection);
+    return true;
+}
+
+void AutomationServer::onConnection()
+{
+    while (QLocalSocket *socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    }
+}
+
+void AutomationServer::onReadyRead(QLocalSocket *socket)
+{
+    QPointer<QLocalSocket> guard(socket);
+    while (guard && socket->canReadLine()) {
+        const QJsonObject request = QJsonDocument::fromJson(socket->readLine()).object();
+        const bool ok = handle(request);
+        if (!guard)
+            return;
+        QJsonObject reply;
+        reply.insert(QStringLiteral("ok"), ok);
+        socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+        socket->flush();
+    }
+}
+
+void serveWindows()
+{
+    auto *server = new AutomationServer(qApp);
+    server->start();
+}
+
+AutomationClient::AutomationClient(const QString &folder)
+    : prefix_(folderKey(folder.isEmpty() ? programFolder() : folder) + QLatin1Char('-'))
+{
+}
+
+bool AutomationClient::ask(const QString &op, const QString &title, const QString &text)
+{
+    const QString folder = automationFolder();
+    if (folder.isEmpty())
+        return false;
+    QJsonObject request;
+    request.insert(QStringLiteral("op"), op);
+    request.insert(QStringLiteral("title"), title);
+    request.insert(QStringLiteral("text"), text);
+    const QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
+    const QStringList names = QDir(folder).entryList({prefix_ + QLatin1Char('*')}, QDir::System | QDir::Files);
+    for (const QString &name : names) {
+        QLocalSocket socket;
+        socket.connectToServer(folder + QLatin1Char('/') + name);
+        if (!socket.waitForConnected(kConnectMs))
+            continue;
+        socket.write(line);
+        socket.flush();
+        while (!socket.canReadLine()) {
+            if (!socket.waitForReadyRead(kReplyMs))
+                break;
+        }
+        if (!socket.canReadLine())
+            continue;
+        if (QJsonDocument::fromJson(socket.readLine()).object().value(QStringLiteral("ok")).toBool())
+            return true;
+    }
+    return false;
+}
+
+bool AutomationClient::windowExists(const QString &title)
+{
+    return ask(QStringLiteral("exists"), title);
+}
+
+bool AutomationClient::activateWindow(const QString &title)
+{
+    return ask(QStringLiteral("activate"), title);
+}
+
+bool AutomationClient::sendText(const QString &title, const QString &text)
+{
+    return ask(QStringLiteral("text"), title, text);
+}
+
+bool AutomationClient::sendEnter(const QString &title)
+{
+    return ask(QStringLiteral("enter"), title);
+}
+
+} // namespace platform

@@ -1,0 +1,86 @@
+#include "PdfSaveDialog.h"
+#include "Printers.h"
+#include "testing/FakePrompt.h"
+#include "testing/TestProgramFolder.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+
+// Types the name into the dialog's own field and presses its Save, as the
+// user (or the save helper) would.
+std::function<int(QDialog &)> typeName(const QString &path, QStringList *titles)
+{
+    return [path, titles](QDialog &dialog) {
+        titles->append(dialog.windowTitle());
+        auto *fileDialog = qobject_cast<PdfSaveDialog *>(&dialog);
+        if (!fileDialog || !fileDialog->testOption(QFileDialog::DontUseNativeDialog) || !dialog.isWindow()
+            || dialog.parentWidget())
+            return int(QDialog::Rejected);
+        auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!edit)
+            return int(QDialog::Rejected);
+        edit->setText(path);
+        dialog.accept(); // the file dialog's own check runs
+        return dialog.result();
+    };
+}
+
+} // namespace
+
+class tst_PdfSaveDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { printer().endDoc(); }
+
+    void asksAndWritesOnThePdfPrinter()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        QStringList titles;
+        const QString target = folder.file(QStringLiteral("sheet.pdf"));
+        prompt.dialogScripts.enqueue(typeName(target, &titles));
+        QVERIFY(setDefaultPrinterName(kPdfPrinterName));
+
+        QVERIFY(printer().printText(QStringLiteral("A")));
+        QVERIFY(printer().newPage());
+        QVERIFY(printer().printText(QStringLiteral("B")));
+        QCOMPARE(titles, QStringList{QStringLiteral("印刷結果を名前を付けて保存")});
+        // Until the document ends, the file does not bear its name.
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(printer().endDoc());
+        QFile pdf(target);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    }
+
+    void cancelFailsTheDocument()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt; // no script: the dialog is cancelled
+        QVERIFY(setDefaultPrinterName(kPdfPrinterName));
+        QVERIFY(!printer().printText(QStringLiteral("A")));
+        QVERIFY(!printer().printText(QStringLiteral("B")));
+        QVERIFY(printer().endDoc());
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files), QStringList());
+
+        // The next document asks again.
+        QStringList titles;
+        const QString target = folder.file(QStringLiteral("next.pdf"));
+        prompt.dialogScripts.enqueue(typeName(target, &titles));
+        QVERIFY(printer().printText(QStringLiteral("C")));
+        QVERIFY(printer().endDoc());
+        QCOMPARE(titles.size(), 1);
+        QVERIFY(QFile::exists(target));
+    }
+};
+
+QTEST_MAIN(tst_PdfSaveDialog)
+#include "tst_PdfSaveDialog.moc"
