@@ -105,26 +105,6 @@ ColumnTypes columnTypes(const QString &table)
     return types;
 }
 
-// An older value as the member column takes it, converted as the engine
-// converts on assignment: a value the column cannot hold stops the import.
-QVariant asColumnValue(QVariant value, const QString &type)
-{
-    if (value.typeId() == QMetaType::Bool)
-        value = value.toBool() ? -1 : 0;
-    if (type.startsWith(QLatin1String("YESNO")) || type == QLatin1String("BIT") || type == QLatin1String("BOOLEAN"))
-        return RecordFields::toBool(value);
-    if (type.startsWith(QLatin1String("SHORT INTEGER")) || type == QLatin1String("SMALLINT"))
-        return RecordFields::toInteger(value);
-    if (type.startsWith(QLatin1String("BYTE INTEGER")))
-        return RecordFields::toByte(value);
-    if (type.contains(QLatin1String("INT")))
-        return RecordFields::toLong(value);
-    if (type.startsWith(QLatin1String("DATE")))
-        return RecordFields::toDate(value);
-    if (type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("CHAR")))
-        return value.toString();
-    return value;
-}
 
 // One new row. A Null of the older file leaves the column's default, so that
 // the record classes, which read texts and numbers without a Null test, can
@@ -143,7 +123,7 @@ public:
         if (value.isNull() || !value.isValid())
             return;
         m_names << platform::quoteIdentifier(column);
-        m_values << asColumnValue(value, m_types.value(column.toLower()));
+        m_values << RecordFields::asColumnValue(value, m_types.value(column.toLower()));
     }
 
     void insert()

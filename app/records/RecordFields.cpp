@@ -79,4 +79,23 @@ QDateTime toDate(const QVariant &value)
     return date;
 }
 
+QVariant asColumnValue(QVariant value, const QString &type)
+{
+    if (value.typeId() == QMetaType::Bool)
+        value = value.toBool() ? -1 : 0;
+    if (type.startsWith(QLatin1String("YESNO")) || type == QLatin1String("BIT") || type == QLatin1String("BOOLEAN"))
+        return toBool(value);
+    if (type.startsWith(QLatin1String("SHORT INTEGER")) || type == QLatin1String("SMALLINT"))
+        return toInteger(value);
+    if (type.startsWith(QLatin1String("BYTE INTEGER")))
+        return toByte(value);
+    if (type.contains(QLatin1String("INT")))
+        return toLong(value);
+    if (type.startsWith(QLatin1String("DATE")))
+        return toDate(value);
+    if (type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("CHAR")))
+        return value.toString();
+    return value;
+}
+
 } // namespace RecordFields

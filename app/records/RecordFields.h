@@ -18,4 +18,10 @@ bool toBool(const QVariant &value);
 QString toText(const QVariant &value);
 QDateTime toDate(const QVariant &value);
 
+// A value as a column of the given declared type takes it, converted as the
+// engine converts on assignment: a text that is no number, a number out of the
+// column's range or a text that is no date raises the error. The type is the
+// declared type in capitals with single blanks.
+QVariant asColumnValue(QVariant value, const QString &type);
+
 } // namespace RecordFields

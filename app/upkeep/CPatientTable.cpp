@@ -223,27 +223,6 @@ ColumnTypes columnTypes(platform::DbConnection &conn, const QString &table)
     return types;
 }
 
-// An old value as the new column takes it, converted as Jet converted on
-// assignment: text that is no number, a number out of the column's range or
-// a text that is no date stops the copy.
-QVariant asColumnValue(QVariant value, const QString &type)
-{
-    if (value.typeId() == QMetaType::Bool)
-        value = value.toBool() ? -1 : 0;
-    if (type.startsWith(QLatin1String("YESNO")) || type == QLatin1String("BIT") || type == QLatin1String("BOOLEAN"))
-        return RecordFields::toBool(value);
-    if (type.startsWith(QLatin1String("SHORT INTEGER")) || type == QLatin1String("SMALLINT"))
-        return RecordFields::toInteger(value);
-    if (type.startsWith(QLatin1String("BYTE INTEGER")))
-        return RecordFields::toByte(value);
-    if (type.contains(QLatin1String("INT")))
-        return RecordFields::toLong(value);
-    if (type.startsWith(QLatin1String("DATE")))
-        return RecordFields::toDate(value);
-    if (type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("CHAR")))
-        return value.toString();
-    return value;
-}
 
 // Writes the old value into the new row. An empty (Null) old value leaves the
 // column's default, so that the record classes, which read texts and numbers
@@ -252,7 +231,7 @@ void putOld(platform::Recordset &row, const ColumnTypes &types, const QString &c
 {
     if (value.isNull() || !value.isValid())
         return;
-    row.setValue(column, asColumnValue(value, types.value(column.toLower())));
+    row.setValue(column, RecordFields::asColumnValue(value, types.value(column.toLower())));
 }
 
 void copyOld(platform::Recordset &row, const ColumnTypes &types, const platform::Recordset &old,
@@ -423,7 +402,9 @@ void copyRows(const QString &from, const QString &to)
             const QVariant value = old->value(column);
             names << platform::quoteIdentifier(column);
             marks << QStringLiteral("?");
-            values << (value.isNull() || !value.isValid() ? QVariant() : asColumnValue(value, types.value(column.toLower())));
+            values << (value.isNull() || !value.isValid()
+                    ? QVariant()
+                    : RecordFields::asColumnValue(value, types.value(column.toLower())));
         }
         if (names.isEmpty())
             gConn->execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(platform::quoteIdentifier(to)));
