@@ -3,6 +3,7 @@
 #include "CNextAutoNumber.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
+#include "RecordingBackend.h"
 #include "MemberDbFixture.h"
 #include "SiblingDatabase.h"
 #include "SiblingStandIn.h"
@@ -55,48 +56,6 @@ QString memberExam(int id, int patient, const QString &date, int row, int stage,
         .arg(marker)
         .arg(stage);
 }
-
-// Passes everything on and notes each statement's text and bound values.
-class RecordingBackend : public DbBackend
-{
-public:
-    explicit RecordingBackend(std::shared_ptr<DbBackend> inner)
-        : m_inner(std::move(inner))
-    {
-    }
-    QList<std::pair<QString, QVariantList>> statements;
-
-    void close() override { m_inner->close(); }
-    RowSet query(const QString &sql, const QVariantList &params, const QString &table) override
-    {
-        statements.append({sql, params});
-        return m_inner->query(sql, params, table);
-    }
-    int execute(const QString &sql, const QVariantList &params) override
-    {
-        statements.append({sql, params});
-        return m_inner->execute(sql, params);
-    }
-    QVariant insertRow(const QString &table, const QStringList &columns, const QVariantList &values) override
-    {
-        return m_inner->insertRow(table, columns, values);
-    }
-    void updateRow(const QString &table, const QVariant &key, const QStringList &columns,
-        const QVariantList &values) override
-    {
-        m_inner->updateRow(table, key, columns, values);
-    }
-    void deleteRow(const QString &table, const QVariant &key) override { m_inner->deleteRow(table, key); }
-    QStringList tableNames() override { return m_inner->tableNames(); }
-    QList<ColumnInfo> columns(const QString &table) override { return m_inner->columns(table); }
-    bool readOnly() const override { return m_inner->readOnly(); }
-    void beginTransaction() override { m_inner->beginTransaction(); }
-    void commitTransaction() override { m_inner->commitTransaction(); }
-    void rollbackTransaction() override { m_inner->rollbackTransaction(); }
-
-private:
-    std::shared_ptr<DbBackend> m_inner;
-};
 
 } // namespace
 
