@@ -12,6 +12,8 @@
 #include "OldChartImportTab.h"
 #include "ToolWindow.h"
 
+#include "ListPicks.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -63,22 +65,6 @@ QStringList titles(const FakePrompt &prompt)
     for (const MessageBoxRequest &request : prompt.shown)
         result << request.title;
     return result;
-}
-
-// Picks a list entry as a user does: opens the list, goes to the entry and
-// takes it with Enter.
-void pick(QComboBox *combo, int index)
-{
-    combo->setFocus(Qt::MouseFocusReason);
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    QVERIFY(view->isVisible());
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QVERIFY(!view->isVisible());
-    combo->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(combo->window()));
-    QCoreApplication::processEvents();
 }
 
 template<class W>

@@ -23,6 +23,8 @@
 #include "State.h"
 #include "TestProgramFolder.h"
 
+#include "ListPicks.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
@@ -40,21 +42,6 @@ using namespace siblingtest;
 namespace {
 
 const QString kMember = QStringLiteral("123456");
-
-// Picks a list entry as a user does: opens the list, goes to the entry and takes it with Enter.
-void pick(QComboBox *combo, int index)
-{
-    combo->setFocus(Qt::MouseFocusReason);
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    QVERIFY(view->isVisible());
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QVERIFY(!view->isVisible());
-    combo->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(combo->window()));
-    QCoreApplication::processEvents();
-}
 
 void clickItem(QListWidget *list, int row)
 {

@@ -20,6 +20,8 @@
 #include "TestProgramFolder.h"
 #include "ToolLinks.h"
 
+#include "ListPicks.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,31 +47,6 @@ struct MasterRow
     int seq;
     QString name;
 };
-
-// Picks a list entry as a user does: opens the list, goes to the entry and
-// takes it with Enter.
-inline void pick(QComboBox *combo, int index)
-{
-    combo->setFocus(Qt::MouseFocusReason);
-    combo->showPopup();
-    QAbstractItemView *view = combo->view();
-    QVERIFY(view->isVisible());
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QVERIFY(!view->isVisible());
-    combo->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(combo->window()));
-    QCoreApplication::processEvents();
-}
-
-inline int entryOf(const QComboBox *combo, int code)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemData(i).toInt() == code)
-            return i;
-    }
-    return -1;
-}
 
 // Types into a box as a user would, full-width characters one by one.
 inline void typeInto(QLineEdit *box, const QString &text)
