@@ -1,6 +1,7 @@
 #include "DataSheetBlock.h"
 
 #include "PeriodontalMeasures.h"
+#include "CExamData.h"
 #include "PictureBasicModule.h"
 #include "SheetCanvas.h"
 #include "State.h"
@@ -20,14 +21,6 @@ constexpr quint8 kNone = ExamNoValue;
 const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
 const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 const QString kMincho = QStringLiteral("ＭＳ 明朝");
-
-// Site shown at position k (column + 3 x row) of a tooth in quadrant q.
-constexpr int kOrder[4][6] = {
-    {2, 1, 0, 5, 4, 3},
-    {0, 1, 2, 3, 4, 5},
-    {5, 4, 3, 2, 1, 0},
-    {3, 4, 5, 0, 1, 2},
-};
 
 // Screen geometry of a block.
 constexpr float kRow = 7.0f;
@@ -297,7 +290,7 @@ void DrawPocketRows(float x, float y, float cw, float rh, const ExamValues &ppd,
                 for (int r = 0; r < 2; ++r) {
                     const float bl = l + float(c) * cw / 3;
                     const float bt = y + float(r) * rh / 2;
-                    const int n = t * 6 + kOrder[q][c + 3 * r];
+                    const int n = t * 6 + SiteCodeAtCell(q, c + 3 * r);
                     QString text;
                     quint32 color = kBlack;
                     if (noValue(ppd[n])) {
@@ -385,7 +378,7 @@ void DrawFurcationRow(float x, float y, float cw, float rh, const ExamValues &fu
         std::array<QString, 6> label;
         bool allEmpty = true;
         for (int k = 0; k < 6; ++k) {
-            const quint8 v = furcation[t * 6 + kOrder[q][k]];
+            const quint8 v = furcation[t * 6 + SiteCodeAtCell(q, k)];
             empty[k] = noValue(v);
             allEmpty = allEmpty && empty[k];
             label[k] = v == 1 ? QStringLiteral("Ⅰ") : v == 2 ? QStringLiteral("Ⅱ") : v == 3 ? QStringLiteral("Ⅲ")

@@ -1,8 +1,10 @@
 #include "DataSheetRows.h"
 
 #include "Canvas.h"
+#include "CExamData.h"
 #include "PictureBasicModule.h"
 #include "PrintBasicModule.h"
+#include "SheetCanvas.h"
 #include "Printers.h"
 
 #include <QPolygon>
@@ -17,21 +19,6 @@ constexpr quint32 kGrey = 0xD0D0D0;
 constexpr quint32 kRed = 0xFF;
 constexpr quint32 kBlack = 0;
 constexpr float kPpdLimit = 9.0f;
-
-constexpr int kSiteOrder[4][6] = {
-    {2, 1, 0, 5, 4, 3},
-    {0, 1, 2, 3, 4, 5},
-    {5, 4, 3, 2, 1, 0},
-    {3, 4, 5, 0, 1, 2},
-};
-
-template <typename Step> void tryStep(Step step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 Canvas &page()
 {
@@ -48,18 +35,18 @@ void cellEdges(float x, float y, float w, float h, int c)
     Canvas &p = page();
     const float left = x + float(c) * w;
     const float right = x + float(c + 1) * w;
-    tryStep([&] { p.line(left, y, right, y, kBlack); });
-    tryStep([&] { p.line(left, y + h, right, y + h, kBlack); });
-    tryStep([&] { p.line(left, y, left, y + h, kBlack); });
-    tryStep([&] { p.line(right, y, right, y + h, kBlack); });
+    TryDrawingStep([&] { p.line(left, y, right, y, kBlack); });
+    TryDrawingStep([&] { p.line(left, y + h, right, y + h, kBlack); });
+    TryDrawingStep([&] { p.line(left, y, left, y + h, kBlack); });
+    TryDrawingStep([&] { p.line(right, y, right, y + h, kBlack); });
 }
 
 void midline(float x, float y, float w, float h)
 {
     Canvas &p = page();
-    tryStep([&] { p.setDrawWidth(5); });
-    tryStep([&] { p.line(x + 8 * w, y, x + 8 * w, y + h, kBlack); });
-    tryStep([&] { p.setDrawWidth(1); });
+    TryDrawingStep([&] { p.setDrawWidth(5); });
+    TryDrawingStep([&] { p.line(x + 8 * w, y, x + 8 * w, y + h, kBlack); });
+    TryDrawingStep([&] { p.setDrawWidth(1); });
 }
 
 } // namespace
@@ -69,47 +56,47 @@ void PrintToothGrid(float x, float y, float sx, float sy, const std::array<QStri
 {
     Canvas &p = page();
     int fillStyle = Canvas::vbFSTransparent;
-    tryStep([&] { fillStyle = p.fillStyle(); });
+    TryDrawingStep([&] { fillStyle = p.fillStyle(); });
     const float cw = 10 * sx;
     const float rh = 5 * sy;
-    tryStep([&] { p.setFontTransparent(true); });
-    tryStep([&] { p.box(x, y, x + 160 * sx, y + 10 * sy, kBlack); });
-    tryStep([&] { p.setFontBold(true); });
+    TryDrawingStep([&] { p.setFontTransparent(true); });
+    TryDrawingStep([&] { p.box(x, y, x + 160 * sx, y + 10 * sy, kBlack); });
+    TryDrawingStep([&] { p.setFontBold(true); });
     for (int c = 0; c < 16; ++c) {
         const float left = x + float(c) * cw;
         const float right = x + float(c + 1) * cw;
-        tryStep([&] { p.filledBox(left, y, right, y + rh, colors[size_t(c)]); });
-        tryStep([&] { p.filledBox(left, y + rh, right, y + 2 * rh, colors[size_t(c + 16)]); });
-        tryStep([&] { p.setFontName(QStringLiteral("ＭＳ Ｐゴシック")); });
-        tryStep([&] { PrintTextBox(left, y, cw, rh, labels[size_t(c)], false, 12 * sy, 2, kBlack, 0); });
-        tryStep([&] { PrintTextBox(left, y + rh, cw, rh, labels[size_t(c + 16)], false, 12 * sy, 2, kBlack, 0); });
-        tryStep([&] { p.setFillStyle(Canvas::vbFSTransparent); });
-        tryStep([&] { p.box(left, y, right, y + rh, kBlack); });
-        tryStep([&] { p.box(left, y + rh, right, y + 2 * rh, kBlack); });
-        tryStep([&] { p.setFillStyle(fillStyle); });
+        TryDrawingStep([&] { p.filledBox(left, y, right, y + rh, colors[size_t(c)]); });
+        TryDrawingStep([&] { p.filledBox(left, y + rh, right, y + 2 * rh, colors[size_t(c + 16)]); });
+        TryDrawingStep([&] { p.setFontName(QStringLiteral("ＭＳ Ｐゴシック")); });
+        TryDrawingStep([&] { PrintTextBox(left, y, cw, rh, labels[size_t(c)], false, 12 * sy, 2, kBlack, 0); });
+        TryDrawingStep([&] { PrintTextBox(left, y + rh, cw, rh, labels[size_t(c + 16)], false, 12 * sy, 2, kBlack, 0); });
+        TryDrawingStep([&] { p.setFillStyle(Canvas::vbFSTransparent); });
+        TryDrawingStep([&] { p.box(left, y, right, y + rh, kBlack); });
+        TryDrawingStep([&] { p.box(left, y + rh, right, y + 2 * rh, kBlack); });
+        TryDrawingStep([&] { p.setFillStyle(fillStyle); });
     }
-    tryStep([&] { p.setDrawWidth(5); });
-    tryStep([&] { p.line(x + 8 * cw, y, x + 8 * cw, y + 2 * rh, kBlack); });
-    tryStep([&] { p.setDrawWidth(1); });
-    tryStep([&] { p.setFontBold(false); });
+    TryDrawingStep([&] { p.setDrawWidth(5); });
+    TryDrawingStep([&] { p.line(x + 8 * cw, y, x + 8 * cw, y + 2 * rh, kBlack); });
+    TryDrawingStep([&] { p.setDrawWidth(1); });
+    TryDrawingStep([&] { p.setFontBold(false); });
 }
 
 void PrintMobilityRow(float x, float y, float w, float h, const RowToothValues &mobility, qint16 upperJaw,
     qint16 gridOnly)
 {
     Canvas &p = page();
-    tryStep([&] { p.setScaleMode(Canvas::vbMillimeters); });
-    tryStep([&] { p.setFontName(QStringLiteral("ＭＳ ゴシック")); });
+    TryDrawingStep([&] { p.setScaleMode(Canvas::vbMillimeters); });
+    TryDrawingStep([&] { p.setFontName(QStringLiteral("ＭＳ ゴシック")); });
     const int offset = jawOffset(upperJaw);
     for (int c = 0; c < 16; ++c) {
         const quint8 value = mobility[size_t(c + offset)];
         if (gridOnly == 0) {
             if (value & 0x80)
-                tryStep([&] { p.filledBox(x + float(c) * w, y, x + float(c + 1) * w, y + h, kGrey); });
+                TryDrawingStep([&] { p.filledBox(x + float(c) * w, y, x + float(c + 1) * w, y + h, kGrey); });
             else
-                tryStep([&] { PrintTextBox(x + float(c) * w, y + h / 6, w, 0, QString::number(value), false, 12, 2, kBlack, 0); });
+                TryDrawingStep([&] { PrintTextBox(x + float(c) * w, y + h / 6, w, 0, QString::number(value), false, 12, 2, kBlack, 0); });
         }
-        tryStep([&] { p.setDrawWidth(1); });
+        TryDrawingStep([&] { p.setDrawWidth(1); });
         cellEdges(x, y, w, h, c);
     }
     midline(x, y, w, h);
@@ -119,41 +106,41 @@ void PrintPocketRows(float x, float y, float w, float h, const RowSiteValues &pp
     const RowSiteValues &suppuration, qint16 upperJaw, qint16 gridOnly, quint32 suppurationColor)
 {
     Canvas &p = page();
-    tryStep([&] { p.setScaleMode(Canvas::vbMillimeters); });
-    tryStep([&] { p.setFontName(QStringLiteral("ＭＳ ゴシック")); });
-    tryStep([&] { p.setFontTransparent(true); });
+    TryDrawingStep([&] { p.setScaleMode(Canvas::vbMillimeters); });
+    TryDrawingStep([&] { p.setFontName(QStringLiteral("ＭＳ ゴシック")); });
+    TryDrawingStep([&] { p.setFontTransparent(true); });
     const int offset = jawOffset(upperJaw);
     const qint32 w3 = qint32(std::nearbyint(w / 3));
     const qint32 h2 = qint32(std::nearbyint(h / 2));
     for (int c = 0; c < 16; ++c) {
         const int t = c + offset;
-        const int *order = kSiteOrder[t / 8];
+        const int q = t / 8;
         const float cx = x + float(c) * w;
         if (gridOnly == 0) {
             bool allMissing = true;
             for (int s = 0; s < 6; ++s)
                 allMissing = allMissing && ppd[size_t(t * 6 + s)] == 128;
             if (allMissing) {
-                tryStep([&] { p.filledBox(cx, y, cx + w, y + h, kGrey); });
+                TryDrawingStep([&] { p.filledBox(cx, y, cx + w, y + h, kGrey); });
             } else {
                 for (int j = 0; j < 3; ++j) {
                     for (int k = 0; k < 2; ++k) {
-                        const size_t i = size_t(t * 6 + order[j + 3 * k]);
+                        const size_t i = size_t(t * 6 + SiteCodeAtCell(q, j + 3 * k));
                         const float left = cx + (w / 3) * float(j);
                         const float top = y + (float(k) * h) / 2;
                         const float right = cx + (w / 3) * float(j + 1);
                         const float bottom = y + (h / 2) * float(k + 1);
                         if (ppd[i] & 0x80) {
-                            tryStep([&] { p.filledBox(left, top, right, bottom, kGrey); });
+                            TryDrawingStep([&] { p.filledBox(left, top, right, bottom, kGrey); });
                             continue;
                         }
                         const QString text = QString::number(ppd[i]);
                         if (suppuration[i] == 1)
-                            tryStep([&] { p.filledBox(left, top, right, bottom, suppurationColor); });
+                            TryDrawingStep([&] { p.filledBox(left, top, right, bottom, suppurationColor); });
                         const quint32 color = blood[i] == 1 ? kRed : kBlack;
                         float size = 0;
                         bool fit = false;
-                        tryStep([&] {
+                        TryDrawingStep([&] {
                             size = float(FitFontSize(w3, h2, text));
                             if (size > kPpdLimit) {
                                 size = kPpdLimit;
@@ -163,13 +150,13 @@ void PrintPocketRows(float x, float y, float w, float h, const RowSiteValues &pp
                                 size -= 0.5f;
                             }
                         });
-                        tryStep([&] { p.setFontTransparent(true); });
-                        tryStep([&] { PrintTextBox(left, top, w / 3, h / 2, text, fit, size, 2, color, 0); });
+                        TryDrawingStep([&] { p.setFontTransparent(true); });
+                        TryDrawingStep([&] { PrintTextBox(left, top, w / 3, h / 2, text, fit, size, 2, color, 0); });
                     }
                 }
             }
         }
-        tryStep([&] { p.setDrawWidth(1); });
+        TryDrawingStep([&] { p.setDrawWidth(1); });
         cellEdges(x, y, w, h, c);
     }
     midline(x, y, w, h);
@@ -179,21 +166,21 @@ void PrintPlaqueRow(float x, float y, float w, float h, const RowToothValues &pl
     qint16 upperJaw)
 {
     Canvas &p = page();
-    tryStep([&] { p.setScaleMode(Canvas::vbMillimeters); });
-    tryStep([&] { p.setDrawWidth(1); });
+    TryDrawingStep([&] { p.setScaleMode(Canvas::vbMillimeters); });
+    TryDrawingStep([&] { p.setDrawWidth(1); });
     const int offset = jawOffset(upperJaw);
     for (int c = 0; c < 16; ++c) {
         const int t = c + offset;
         const float left = x + float(c) * w;
         const float right = x + float(c + 1) * w;
         if (plaque[size_t(t)] & 0x80) {
-            tryStep([&] { p.filledBox(left, y, right, y + h, kGrey); });
-            tryStep([&] { p.line(left, y, right, y + h, kBlack); });
-            tryStep([&] { p.line(right, y, left, y + h, kBlack); });
+            TryDrawingStep([&] { p.filledBox(left, y, right, y + h, kGrey); });
+            TryDrawingStep([&] { p.line(left, y, right, y + h, kBlack); });
+            TryDrawingStep([&] { p.line(right, y, left, y + h, kBlack); });
         } else {
-            tryStep([&] { PrintPlaqueMarks(left, y, w, h, qint16(plaque[size_t(t)]), qint16(untreated[size_t(t)])); });
+            TryDrawingStep([&] { PrintPlaqueMarks(left, y, w, h, qint16(plaque[size_t(t)]), qint16(untreated[size_t(t)])); });
         }
-        tryStep([&] { p.setDrawWidth(1); });
+        TryDrawingStep([&] { p.setDrawWidth(1); });
         cellEdges(x, y, w, h, c);
     }
     midline(x, y, w, h);
@@ -202,14 +189,14 @@ void PrintPlaqueRow(float x, float y, float w, float h, const RowToothValues &pl
 void PrintPlaqueMarks(float x, float y, float w, float h, qint16 plaque, qint16 untreated)
 {
     Canvas &p = page();
-    tryStep([&] { p.setFillStyle(Canvas::vbFSSolid); });
+    TryDrawingStep([&] { p.setFillStyle(Canvas::vbFSSolid); });
     qint16 L = 0, R = 0, T = 0, B = 0, CX = 0, CY = 0;
-    tryStep([&] { L = CanvasMmToPixelsX(x); });
-    tryStep([&] { R = CanvasMmToPixelsX(x + w); });
-    tryStep([&] { T = CanvasMmToPixelsY(y); });
-    tryStep([&] { B = CanvasMmToPixelsY(y + h); });
-    tryStep([&] { CX = CanvasMmToPixelsX(x + w / 2); });
-    tryStep([&] { CY = CanvasMmToPixelsY(y + h / 2); });
+    TryDrawingStep([&] { L = CanvasMmToPixelsX(x); });
+    TryDrawingStep([&] { R = CanvasMmToPixelsX(x + w); });
+    TryDrawingStep([&] { T = CanvasMmToPixelsY(y); });
+    TryDrawingStep([&] { B = CanvasMmToPixelsY(y + h); });
+    TryDrawingStep([&] { CX = CanvasMmToPixelsX(x + w / 2); });
+    TryDrawingStep([&] { CY = CanvasMmToPixelsY(y + h / 2); });
     const struct
     {
         qint16 bit;
@@ -224,13 +211,13 @@ void PrintPlaqueMarks(float x, float y, float w, float h, qint16 plaque, qint16 
         for (const auto &[bits, color] : {std::pair {untreated, kGrey}, std::pair {plaque, kRed}}) {
             if ((bits & face.bit) == 0)
                 continue;
-            tryStep([&] { p.setFillColor(color); });
-            tryStep([&] { p.setForeColor(color); });
-            tryStep([&] { p.polygon(face.points); });
+            TryDrawingStep([&] { p.setFillColor(color); });
+            TryDrawingStep([&] { p.setForeColor(color); });
+            TryDrawingStep([&] { p.polygon(face.points); });
         }
     }
-    tryStep([&] { p.setScaleMode(Canvas::vbMillimeters); });
-    tryStep([&] { p.line(x, y, x + w, y + h, kBlack); });
-    tryStep([&] { p.line(x + w, y, x, y + h, kBlack); });
-    tryStep([&] { p.setFillStyle(Canvas::vbFSTransparent); });
+    TryDrawingStep([&] { p.setScaleMode(Canvas::vbMillimeters); });
+    TryDrawingStep([&] { p.line(x, y, x + w, y + h, kBlack); });
+    TryDrawingStep([&] { p.line(x + w, y, x, y + h, kBlack); });
+    TryDrawingStep([&] { p.setFillStyle(Canvas::vbFSTransparent); });
 }

@@ -1,8 +1,10 @@
 #include "FurcationRowPrint.h"
 
 #include "Canvas.h"
+#include "CExamData.h"
 #include "PictureBasicModule.h"
 #include "PrintBasicModule.h"
+#include "SheetCanvas.h"
 #include "Printers.h"
 
 #include <QPolygon>
@@ -17,23 +19,6 @@ namespace {
 constexpr quint32 kGrey = 0xD0D0D0;
 constexpr quint32 kBlack = 0;
 constexpr float kNumeralLimit = 8.0f;
-
-// Which site of the tooth each cell position shows, by quadrant.
-constexpr int kSiteOrder[4][6] = {
-    {2, 1, 0, 5, 4, 3},
-    {0, 1, 2, 3, 4, 5},
-    {5, 4, 3, 2, 1, 0},
-    {3, 4, 5, 0, 1, 2},
-};
-
-// A drawing step that fails is skipped; the row goes on.
-template <typename Step> void tryStep(Step step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 bool isMissing(quint8 value)
 {
@@ -63,14 +48,14 @@ void printNumeral(float left, float top, float width, float height, float fitWid
 {
     Canvas &p = platform::printer();
     bool shrink = true;
-    tryStep([&] {
+    TryDrawingStep([&] {
         const float fitted = float(FitFontSize(qint32(std::nearbyint(fitWidth)), qint32(std::nearbyint(fitHeight)), text));
         if (fitted > kNumeralLimit) {
             p.setFontSize(kNumeralLimit);
             shrink = false;
         }
     });
-    tryStep([&] { PrintTextBox(left, top, width, height, text, shrink, kNumeralLimit, 2, kBlack, 0); });
+    TryDrawingStep([&] { PrintTextBox(left, top, width, height, text, shrink, kNumeralLimit, 2, kBlack, 0); });
 }
 
 void drawY(float cx, float y, float w, float h)
@@ -78,27 +63,27 @@ void drawY(float cx, float y, float w, float h)
     Canvas &p = platform::printer();
     const float mx = cx + w / 2;
     const float my = y + h / 2 + h / 10;
-    tryStep([&] { p.line(cx, y, mx, my, kBlack); });
-    tryStep([&] { p.line(mx, my, cx + w, y, kBlack); });
-    tryStep([&] { p.line(mx, my, mx, y + h, kBlack); });
+    TryDrawingStep([&] { p.line(cx, y, mx, my, kBlack); });
+    TryDrawingStep([&] { p.line(mx, my, cx + w, y, kBlack); });
+    TryDrawingStep([&] { p.line(mx, my, mx, y + h, kBlack); });
 }
 
 // The cell of a tooth without any value: grey, with its kind's dividers.
 void drawEmptyCell(float cx, float y, float w, float h, qint16 kind)
 {
     Canvas &p = platform::printer();
-    tryStep([&] { p.setForeColor(kGrey); });
-    tryStep([&] { p.filledBox(cx, y, cx + w, y + h, kGrey); });
-    tryStep([&] { p.setForeColor(kBlack); });
+    TryDrawingStep([&] { p.setForeColor(kGrey); });
+    TryDrawingStep([&] { p.filledBox(cx, y, cx + w, y + h, kGrey); });
+    TryDrawingStep([&] { p.setForeColor(kBlack); });
     switch (kind) {
     case 3:
         drawY(cx, y, w, h);
         break;
     case 22:
-        tryStep([&] { p.line(cx, y + h / 2, cx + w, y + h / 2, kBlack); });
+        TryDrawingStep([&] { p.line(cx, y + h / 2, cx + w, y + h / 2, kBlack); });
         break;
     case 21:
-        tryStep([&] { p.line(cx + w / 2, y, cx + w / 2, y + h, kBlack); });
+        TryDrawingStep([&] { p.line(cx + w / 2, y, cx + w / 2, y + h, kBlack); });
         break;
     default:
         break;
@@ -109,22 +94,22 @@ void drawThreeFurcations(float cx, float y, float w, float h, const quint8 *v, c
 {
     Canvas &p = platform::printer();
     qint16 L = 0, C = 0, R = 0, T = 0, M = 0, B = 0;
-    tryStep([&] { L = CanvasMmToPixelsX(cx); });
-    tryStep([&] { C = CanvasMmToPixelsX(cx + w / 2); });
-    tryStep([&] { R = CanvasMmToPixelsX(cx + w); });
-    tryStep([&] { T = CanvasMmToPixelsY(y); });
-    tryStep([&] { M = CanvasMmToPixelsY(y + h / 2 + h / 10); });
-    tryStep([&] { B = CanvasMmToPixelsY(y + h); });
-    tryStep([&] { p.setFillStyle(Canvas::vbFSSolid); });
-    tryStep([&] { p.setFillColor(kGrey); });
-    tryStep([&] { p.setForeColor(kGrey); });
+    TryDrawingStep([&] { L = CanvasMmToPixelsX(cx); });
+    TryDrawingStep([&] { C = CanvasMmToPixelsX(cx + w / 2); });
+    TryDrawingStep([&] { R = CanvasMmToPixelsX(cx + w); });
+    TryDrawingStep([&] { T = CanvasMmToPixelsY(y); });
+    TryDrawingStep([&] { M = CanvasMmToPixelsY(y + h / 2 + h / 10); });
+    TryDrawingStep([&] { B = CanvasMmToPixelsY(y + h); });
+    TryDrawingStep([&] { p.setFillStyle(Canvas::vbFSSolid); });
+    TryDrawingStep([&] { p.setFillColor(kGrey); });
+    TryDrawingStep([&] { p.setForeColor(kGrey); });
     if (isMissing(v[3]))
-        tryStep([&] { p.polygon(QPolygon({QPoint(L, T), QPoint(C, M), QPoint(C, B), QPoint(L, B)})); });
+        TryDrawingStep([&] { p.polygon(QPolygon({QPoint(L, T), QPoint(C, M), QPoint(C, B), QPoint(L, B)})); });
     if (isMissing(v[1]))
-        tryStep([&] { p.polygon(QPolygon({QPoint(L, T), QPoint(C, M), QPoint(R, T)})); });
+        TryDrawingStep([&] { p.polygon(QPolygon({QPoint(L, T), QPoint(C, M), QPoint(R, T)})); });
     if (isMissing(v[5]))
-        tryStep([&] { p.polygon(QPolygon({QPoint(R, T), QPoint(C, M), QPoint(C, B), QPoint(R, B)})); });
-    tryStep([&] { p.setFillStyle(Canvas::vbFSTransparent); });
+        TryDrawingStep([&] { p.polygon(QPolygon({QPoint(R, T), QPoint(C, M), QPoint(C, B), QPoint(R, B)})); });
+    TryDrawingStep([&] { p.setFillStyle(Canvas::vbFSTransparent); });
     for (int s = 0; s < 3; ++s) {
         const float d = s == 0 ? w / 12 : (s == 1 ? 0.0f : -w / 12);
         const float left = cx + float(s) * w / 3 + d;
@@ -143,23 +128,23 @@ void drawFilledCell(float cx, float y, float w, float h, qint16 kind, const quin
         break;
     case 22:
         if (isMissing(v[1]))
-            tryStep([&] { p.filledBox(cx, y, cx + w, y + h / 2, kGrey); });
+            TryDrawingStep([&] { p.filledBox(cx, y, cx + w, y + h / 2, kGrey); });
         printNumeral(cx, y, w, h / 2, w, h / 2, text[1]);
         if (isMissing(v[4]))
-            tryStep([&] { p.filledBox(cx, y + h / 2, cx + w, y + h, kGrey); });
+            TryDrawingStep([&] { p.filledBox(cx, y + h / 2, cx + w, y + h, kGrey); });
         printNumeral(cx, y + h / 2, w, h / 2, w, h / 2, text[4]);
-        tryStep([&] { p.line(cx, y + h / 2, cx + w, y + h / 2, kBlack); });
+        TryDrawingStep([&] { p.line(cx, y + h / 2, cx + w, y + h / 2, kBlack); });
         break;
     case 21:
         if (isMissing(v[0]))
-            tryStep([&] { p.filledBox(cx, y, cx + w / 2, y + h, kGrey); });
+            TryDrawingStep([&] { p.filledBox(cx, y, cx + w / 2, y + h, kGrey); });
         if (isMissing(v[2]))
-            tryStep([&] { p.filledBox(cx + w / 2, y, cx + w, y + h, kGrey); });
+            TryDrawingStep([&] { p.filledBox(cx + w / 2, y, cx + w, y + h, kGrey); });
         for (int s = 0; s < 3; ++s) {
             const float d = s == 0 ? w / 12 : (s == 1 ? 0.0f : -w / 12);
             printNumeral(cx + float(s) * w / 3 + d, y, w / 3, h, w / 2, h, text[s]);
         }
-        tryStep([&] { p.line(cx + w / 2, y, cx + w / 2, y + h, kBlack); });
+        TryDrawingStep([&] { p.line(cx + w / 2, y, cx + w / 2, y + h, kBlack); });
         break;
     default:
         printNumeral(cx, y, w, h, w, h, text[4]);
@@ -174,10 +159,10 @@ void PrintFurcationRow(float x, float y, float w, float h, const FurcationValues
 {
     Canvas &p = platform::printer();
     int fillStyle = Canvas::vbFSTransparent;
-    tryStep([&] { fillStyle = p.fillStyle(); });
-    tryStep([&] { p.setFillStyle(Canvas::vbFSTransparent); });
-    tryStep([&] { p.setForeColor(kBlack); });
-    tryStep([&] { p.setFontName(QStringLiteral("ＭＳ 明朝")); });
+    TryDrawingStep([&] { fillStyle = p.fillStyle(); });
+    TryDrawingStep([&] { p.setFillStyle(Canvas::vbFSTransparent); });
+    TryDrawingStep([&] { p.setForeColor(kBlack); });
+    TryDrawingStep([&] { p.setFontName(QStringLiteral("ＭＳ 明朝")); });
     const int base = upperJaw ? 0 : 16;
     for (int i = 0; i < 16; ++i) {
         const int t = i + base;
@@ -186,7 +171,7 @@ void PrintFurcationRow(float x, float y, float w, float h, const FurcationValues
         QString text[6];
         bool anyValue = false;
         for (int pos = 0; pos < 6; ++pos) {
-            v[pos] = values[size_t(t * 6 + kSiteOrder[t / 8][pos])];
+            v[pos] = values[size_t(t * 6 + SiteCodeAtCell(t / 8, pos))];
             text[pos] = numeral(v[pos]);
             anyValue = anyValue || !isMissing(v[pos]);
         }
@@ -194,15 +179,15 @@ void PrintFurcationRow(float x, float y, float w, float h, const FurcationValues
             drawFilledCell(cx, y, w, h, kinds[size_t(t)], v, text);
         else
             drawEmptyCell(cx, y, w, h, kinds[size_t(t)]);
-        tryStep([&] { p.setDrawWidth(1); });
-        tryStep([&] { p.box(cx, y, cx + w, y + h, kBlack); });
+        TryDrawingStep([&] { p.setDrawWidth(1); });
+        TryDrawingStep([&] { p.box(cx, y, cx + w, y + h, kBlack); });
     }
-    tryStep([&] { p.setDrawWidth(1); });
-    tryStep([&] { p.box(x, y, x + 16 * w, y + h, kBlack); });
-    tryStep([&] { p.setDrawWidth(5); });
-    tryStep([&] { p.line(x + 8 * w, y, x + 8 * w, y + h, kBlack); });
-    tryStep([&] { p.setDrawWidth(1); });
-    tryStep([&] { p.setFillStyle(fillStyle); });
-    tryStep([&] { p.setForeColor(kBlack); });
-    tryStep([&] { p.setFontBold(false); });
+    TryDrawingStep([&] { p.setDrawWidth(1); });
+    TryDrawingStep([&] { p.box(x, y, x + 16 * w, y + h, kBlack); });
+    TryDrawingStep([&] { p.setDrawWidth(5); });
+    TryDrawingStep([&] { p.line(x + 8 * w, y, x + 8 * w, y + h, kBlack); });
+    TryDrawingStep([&] { p.setDrawWidth(1); });
+    TryDrawingStep([&] { p.setFillStyle(fillStyle); });
+    TryDrawingStep([&] { p.setForeColor(kBlack); });
+    TryDrawingStep([&] { p.setFontBold(false); });
 }

@@ -8,15 +8,6 @@ namespace {
 
 platform::Canvas *g_scoped = nullptr;
 
-// A step the canvas refuses or fails on is skipped; the next still runs.
-template <typename Step> void tryStep(Step step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 platform::Canvas &gCanvas()
@@ -50,16 +41,16 @@ void checkDrawing(bool drawn)
 void setSheetDrawingState(platform::Canvas &canvas)
 {
     using platform::Canvas;
-    tryStep([&] { canvas.setScaleMode(Canvas::vbMillimeters); });
-    tryStep([&] { canvas.setForeColor(0); });
-    tryStep([&] { canvas.setDrawWidth(1); });
-    tryStep([&] { canvas.setDrawMode(Canvas::vbCopyPen); });
-    tryStep([&] { canvas.setDrawStyle(Canvas::vbSolid); });
-    tryStep([&] { canvas.setFillColor(0xFFFFFF); });
-    tryStep([&] { canvas.setFillStyle(Canvas::vbFSTransparent); });
-    tryStep([&] { canvas.setFontTransparent(true); });
-    tryStep([&] { canvas.setFontName(QStringLiteral("ＭＳ Ｐゴシック")); });
-    tryStep([&] { canvas.setFontSize(10.0f); });
+    TryDrawingStep([&] { canvas.setScaleMode(Canvas::vbMillimeters); });
+    TryDrawingStep([&] { canvas.setForeColor(0); });
+    TryDrawingStep([&] { canvas.setDrawWidth(1); });
+    TryDrawingStep([&] { canvas.setDrawMode(Canvas::vbCopyPen); });
+    TryDrawingStep([&] { canvas.setDrawStyle(Canvas::vbSolid); });
+    TryDrawingStep([&] { canvas.setFillColor(0xFFFFFF); });
+    TryDrawingStep([&] { canvas.setFillStyle(Canvas::vbFSTransparent); });
+    TryDrawingStep([&] { canvas.setFontTransparent(true); });
+    TryDrawingStep([&] { canvas.setFontName(QStringLiteral("ＭＳ Ｐゴシック")); });
+    TryDrawingStep([&] { canvas.setFontSize(10.0f); });
 }
 
 void drawTextInBoxOn(platform::Canvas &canvas, float x, float y, float width, float height, const QString &text,

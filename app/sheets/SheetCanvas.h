@@ -38,3 +38,13 @@ void setSheetDrawingState(platform::Canvas &canvas);
 // it; the fitted size is measured on gCanvas.
 void drawTextInBoxOn(platform::Canvas &canvas, float x, float y, float width, float height, const QString &text,
     bool fit, float size, qint16 align, quint32 color);
+
+// Runs one drawing step of a sheet: a step the canvas refuses or fails on is
+// skipped, so the steps after it still draw.
+template <typename Step> void TryDrawingStep(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}

@@ -1,6 +1,7 @@
 #include "DFrmChartDR.h"
 
 #include "StageSummary.h"
+#include "CExamData.h"
 #include "State.h"
 #include "ToothButton.h"
 
@@ -10,14 +11,6 @@ namespace {
 
 constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kGrey = 0xC0C0C0;
-
-// Cell position of stored site s of a tooth in quadrant q.
-constexpr int kCellOrder[4][6] = {
-    {2, 1, 0, 5, 4, 3},
-    {0, 1, 2, 3, 4, 5},
-    {5, 4, 3, 2, 1, 0},
-    {3, 4, 5, 0, 1, 2},
-};
 
 constexpr qint32 kFurcationMode = 6;
 
@@ -90,7 +83,7 @@ void DFrmChartDR::DispChartHalf(qint16 half)
             const int q = t / 8;
             for (int s = 0; s < ExamSitesPerTooth; ++s) {
                 const quint8 v = stage->bFurcation[t * ExamSitesPerTooth + s];
-                cell->SetData(0, kCellOrder[q][s], v == ExamNoValue ? -1 : qint32(v));
+                cell->SetData(0, SiteCellPosition(q, s), v == ExamNoValue ? -1 : qint32(v));
             }
         } else {
             for (int p = 0; p < ExamSitesPerTooth; ++p)
