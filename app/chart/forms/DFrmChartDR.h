@@ -94,6 +94,22 @@ public:
     // The case on show; none before the first load.
     ChosenCase shownCase() const { return m_case; }
 
+    // ---- Sheet print jobs (DFrmChartDRPrint.cpp) ----------------------------------
+    // Index 0-2 print on paper, 3-5 make a PDF; 0 and 3 specialist, 1 and 4
+    // certified dentist, 2 and 5 certified hygienist.
+    std::array<QPushButton *, 6> BtnPrintChart {};
+    std::array<QPushButton *, 6> BtnPrintData {};
+    // The chart sheet's job, whole.
+    void BtnPrintChart_Click(qint16 index);
+    // The voice prompt and the no-data test, then PrintDataSheet.
+    void BtnPrintData_Click(qint16 index);
+    void PrintDataSheet(qint16 index);
+
+    // ---- Blank form (DFrmChartDRBlank.cpp) ----------------------------------------
+    QPushButton *BtnBlankPrint = nullptr;
+    // The society's blank form, for filling in by hand, on the printer chosen.
+    void BtnBlankPrint_Click();
+
     // ---- Data-sheet preview (DFrmChartDRPreview.cpp) ------------------------------
     // Sizes the surface, sets the scroll range and draws one block per
     // present stage, stacked without gaps.
@@ -126,6 +142,11 @@ public:
     // The suppuration boxes and bleeding dots of one slot.
     void DrawBleedingMarks(qint16 stage);
 
+    // ---- Printed chart block (DFrmChartDRChartSheet.cpp) ---------------------------
+    // One block of the chart sheet on the printer: half 0 stages 0 and 1,
+    // half 1 stages 2 and 3, from what the window shows.
+    void PrintChartBlock(float left, float top, qint16 half);
+
     // A label's back colour, &H00BBGGRR.
     static quint32 BackColor(const QLabel *label);
     static void SetBackColor(QLabel *label, quint32 color);
@@ -142,6 +163,7 @@ private:
     bool m_inValidate = false;
 
     void buildSummary(int half, QWidget *page);
+    void buildPrintButtons(QWidget *parent, class QGridLayout *grid);
 
     // The picture of a file, decoded once while the file stays as it was; a
     // null image when it is missing or does not decode.

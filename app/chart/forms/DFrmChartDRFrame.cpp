@@ -85,7 +85,8 @@ void DFrmChartDR::buildFrame()
     grid->addWidget(TxtAppName, 1, 3);
     grid->addWidget(heading(QStringLiteral("登録済一覧"), top), 0, 4);
     grid->addWidget(LstEntry, 1, 4, 2, 1);
-    grid->addWidget(BtnEnd, 0, 5, 2, 1);
+    buildPrintButtons(top, grid);
+    grid->addWidget(BtnEnd, 0, 6, 2, 1);
     grid->setColumnStretch(4, 1);
     static_cast<QVBoxLayout *>(layout())->addWidget(top);
 
@@ -95,6 +96,45 @@ void DFrmChartDR::buildFrame()
     CmbOutNo->installEventFilter(this);
     CmbOutNo->lineEdit()->installEventFilter(this);
     connect(BtnEnd, &QPushButton::clicked, this, [this] { BtnEnd_Click(); });
+}
+
+// Per category a row: the chart sheet on paper and as PDF, then the data
+// sheet; the blank form under the end button.
+void DFrmChartDR::buildPrintButtons(QWidget *parent, QGridLayout *grid)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("FramePrint"));
+    auto *buttons = new QGridLayout(panel);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    const QStringList categories
+        = {QStringLiteral("専門医"), QStringLiteral("認定医"), QStringLiteral("認定歯科衛生士")};
+    const auto make = [&](const QString &name, qint16 index, const QString &caption) {
+        auto *button = new QPushButton(caption, panel);
+        button->setObjectName(name + QStringLiteral("_%1").arg(index));
+        return button;
+    };
+    for (qint16 row = 0; row < 3; ++row) {
+        buttons->addWidget(heading(categories[row], panel), row, 0);
+        BtnPrintChart[row] = make(QStringLiteral("BtnPrintChart"), row, QStringLiteral("チャート印刷"));
+        BtnPrintChart[row + 3] = make(QStringLiteral("BtnPrintChart"), row + 3, QStringLiteral("PDF出力"));
+        BtnPrintData[row] = make(QStringLiteral("BtnPrintData"), row, QStringLiteral("検査データ印刷"));
+        BtnPrintData[row + 3] = make(QStringLiteral("BtnPrintData"), row + 3, QStringLiteral("PDF出力"));
+        buttons->addWidget(BtnPrintChart[row], row, 1);
+        buttons->addWidget(BtnPrintChart[row + 3], row, 2);
+        buttons->addWidget(BtnPrintData[row], row, 3);
+        buttons->addWidget(BtnPrintData[row + 3], row, 4);
+    }
+    for (qint16 index = 0; index < 6; ++index) {
+        connect(BtnPrintChart[index], &QPushButton::clicked, this, [this, index] { BtnPrintChart_Click(index); });
+        connect(BtnPrintData[index], &QPushButton::clicked, this, [this, index] { BtnPrintData_Click(index); });
+    }
+    grid->addWidget(panel, 0, 5, 3, 1);
+
+    BtnBlankPrint = new QPushButton(QStringLiteral("ブランク印刷"), parent);
+    BtnBlankPrint->setObjectName(QStringLiteral("BtnBlankPrint"));
+    grid->addWidget(BtnBlankPrint, 2, 6);
+    connect(BtnBlankPrint, &QPushButton::clicked, this, [this] { BtnBlankPrint_Click(); });
 }
 
 bool DFrmChartDR::eventFilter(QObject *watched, QEvent *event)

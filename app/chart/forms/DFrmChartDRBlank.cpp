@@ -1,0 +1,5 @@
+#include "DFrmChartDR.h"
+
+void DFrmChartDR::BtnBlankPrint_Click()
+{
+}
