@@ -332,7 +332,7 @@ double Canvas::heightToMm(double height) const
 
 bool Canvas::printText(const QString &text, bool lineBreak)
 {
-    if (!paintText(m_currentX, m_currentY, text))
+    if (!drawn(paintText(m_currentX, m_currentY, text)))
         return false;
     const QStringList lines = splitLines(text);
     const float lineHeight = textHeight(QString());
@@ -348,7 +348,7 @@ bool Canvas::printText(const QString &text, bool lineBreak)
 
 bool Canvas::line(float x1, float y1, float x2, float y2, quint32 color)
 {
-    if (!validColor(color) || !paintLine(x1, y1, x2, y2, color))
+    if (!validColor(color) || !drawn(paintLine(x1, y1, x2, y2, color)))
         return false;
     // Like VB's Line, the next relative position is the end point.
     m_currentX = x2;
@@ -358,7 +358,7 @@ bool Canvas::line(float x1, float y1, float x2, float y2, quint32 color)
 
 bool Canvas::box(float x1, float y1, float x2, float y2, quint32 color)
 {
-    if (!validColor(color) || !paintBox(x1, y1, x2, y2, color, false))
+    if (!validColor(color) || !drawn(paintBox(x1, y1, x2, y2, color, false)))
         return false;
     m_currentX = x2;
     m_currentY = y2;
@@ -367,7 +367,7 @@ bool Canvas::box(float x1, float y1, float x2, float y2, quint32 color)
 
 bool Canvas::filledBox(float x1, float y1, float x2, float y2, quint32 color)
 {
-    if (!validColor(color) || !paintBox(x1, y1, x2, y2, color, true))
+    if (!validColor(color) || !drawn(paintBox(x1, y1, x2, y2, color, true)))
         return false;
     m_currentX = x2;
     m_currentY = y2;
@@ -376,7 +376,7 @@ bool Canvas::filledBox(float x1, float y1, float x2, float y2, quint32 color)
 
 bool Canvas::circle(float x, float y, float radius, quint32 color)
 {
-    if (!validColor(color) || !std::isfinite(radius) || !paintCircle(x, y, radius, color))
+    if (!validColor(color) || !std::isfinite(radius) || !drawn(paintCircle(x, y, radius, color)))
         return false;
     m_currentX = x;
     m_currentY = y;
@@ -388,7 +388,7 @@ bool Canvas::paintPicture(const QImage &picture, float x, float y, float width, 
     // A picture box without a picture cannot be painted from.
     if (picture.isNull())
         return false;
-    return paintImage(picture, x, y, width, height);
+    return drawn(paintImage(picture, x, y, width, height));
 }
 
 bool Canvas::polygon(const QPolygon &devicePixels)
@@ -396,7 +396,7 @@ bool Canvas::polygon(const QPolygon &devicePixels)
     // GDI refuses a polygon of fewer than two points.
     if (devicePixels.size() < 2)
         return false;
-    return paintPolygon(devicePixels);
+    return drawn(paintPolygon(devicePixels));
 }
 
 bool Canvas::cls()
@@ -419,11 +419,21 @@ bool Canvas::newPage()
 
 bool Canvas::endDoc()
 {
-    if (!paintEndDoc())
+    const bool ended = paintEndDoc();
+    m_lastOutcome = endedDocumentOutcome(m_drawnInDocument, ended);
+    m_drawnInDocument = false;
+    if (!ended)
         return false;
     m_currentX = 0.0f;
     m_currentY = 0.0f;
     return true;
+}
+
+Canvas::DocumentOutcome Canvas::endedDocumentOutcome(bool drawn, bool ended) const
+{
+    if (!ended)
+        return DocumentOutcome::Failed;
+    return drawn ? DocumentOutcome::Made : DocumentOutcome::Nothing;
 }
 
 // ---- PainterCanvas ---------------------------------------------------------

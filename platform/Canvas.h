@@ -135,6 +135,13 @@ public:
     // Ends the document, if one is open.
     virtual bool endDoc();
 
+    // What the last endDoc came to: Nothing when no drawing reached the
+    // document, Made when it went out (a printer's job, a written file),
+    // Cancelled when the user declined to start it (the PDF printer's save
+    // dialog), Failed when it could not be started or written.
+    enum class DocumentOutcome { Nothing, Made, Cancelled, Failed };
+    DocumentOutcome lastDocumentOutcome() const { return m_lastOutcome; }
+
     // Device pixels per millimetre (what DrawWidth and the pixel scale count).
     virtual double pixelsPerMm() const;
     // Size of the drawing area in millimetres (a page's printable area, a
@@ -173,6 +180,9 @@ protected:
     virtual bool paintCls() = 0;
     virtual bool paintNewPage() = 0;
     virtual bool paintEndDoc() = 0;
+    // The outcome of the document paintEndDoc just ended (ended false when it
+    // failed); by default Made when something was drawn.
+    virtual DocumentOutcome endedDocumentOutcome(bool drawn, bool ended) const;
 
 private:
     // Scale units per millimetre of a mode along one axis.
@@ -202,6 +212,14 @@ private:
     int m_orientation = vbPRORPortrait;
     int m_copies = 1;
     QString m_deviceName;
+    bool m_drawnInDocument = false;
+    DocumentOutcome m_lastOutcome = DocumentOutcome::Nothing;
+
+    bool drawn(bool painted)
+    {
+        m_drawnInDocument = m_drawnInDocument || painted;
+        return painted;
+    }
 };
 
 // A canvas that draws through a QPainter whose device is set up by the

@@ -2,6 +2,7 @@
 
 #include "Printers.h"
 
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -62,6 +63,14 @@ bool PdfCanvas::paintEndDoc()
     // Nothing drawn, nothing written: a job that ends empty leaves no file.
     finish();
     return true;
+}
+
+Canvas::DocumentOutcome PdfCanvas::endedDocumentOutcome(bool drawn, bool ended) const
+{
+    if (!ended || !drawn)
+        return Canvas::endedDocumentOutcome(drawn, ended);
+    const QFileInfo file(m_fileName);
+    return file.isFile() && file.size() > 0 ? DocumentOutcome::Made : DocumentOutcome::Failed;
 }
 
 } // namespace platform

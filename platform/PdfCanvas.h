@@ -30,6 +30,8 @@ protected:
     QPainter *painter() override;
     bool paintNewPage() override;
     bool paintEndDoc() override;
+    // Made only when a file with content lies under the name.
+    DocumentOutcome endedDocumentOutcome(bool drawn, bool ended) const override;
 
 private:
     void finish();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QListWidget>
 #include <QPageSize>
@@ -66,20 +67,32 @@ public:
         return orientation() == vbPRORLandscape ? paper.transposed() : paper;
     }
 
-    void finish()
+    // Ends the document and says how it went: Cancelled when the save dialog
+    // was declined, Failed when the printer or the file did not take it.
+    DocumentOutcome finish()
     {
-        if (m_painter.isActive())
-            m_painter.end();
+        DocumentOutcome outcome = DocumentOutcome::Made;
+        if (m_painter.isActive() && !m_painter.end())
+            outcome = DocumentOutcome::Failed;
         m_printer.reset();
         // The PDF gets its name only when complete: a job cut short leaves
         // no file of that name.
-        if (!m_pdfTarget.isEmpty() && QFile::exists(m_pdfPartial)) {
-            QFile::remove(m_pdfTarget);
-            QFile::rename(m_pdfPartial, m_pdfTarget);
+        if (!m_pdfTarget.isEmpty()) {
+            if (QFileInfo(m_pdfPartial).size() > 0) {
+                QFile::remove(m_pdfTarget);
+                if (!QFile::rename(m_pdfPartial, m_pdfTarget))
+                    outcome = DocumentOutcome::Failed;
+            } else {
+                outcome = DocumentOutcome::Failed;
+            }
+            QFile::remove(m_pdfPartial);
         }
+        if (m_pdfCancelled)
+            outcome = DocumentOutcome::Cancelled;
         m_pdfTarget.clear();
         m_pdfPartial.clear();
         m_pdfCancelled = false;
+        return outcome;
     }
 
 protected:
@@ -132,8 +145,15 @@ protected:
 
     bool paintEndDoc() override
     {
-        finish();
+        m_endOutcome = finish();
         return true;
+    }
+
+    DocumentOutcome endedDocumentOutcome(bool drawn, bool) const override
+    {
+        if (m_endOutcome == DocumentOutcome::Cancelled || !drawn)
+            return m_endOutcome == DocumentOutcome::Cancelled ? m_endOutcome : DocumentOutcome::Nothing;
+        return m_endOutcome;
     }
 
 private:
@@ -142,6 +162,7 @@ private:
     QString m_pdfTarget;
     QString m_pdfPartial;
     bool m_pdfCancelled = false;
+    DocumentOutcome m_endOutcome = DocumentOutcome::Nothing;
 };
 
 Canvas *g_testPrinter = nullptr;

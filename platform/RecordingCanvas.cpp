@@ -260,8 +260,17 @@ bool RecordingCanvas::paintNewPage()
 
 bool RecordingCanvas::paintEndDoc()
 {
+    if (!drawingAllowed("EndDoc"))
+        return false;
     operations.append(current(Operation::EndDoc));
     return true;
+}
+
+Canvas::DocumentOutcome RecordingCanvas::endedDocumentOutcome(bool drawn, bool ended) const
+{
+    if (cancelDocument)
+        return DocumentOutcome::Cancelled;
+    return Canvas::endedDocumentOutcome(drawn, ended);
 }
 
 } // namespace platform

@@ -63,6 +63,8 @@ public:
     // canvas refuses (returns false) or fails on with an exception, to test
     // callers' recovery.
     QStringList refused;
+    // The next endDoc comes to Cancelled, as a declined save dialog does.
+    bool cancelDocument = false;
     QStringList throwing;
     // The surface: device pixels per millimetre and the drawing area.
     double devicePixelsPerMm = 600.0 / 25.4;
@@ -104,6 +106,7 @@ protected:
     bool paintCls() override;
     bool paintNewPage() override;
     bool paintEndDoc() override;
+    DocumentOutcome endedDocumentOutcome(bool drawn, bool ended) const override;
 
 private:
     Operation current(Operation::Kind kind) const;

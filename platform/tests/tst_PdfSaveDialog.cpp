@@ -55,6 +55,7 @@ private slots:
         // Until the document ends, the file does not bear its name.
         QVERIFY(!QFile::exists(target));
         QVERIFY(printer().endDoc());
+        QCOMPARE(printer().lastDocumentOutcome(), Canvas::DocumentOutcome::Made);
         QFile pdf(target);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");
@@ -69,6 +70,7 @@ private slots:
         QVERIFY(!printer().printText(QStringLiteral("A")));
         QVERIFY(!printer().printText(QStringLiteral("B")));
         QVERIFY(printer().endDoc());
+        QCOMPARE(printer().lastDocumentOutcome(), Canvas::DocumentOutcome::Cancelled);
         QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files), QStringList());
 
         // The next document asks again.
@@ -79,6 +81,11 @@ private slots:
         QVERIFY(printer().endDoc());
         QCOMPARE(titles.size(), 1);
         QVERIFY(QFile::exists(target));
+        QCOMPARE(printer().lastDocumentOutcome(), Canvas::DocumentOutcome::Made);
+
+        // A document with nothing drawn made nothing.
+        QVERIFY(printer().endDoc());
+        QCOMPARE(printer().lastDocumentOutcome(), Canvas::DocumentOutcome::Nothing);
     }
 };
 
