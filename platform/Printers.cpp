@@ -177,8 +177,19 @@ void endPrinterDocument()
 
 } // namespace
 
+namespace {
+const QStringList *g_testPrinterNames = nullptr;
+} // namespace
+
+void setPrinterNamesForTests(const QStringList *names)
+{
+    g_testPrinterNames = names;
+}
+
 QStringList printerNames()
 {
+    if (g_testPrinterNames)
+        return *g_testPrinterNames;
     QStringList names = QPrinterInfo::availablePrinterNames();
     if (!names.contains(kPdfPrinterName))
         names.append(kPdfPrinterName);

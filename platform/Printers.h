@@ -22,6 +22,9 @@ enum PrintDialogFlag : int {
 
 // The CUPS printers, then the PDF printer.
 QStringList printerNames();
+// Puts a list in place of the installed printers (not owned); nullptr
+// restores them.
+void setPrinterNamesForTests(const QStringList *names);
 
 // The user's default printer, kept where Windows keeps it (HKCU ...\Windows,
 // value "Device" = "name,winspool,Ne00:"). When none was chosen: the CUPS

@@ -144,8 +144,19 @@ PromptHandler &promptHandler()
     return g_handler ? *g_handler : g_widgetHandler;
 }
 
+namespace {
+QString g_appTitle;
+} // namespace
+
+void setAppTitle(const QString &title)
+{
+    g_appTitle = title;
+}
+
 QString appTitle()
 {
+    if (!g_appTitle.isEmpty())
+        return g_appTitle;
     const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("Kolm-DB") : name;
 }

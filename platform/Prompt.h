@@ -79,7 +79,9 @@ QString inputBox(const QString &prompt, const QString &title = QString(), const 
 void setPromptHandler(PromptHandler *handler);
 PromptHandler &promptHandler();
 
-// The caption of boxes that name no title of their own.
+// The caption of boxes that name no title of their own (VB's App.Title):
+// the application's name until a title is set; an empty title goes back to it.
 QString appTitle();
+void setAppTitle(const QString &title);
 
 } // namespace platform

@@ -385,6 +385,51 @@ QString toNarrow(const QString &text)
     return out;
 }
 
+QString toWide(const QString &text)
+{
+    static const QHash<char16_t, char16_t> kana = [] {
+        QHash<char16_t, char16_t> t;
+        for (char16_t c = 0xFF61; c <= 0xFF9F; ++c) {
+            const QChar half(c);
+            const QString full = half.decomposition();
+            if (half.decompositionTag() == QChar::Narrow && full.size() == 1)
+                t.insert(c, full[0].unicode());
+        }
+        t.insert(0xFF9E, 0x309B); // ﾞ alone
+        t.insert(0xFF9F, 0x309C); // ﾟ alone
+        return t;
+    }();
+
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'\\') {
+            out += QChar(0xFFE5);
+        } else if (u >= 0x21 && u <= 0x7E) {
+            out += QChar(u + 0xFEE0);
+        } else if (u == u' ') {
+            out += QChar(0x3000);
+        } else if (const auto it = kana.constFind(u); it != kana.constEnd()) {
+            QString full = QString(QChar(*it));
+            // A voiced or semi-voiced mark after the kana joins it when the
+            // pair has a composed form.
+            if (i + 1 < text.size() && (text[i + 1] == QChar(0xFF9E) || text[i + 1] == QChar(0xFF9F))) {
+                const QChar mark = text[i + 1] == QChar(0xFF9E) ? QChar(0x3099) : QChar(0x309A);
+                const QString composed = (full + mark).normalized(QString::NormalizationForm_C);
+                if (composed.size() == 1) {
+                    full = composed;
+                    ++i;
+                }
+            }
+            out += full;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 QString vbTrim(const QString &text)
 {
     return vbRTrim(vbLTrim(text));

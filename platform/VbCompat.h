@@ -41,6 +41,10 @@ std::optional<QDateTime> cDate(const QString &text);
 
 // VB's StrConv(vbNarrow) on a Japanese system.
 QString toNarrow(const QString &text);
+// VB's StrConv(vbWide) on a Japanese system: ASCII signs, digits and letters,
+// the blank and half-width katakana (a voiced mark joined to its kana) become
+// their full-width forms; the backslash becomes the yen sign.
+QString toWide(const QString &text);
 
 // VB's Trim: ASCII blanks only, not tabs nor the full-width blank.
 QString vbTrim(const QString &text);

@@ -21,6 +21,8 @@ private slots:
     void date();
     void narrow_data();
     void narrow();
+    void wide_data();
+    void wide();
     void trim_data();
     void trim();
 };
@@ -280,6 +282,27 @@ void TestVbCompat::narrow()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(toNarrow(text), expected);
+}
+
+void TestVbCompat::wide_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("case label") << "A-1" << "Ａ－１";
+    QTest::newRow("range ends and blank") << "! ~" << "！　～";
+    QTest::newRow("backslash") << "\\" << "￥";
+    QTest::newRow("katakana") << "ｱｲｳｦﾝｰ｡" << "アイウヲンー。";
+    QTest::newRow("voiced joined") << "ｶﾞﾊﾟｳﾞ" << "ガパヴ";
+    QTest::newRow("mark with no composed form") << "ｱﾞ" << "ア゛";
+    QTest::newRow("wide and kanji stay") << "Ａ漢字ひら" << "Ａ漢字ひら";
+}
+
+void TestVbCompat::wide()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(toWide(text), expected);
 }
 
 void TestVbCompat::trim_data()

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class ChartStrip;
 class LegendLine;
@@ -104,6 +105,9 @@ public:
     // The voice prompt and the no-data test, then PrintDataSheet.
     void BtnPrintData_Click(qint16 index);
     void PrintDataSheet(qint16 index);
+    // Starts the PDF save helper with its two arguments, folder and file name,
+    // without waiting; tests put a recorder in its place.
+    static std::function<bool(const QString &program, const QStringList &arguments)> startSaveHelper;
 
     // ---- Blank form (DFrmChartDRBlank.cpp) ----------------------------------------
     QPushButton *BtnBlankPrint = nullptr;
