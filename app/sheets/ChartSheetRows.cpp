@@ -113,7 +113,8 @@ void PrintToothNumberRow(float x, float y, float w, float h, const ChartToothTex
     TryDrawingStep([&] { checkSetting(p.setFontName(QStringLiteral("ＭＳ Ｐゴシック"))); });
     TryDrawingStep([&] { checkSetting(p.setDrawWidth(1)); });
     for (int i = 0; i < 16; ++i) {
-        TryDrawingStep([&] { PrintTextBox(x + float(i) * w, y, w, h, toothNames[size_t(i)], false, 11, 2, kBlack, 0); });
+        TryDrawingStep(
+            [&] { PrintTextBox(x + float(i) * w, y, w, h, toothNames[size_t(i)], false, 11, 2, kBlack, 0); });
         cellOutlines(p, x, y, w, h, i);
     }
     rowFrame(p, x, y, w, h);

@@ -89,7 +89,7 @@ void DFrmChartDR::PrintToothPictures(
                 + error.description,
             platform::vbOKOnly, platform::appTitle());
     } catch (...) {
-        platform::msgBox(QStringLiteral("エラー発生: 482\r\n\r\nプリンタ エラーです。"), platform::vbOKOnly,
-            platform::appTitle());
+        platform::msgBox(
+            QStringLiteral("エラー発生: 482\r\n\r\nプリンタ エラーです。"), platform::vbOKOnly, platform::appTitle());
     }
 }

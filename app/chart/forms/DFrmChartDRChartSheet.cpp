@@ -124,9 +124,9 @@ void DFrmChartDR::PrintChartBlock(float left, float top, qint16 half)
     // Summary table: headings, then one row per stage of the half.
     const float x0 = left + 34;
     TryDrawingStep([&] { checkSetting(p.setFontName(QStringLiteral("ＭＳ Ｐゴシック"))); });
-    const QString headings[8] = {QStringLiteral("検査日"), QStringLiteral("現在歯数"), QStringLiteral("PPD総数"),
-        QStringLiteral("BOP(+)率"), QStringLiteral("PPD平均"), caption(LblGPH0, half), caption(LblGPH1, half),
-        caption(LblGPH2, half)};
+    const QString headings[8]
+        = {QStringLiteral("検査日"), QStringLiteral("現在歯数"), QStringLiteral("PPD総数"), QStringLiteral("BOP(+)率"),
+            QStringLiteral("PPD平均"), caption(LblGPH0, half), caption(LblGPH1, half), caption(LblGPH2, half)};
     for (int i = 0; i < 8; ++i)
         text(x0 + kSummaryColumns[i].x, top + 0.2f, kSummaryColumns[i].width, 0, headings[i], 8, 2);
 

@@ -105,8 +105,7 @@ void tst_ChartSheetRows::bleedingMarks_data()
         << 0 << 1 << 0 << 2 << 1 << 1 << QStringList {"box 30.125 30.250", "dot 31.250 31.150"};
     QTest::newRow("missing tooth: none") << 0 << 1 << int(ToothMissing) << 2 << 1 << 1 << QStringList();
     QTest::newRow("pontic: none") << 0 << 1 << int(ToothPontic) << 2 << 1 << 1 << QStringList();
-    QTest::newRow("implant: marked") << 0 << 1 << int(ToothImplant) << 2 << 1 << 0
-                                     << QStringList {"dot 31.250 31.150"};
+    QTest::newRow("implant: marked") << 0 << 1 << int(ToothImplant) << 2 << 1 << 0 << QStringList {"dot 31.250 31.150"};
     QTest::newRow("deciduous: marked") << 0 << 1 << int(ToothDeciduous) << 2 << 1 << 0
                                        << QStringList {"dot 31.250 31.150"};
     QTest::newRow("only 1 marks") << 0 << 1 << 0 << 2 << 2 << 128 << QStringList();
@@ -233,10 +232,10 @@ void tst_ChartSheetRows::mobilityRow_data()
 
     QTest::newRow("upper: a value pair") << true << 3 << QStringLiteral("1→0") << QStringLiteral("1→0") << false;
     QTest::newRow("upper: empty is grey") << true << 3 << QString() << QString() << true;
-    QTest::newRow("upper: blanks print, not grey") << true << 3 << QStringLiteral("   ") << QStringLiteral("   ")
-                                                   << false;
-    QTest::newRow("lower: tooth 19 in column 3") << false << 19 << QStringLiteral(" →2") << QStringLiteral(" →2")
-                                                 << false;
+    QTest::newRow("upper: blanks print, not grey")
+        << true << 3 << QStringLiteral("   ") << QStringLiteral("   ") << false;
+    QTest::newRow("lower: tooth 19 in column 3")
+        << false << 19 << QStringLiteral(" →2") << QStringLiteral(" →2") << false;
     QTest::newRow("lower: empty is grey") << false << 19 << QString() << QString() << true;
 }
 

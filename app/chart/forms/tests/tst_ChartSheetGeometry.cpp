@@ -78,20 +78,17 @@ private slots:
     void geometry_data()
     {
         QTest::addColumn<QList<float>>("arguments"); // the eleven of SetChartGeometry
-        QTest::addColumn<QList<float>>("expected"); // left, rows 0-3, width, column, root band, picture w, inset, root h, crown h
+        QTest::addColumn<QList<float>>(
+            "expected"); // left, rows 0-3, width, column, root band, picture w, inset, root h, crown h
 
-        QTest::newRow("the block") << QList<float> {44, 42.5, 1, 0, 13, 33, 64, 84, 144, 13, 7}
-                                   << QList<float> {44, 55.5, 75.5, 106.5, 126.5, 144, 9, 13, 7.015873f, 0.992063f,
-                                          13.0f, 6.396826f};
-        QTest::newRow("width 96: pictures as wide as a column")
-            << QList<float> {44, 42.5, 1, 0, 13, 33, 64, 84, 96, 13, 7}
-            << QList<float> {44, 55.5, 75.5, 106.5, 126.5, 96, 6, 13, 6, 0, 11.117646f, 5.470588f};
-        QTest::newRow("crown band 5: the crowns decide")
-            << QList<float> {44, 42.5, 1, 0, 13, 33, 64, 84, 144, 13, 5}
-            << QList<float> {44, 55.5, 75.5, 106.5, 126.5, 144, 9, 13, 5.483871f, 1.758065f, 10.16129f, 5.0f};
-        QTest::newRow("scale 2: all but the origin doubles")
-            << QList<float> {44, 42.5, 2, 1, 13, 33, 64, 84, 144, 13, 7}
-            << QList<float> {46, 68.5, 108.5, 170.5, 210.5, 288, 18, 26, 14.031746f, 1.984127f, 26.0f, 12.793651f};
+        QTest::newRow("the block") << QList<float> {44, 42.5, 1, 0, 13, 33, 64, 84, 144, 13,
+            7} << QList<float> {44, 55.5, 75.5, 106.5, 126.5, 144, 9, 13, 7.015873f, 0.992063f, 13.0f, 6.396826f};
+        QTest::newRow("width 96: pictures as wide as a column") << QList<float> {44, 42.5, 1, 0, 13, 33, 64, 84, 96, 13,
+            7} << QList<float> {44, 55.5, 75.5, 106.5, 126.5, 96, 6, 13, 6, 0, 11.117646f, 5.470588f};
+        QTest::newRow("crown band 5: the crowns decide") << QList<float> {44, 42.5, 1, 0, 13, 33, 64, 84, 144, 13,
+            5} << QList<float> {44, 55.5, 75.5, 106.5, 126.5, 144, 9, 13, 5.483871f, 1.758065f, 10.16129f, 5.0f};
+        QTest::newRow("scale 2: all but the origin doubles") << QList<float> {44, 42.5, 2, 1, 13, 33, 64, 84, 144, 13,
+            7} << QList<float> {46, 68.5, 108.5, 170.5, 210.5, 288, 18, 26, 14.031746f, 1.984127f, 26.0f, 12.793651f};
     }
     void geometry()
     {
@@ -145,8 +142,8 @@ private slots:
         // By distance from the reference line; drawn from the far side in
         // where the roots stand above it.
         const QStringList looks = {"black solid", "light dotted", "light solid", "dark dotted", "light solid",
-            "light dotted", "dark dotted", "light dotted", "light solid", "light dotted", "dark dotted",
-            "light dotted", "light solid"};
+            "light dotted", "dark dotted", "light dotted", "light solid", "light dotted", "dark dotted", "light dotted",
+            "light solid"};
         for (int d = 0; d <= 12; ++d) {
             const GridLine &line = lines[63 + (towards < 0 ? 12 - d : d)];
             QCOMPARE(line.key, QStringLiteral("h ") + QString::number(reference + towards * d, 'f', 2));

@@ -109,31 +109,29 @@ private slots:
             << (tooth(0, 0, 2, 2, 2) + tooth(2, 0, 2, 2, 2)) << 0 << 13
             << QStringList {"46.25,53.38-48.50,53.38", "48.50,53.38-50.75,53.38", "64.25,53.38-66.50,53.38",
                    "66.50,53.38-68.75,53.38"};
-        QTest::newRow("a lone site: a dot") << QList<Depth> {{5, 0, 1, 4}} << 0 << 13
-                                            << QStringList {"dot 93.50,51.38"};
+        QTest::newRow("a lone site: a dot")
+            << QList<Depth> {{5, 0, 1, 4}} << 0 << 13 << QStringList {"dot 93.50,51.38"};
         QTest::newRow("a lone site at a line's end: none")
             << (QList<Depth> {{3, 0, 2, 4}} + tooth(4, 0, 2, 2, 2)) << 0 << 13
             << QStringList {"77.75,51.38-82.25,53.38", "82.25,53.38-84.50,53.38", "84.50,53.38-86.75,53.38"};
-        QTest::newRow("two lone sites a tooth apart: two dots")
-            << QList<Depth> {{3, 0, 2, 4}, {5, 0, 0, 1}} << 0 << 13
-            << QStringList {"dot 77.75,51.38", "dot 91.25,54.38"};
-        QTest::newRow("14 drawn at 13") << QList<Depth> {{0, 0, 0, 14}} << 0 << 13
-                                        << QStringList {"dot 46.25,42.38"};
-        QTest::newRow("no limit: 14 beyond the grid") << QList<Depth> {{0, 0, 0, 14}} << 0 << -1
-                                                      << QStringList {"dot 46.25,41.38"};
-        QTest::newRow("0 on the reference line") << QList<Depth> {{0, 0, 0, 0}} << 1 << 13
-                                                 << QStringList {"dot 46.25,55.62"};
+        QTest::newRow("two lone sites a tooth apart: two dots") << QList<Depth> {{3, 0, 2, 4}, {5, 0, 0, 1}} << 0 << 13
+                                                                << QStringList {"dot 77.75,51.38", "dot 91.25,54.38"};
+        QTest::newRow("14 drawn at 13") << QList<Depth> {{0, 0, 0, 14}} << 0 << 13 << QStringList {"dot 46.25,42.38"};
+        QTest::newRow("no limit: 14 beyond the grid")
+            << QList<Depth> {{0, 0, 0, 14}} << 0 << -1 << QStringList {"dot 46.25,41.38"};
+        QTest::newRow("0 on the reference line")
+            << QList<Depth> {{0, 0, 0, 0}} << 1 << 13 << QStringList {"dot 46.25,55.62"};
         QTest::newRow("slot 2 above") << QList<Depth> {{0, 0, 0, 3}} << 2 << 13 << QStringList {"dot 46.25,52.38"};
         QTest::newRow("slot 3 below") << QList<Depth> {{0, 0, 0, 3}} << 3 << 13 << QStringList {"dot 46.25,52.62"};
-        QTest::newRow("another slot: no offset") << QList<Depth> {{0, 0, 0, 3}} << 7 << 13
-                                                 << QStringList {"dot 46.25,52.50"};
+        QTest::newRow("another slot: no offset")
+            << QList<Depth> {{0, 0, 0, 3}} << 7 << 13 << QStringList {"dot 46.25,52.50"};
         // Each row grows away from its reference line into its root band.
-        QTest::newRow("upper lingual downwards") << QList<Depth> {{9, 1, 2, 4}} << 0 << 13
-                                                 << QStringList {"dot 131.75,79.38"};
-        QTest::newRow("lower lingual upwards") << QList<Depth> {{16, 2, 0, 4}} << 0 << 13
-                                               << QStringList {"dot 46.25,102.38"};
-        QTest::newRow("lower buccal downwards") << QList<Depth> {{31, 3, 1, 4}} << 0 << 13
-                                                << QStringList {"dot 183.50,130.38"};
+        QTest::newRow("upper lingual downwards")
+            << QList<Depth> {{9, 1, 2, 4}} << 0 << 13 << QStringList {"dot 131.75,79.38"};
+        QTest::newRow("lower lingual upwards")
+            << QList<Depth> {{16, 2, 0, 4}} << 0 << 13 << QStringList {"dot 46.25,102.38"};
+        QTest::newRow("lower buccal downwards")
+            << QList<Depth> {{31, 3, 1, 4}} << 0 << 13 << QStringList {"dot 183.50,130.38"};
         QTest::newRow("across the midline")
             << (tooth(7, 0, 1, 1, 1) + tooth(8, 0, 1, 1, 1)) << 0 << 13
             << QStringList {"109.25,54.38-111.50,54.38", "111.50,54.38-113.75,54.38", "113.75,54.38-118.25,54.38",

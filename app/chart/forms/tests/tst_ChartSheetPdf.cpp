@@ -68,9 +68,8 @@ class tst_ChartSheetPdf : public QObject
     bool foundAt(const QString &text, double x, double y) const
     {
         const QString first = text.trimmed().section(u' ', 0, 0);
-        return std::any_of(m_words.begin(), m_words.end(), [&](const Word &w) {
-            return w.text == first && qAbs(w.x - x) < 0.5 && qAbs(w.y - y) < 0.5;
-        });
+        return std::any_of(m_words.begin(), m_words.end(),
+            [&](const Word &w) { return w.text == first && qAbs(w.x - x) < 0.5 && qAbs(w.y - y) < 0.5; });
     }
 
     // Every recorded drawing of the text stands on the page.
@@ -173,12 +172,12 @@ private slots:
         for (float blockTop : charttest::SheetTops) {
             for (const auto &chart : tops) {
                 for (int i = 0; i < 4; ++i) {
-                    const auto op = std::find_if(m_recording.operations.begin(), m_recording.operations.end(),
-                        [&](const Op &o) {
-                            return o.kind == Op::Text && o.text == texts[i]
-                                && qAbs(o.mm.top() - (blockTop + 13 + chart[i])) < 1e-3
-                                && qAbs(o.mm.right() - (charttest::SheetLeft + 18.4)) < 1e-3;
-                        });
+                    const auto op
+                        = std::find_if(m_recording.operations.begin(), m_recording.operations.end(), [&](const Op &o) {
+                              return o.kind == Op::Text && o.text == texts[i]
+                                  && qAbs(o.mm.top() - (blockTop + 13 + chart[i])) < 1e-3
+                                  && qAbs(o.mm.right() - (charttest::SheetLeft + 18.4)) < 1e-3;
+                          });
                     QVERIFY2(op != m_recording.operations.end(), qPrintable(texts[i]));
                     QVERIFY2(foundAt(op->text, op->mm.left(), op->mm.top()), qPrintable(texts[i]));
                 }

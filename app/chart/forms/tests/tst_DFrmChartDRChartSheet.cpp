@@ -35,8 +35,7 @@ struct AsPrinter
 // Test pictures tell their file by their size: width the tooth number (99
 // for the implant), height 31 buccal crown, 32 lingual crown, 63 buccal
 // root, 64 lingual root, 65 implant.
-const QStringList kKinds = {QStringLiteral("b_h"), QStringLiteral("l_h"), QStringLiteral("b_r"),
-    QStringLiteral("l_r")};
+const QStringList kKinds = {QStringLiteral("b_h"), QStringLiteral("l_h"), QStringLiteral("b_r"), QStringLiteral("l_r")};
 const int kHeights[] = {31, 32, 63, 64};
 
 void writePictures(const QString &programFolder)
@@ -182,8 +181,10 @@ private slots:
             setWord(words, t, word);
             return words;
         };
-        QTest::newRow("11 as stored") << all << both << 0 << 7 << QStringList {"11_b_r mode 0 107.99 42.50 7.02x13.00",
-            "11_b_h mode 0 107.99 55.50 7.02x6.40"} << 128;
+        QTest::newRow("11 as stored") << all << both << 0 << 7
+                                      << QStringList {"11_b_r mode 0 107.99 42.50 7.02x13.00",
+                                             "11_b_h mode 0 107.99 55.50 7.02x6.40"}
+                                      << 128;
         QTest::newRow("21 on the upper buccal row: 11 mirrored")
             << all << both << 0 << 8
             << QStringList {"11_b_r mode 2 116.99 42.50 7.02x13.00", "11_b_h mode 2 116.99 55.50 7.02x6.40"} << 128;
@@ -209,9 +210,8 @@ private slots:
             << with(1, ToothImplant | ToothMissing) << both << 0 << 1
             << QStringList {"imp mode 1 53.99 42.50 7.02x13.00", "17_b_h mode 0 53.99 55.50 7.02x6.40"} << 128;
         QTest::newRow("missing: nothing") << with(1, ToothMissing) << both << 1 << 1 << QStringList() << 124;
-        QTest::newRow("pontic: crowns only")
-            << with(1, ToothPontic | ToothMissing) << both << 0 << 1
-            << QStringList {"17_b_h mode 0 53.99 55.50 7.02x6.40"} << 126;
+        QTest::newRow("pontic: crowns only") << with(1, ToothPontic | ToothMissing) << both << 0 << 1
+                                             << QStringList {"17_b_h mode 0 53.99 55.50 7.02x6.40"} << 126;
         QTest::newRow("deciduous: as permanent")
             << with(1, ToothDeciduous | ToothOtherKind) << both << 0 << 1
             << QStringList {"17_b_r mode 0 53.99 42.50 7.02x13.00", "17_b_h mode 0 53.99 55.50 7.02x6.40"} << 128;
@@ -458,6 +458,27 @@ private slots:
         QVERIFY(prompt.shown.isEmpty());
     }
 
+    // The tooth numbers are the digits of the places, whatever the teeth.
+    void toothNumbersWhateverTheStatus()
+    {
+        StageRecords stages = fullCase();
+        stages[0].nBui[3] = qint16(ToothDeciduous);
+        stages[0].nBui[4] = qint16(ToothMissing);
+        stages[0].nBui[12] = qint16(ToothImplant);
+        DFrmChartDR window;
+        show(window, stages);
+        RecordingCanvas page;
+        AsPrinter printer(page);
+        FakePrompt prompt;
+        InitPrinter();
+        window.PrintChartBlock(kLeft, kTop, 0);
+        QString digits;
+        for (const Op &op : page.texts())
+            if (op.fontBold && op.fontSize == 11.0f && qAbs(op.mm.center().y() - (kTop + 66)) < 0.01)
+                digits += op.text;
+        QCOMPARE(digits, QStringLiteral("8765432112345678"));
+    }
+
     // Each present stage's marks at its own distance from the lines, on
     // the page and on the window's strips.
     void marksOfBothStages()
@@ -520,8 +541,8 @@ private slots:
                 {
                     AsPrinter printer(page);
                     PrintChartExamValues(stage, 0xFF, 0, 13);
-                    PrintBleedingMarks(44, 55.5, 75.5, 106.5, 126.5, 9, stage.nBui, stage.bBlood, stage.bHainou, 0,
-                        0x0000FF);
+                    PrintBleedingMarks(
+                        44, 55.5, 75.5, 106.5, 126.5, 9, stage.nBui, stage.bBlood, stage.bHainou, 0, 0x0000FF);
                 }
                 QStringList onPage;
                 for (const Op &op : page.ofKind(Op::Circle)) {
