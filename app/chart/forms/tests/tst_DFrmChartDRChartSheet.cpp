@@ -458,6 +458,28 @@ private slots:
         QVERIFY(prompt.shown.isEmpty());
     }
 
+    // A printer that fails on every line and dot: each failing step is
+    // skipped, the rest of the block is printed.
+    void failingStepsAreSkipped()
+    {
+        StageRecords stages = fullCase();
+        stages[0].bBlood.fill(1);
+        DFrmChartDR window;
+        show(window, stages);
+        RecordingCanvas page;
+        page.refused << QStringLiteral("Line") << QStringLiteral("Box");
+        page.throwing << QStringLiteral("Circle");
+        AsPrinter printer(page);
+        FakePrompt prompt;
+        InitPrinter();
+        window.PrintChartBlock(kLeft, kTop, 0);
+        QVERIFY(page.lines().isEmpty());
+        QCOMPARE(page.ofKind(Op::Picture).size(), 128);
+        QVERIFY(!page.ofKind(Op::FilledBox).isEmpty());
+        QCOMPARE(page.texts().last().text, QStringLiteral("0"));
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
     // The tooth numbers are the digits of the places, whatever the teeth.
     void toothNumbersWhateverTheStatus()
     {
