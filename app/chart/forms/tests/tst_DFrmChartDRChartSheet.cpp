@@ -10,6 +10,7 @@
 #include "LegendLine.h"
 #include "PrintBasicModule.h"
 #include "Printers.h"
+#include "VbCompat.h"
 
 #include <QDir>
 #include <QFile>
@@ -609,6 +610,41 @@ private slots:
             const QRect crowns = crownPixels(strip, 0).united(crownPixels(strip, 15));
             QVERIFY2(strip.image().copy(crowns) == once[k].copy(crowns), qPrintable(QString::number(k)));
         }
+    }
+
+    // A crown picture that is gone ends the repaint at its tooth; the block
+    // that called it prints on, without a message.
+    void crownRepaintEndsAtAMissingPicture()
+    {
+        DFrmChartDR window;
+        show(window, fullCase());
+        QVERIFY(QFile::remove(m_fixture->folder.file(QStringLiteral("BMP/16_b_h.gif"))));
+        const auto strips = charttest::recordStrips(window);
+        for (RecordingCanvas *strip : strips)
+            strip->clear();
+        try {
+            window.DrawStageToothImages(0);
+            QFAIL("no error");
+        } catch (const platform::VbError &error) {
+            QCOMPARE(error.number, 53);
+        }
+        // 18 and 17 repainted, then nothing more.
+        int pictures = 0;
+        for (int k = 0; k < 4; ++k) {
+            pictures += int(strips[k]->ofKind(Op::Picture).size());
+            QVERIFY(strips[k]->lines().isEmpty());
+        }
+        QCOMPARE(pictures, 4);
+
+        RecordingCanvas page;
+        AsPrinter printer(page);
+        FakePrompt prompt;
+        InitPrinter();
+        QVERIFY(QFile::copy(m_fixture->folder.file(QStringLiteral("BMP/17_b_h.gif")),
+            m_fixture->folder.file(QStringLiteral("BMP/16_b_h.gif"))));
+        window.PrintChartBlock(kLeft, kTop, 0);
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(page.texts().last().text, QStringLiteral("0"));
     }
 
     void crownRepaintOfAHalfWithoutStages()
