@@ -148,8 +148,19 @@ public:
 
     // ---- Printed chart block (DFrmChartDRChartSheet.cpp) ---------------------------
     // One block of the chart sheet on the printer: half 0 stages 0 and 1,
-    // half 1 stages 2 and 3, from what the window shows.
+    // half 1 stages 2 and 3, from what the window shows: its captions, stage
+    // colours and stage records. Every step that fails is skipped.
     void PrintChartBlock(float left, float top, qint16 half);
+    // The tooth pictures of a block on the printer, at ChartGeometry, from
+    // the status words; select 1 crowns, 2 roots, 3 both, per row. The first
+    // picture that cannot be read or painted ends the pictures with a
+    // message (DFrmChartDRChartPictures.cpp).
+    void PrintToothPictures(
+        const ToothStatusWords &toothStatus, qint16 select0, qint16 select1, qint16 select2, qint16 select3);
+    // Paints the crowns of the half's deciding stage again on its strips and
+    // the lines between chart and crowns; nothing without a stage. A picture
+    // that cannot be read ends it, as a VbError (DFrmChartDRPictures.cpp).
+    void DrawStageToothImages(qint16 half);
 
     // A label's back colour, &H00BBGGRR.
     static quint32 BackColor(const QLabel *label);

@@ -1,5 +1,6 @@
 #include "DFrmChartDR.h"
 
+#include "ChartPictureError.h"
 #include "ChartStrip.h"
 #include "ProgramFolder.h"
 #include "State.h"
@@ -51,6 +52,20 @@ void paintColumn(
 QString bmpFile(const QString &name)
 {
     return platform::appFile(QStringLiteral("\\BMP\\") + name);
+}
+
+// The crowns of tooth t in the crown bands of its jaw's two strips.
+void paintCrowns(const std::array<platform::Canvas *, 4> &strip, int t, const QImage &headF, const QImage &headB)
+{
+    const bool mirrored = (t % 16) >= 8;
+    const int c = t % 16;
+    if (t < 16) {
+        paintColumn(*strip[0], headF, c, 130, 200, mirrored, false);
+        paintColumn(*strip[1], headB, c, -70, 0, mirrored, true);
+    } else {
+        paintColumn(*strip[2], headB, c, 130, 200, mirrored, true);
+        paintColumn(*strip[3], headF, c, -70, 0, mirrored, false);
+    }
 }
 
 } // namespace
@@ -133,18 +148,69 @@ void DFrmChartDR::DrawToothImages(qint16 half)
         // The left side of each jaw shows its mirror tooth's pictures mirrored.
         const bool mirrored = (t % 16) >= 8;
         const int c = t % 16;
+        paintCrowns(strip, t, PicHeadF, PicHeadB);
         if (t < 16) {
-            paintColumn(*strip[0], PicHeadF, c, 130, 200, mirrored, false);
-            paintColumn(*strip[1], PicHeadB, c, -70, 0, mirrored, true);
             paintColumn(*strip[0], PicRootF, c, 0, 130, mirrored, implant);
             paintColumn(*strip[1], PicRootB, c, 0, 130, mirrored, !implant);
         } else {
-            paintColumn(*strip[2], PicHeadB, c, 130, 200, mirrored, true);
-            paintColumn(*strip[3], PicHeadF, c, -70, 0, mirrored, false);
             paintColumn(*strip[2], PicRootB, c, 0, 130, mirrored, true);
             paintColumn(*strip[3], PicRootF, c, 0, 130, mirrored, false);
         }
     }
     for (int k = 0; k < 4; ++k)
         PicPocket[half * 4 + k]->update();
+}
+
+void DFrmChartDR::DrawStageToothImages(qint16 half)
+{
+    const int h = half == 0 ? 0 : 1;
+    const int preferred = h == 0 ? 0 : 3;
+    const int fallback = h == 0 ? 1 : 2;
+    const TStageData *stage = nullptr;
+    if (tStage[preferred].nExist == -1)
+        stage = &tStage[preferred];
+    else if (tStage[fallback].nExist == -1)
+        stage = &tStage[fallback];
+    if (!stage)
+        return;
+    const ToothStatusWords nBui = stage->nBui;
+
+    std::array<platform::Canvas *, 4> strip {};
+    for (int k = 0; k < 4; ++k)
+        strip[k] = &PicPocket[h * 4 + k]->canvas();
+    // What was painted shows, also when a picture ends the repaint.
+    struct Shown
+    {
+        DFrmChartDR *window;
+        int h;
+        ~Shown()
+        {
+            for (int k = 0; k < 4; ++k)
+                window->PicPocket[h * 4 + k]->update();
+        }
+    } shown {this, h};
+
+    // Over what the strips show: crowns only, roots and lines stay.
+    const auto crown = [this](const QString &name) {
+        if (name.isEmpty())
+            return QImage();
+        const QString path = bmpFile(name);
+        const QImage picture = loadPicture(path);
+        if (picture.isNull())
+            throw ChartPictureError(path);
+        return picture;
+    };
+    for (int t = 0; t < ExamToothCount; ++t) {
+        const bool missing = quint16(nBui[t]) & ToothMissing;
+        PicHeadF = crown(missing ? QString() : gToothImageBH[t]);
+        PicHeadB = crown(missing ? QString() : gToothImageLH[t]);
+        paintCrowns(strip, t, PicHeadF, PicHeadB);
+    }
+    for (int k = 0; k < 4; ++k) {
+        platform::Canvas &canvas = *strip[k];
+        canvas.setDrawWidth(1);
+        canvas.setDrawStyle(platform::Canvas::vbSolid);
+        const float y = (k == 0 || k == 2) ? 130.0f : 0.0f;
+        canvas.line(0.0f, y, canvas.scaleWidth(), y, 0);
+    }
 }
