@@ -126,8 +126,8 @@ uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\{0CA6F87D-958
 "$store" "$folder/registry-machine.json" set "$uninstall_key" UninstallString "\"$folder/uninstall.sh\" \"$folder\""
 
 # The user's own store: where the reinstaller and Norvik find the installation.
-user_store=$owner_home/.config/Kolm-DB/registry-user.json
 if [ "$owner" != "$(id -un)" ]; then
+    user_store=$owner_home/.config/Kolm-DB/registry-user.json
     chown -- "$owner": "$folder"
     while IFS= read -r name; do
         chown -h -- "$owner": "$folder/$name"
@@ -135,6 +135,7 @@ if [ "$owner" != "$(id -un)" ]; then
     chown -- "$owner": "$folder/registry-machine.json"
     runuser -u "$owner" -- "$store" "$user_store" set 'Software\Kolm-DB\Settings' InstallFolder "$folder"
 else
+    user_store=${XDG_CONFIG_HOME:-$HOME/.config}/Kolm-DB/registry-user.json
     "$store" "$user_store" set 'Software\Kolm-DB\Settings' InstallFolder "$folder"
 fi
 echo "Installed into $folder"
