@@ -95,14 +95,6 @@ QString InstalledStoreFile(const QString &installFolder)
 QString GetFolderPathByCsidl(int folderId)
 {
     switch (folderId) {
-    case 0x00: {
-        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        if (desktop.isEmpty() || !QFileInfo(desktop).isDir()) {
-            msgBox(QStringLiteral("The folder does not exist"), platform::vbOKOnly);
-            return QString();
-        }
-        return desktop;
-    }
     case 0x26: // where programs are installed
         return QStringLiteral("/opt");
     default:

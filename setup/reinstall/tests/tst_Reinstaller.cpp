@@ -149,6 +149,19 @@ private slots:
         QCOMPARE(s.clock.pauses, QList<int>{1000});
     }
 
+    void installFolderFromTheUserSetting()
+    {
+        TestProgramFolder folder;
+        QCOMPARE(InstallFolder(), QStringLiteral("/opt/Kolm-DB"));
+        const QString key = QStringLiteral("Software\\Kolm-DB\\Settings");
+        Registry::createKey(Registry::HKEY_CURRENT_USER, key);
+        Registry::Value value;
+        value.text = QStringLiteral("/home/u/.local/share/Kolm-DB/");
+        Registry::setValue(Registry::HKEY_CURRENT_USER, key, QStringLiteral("InstallFolder"), value);
+        QCOMPARE(InstallFolder(), QStringLiteral("/home/u/.local/share/Kolm-DB"));
+        QCOMPARE(InstalledStoreFile(InstallFolder()), QStringLiteral("/home/u/.local/share/Kolm-DB/registry-machine.json"));
+    }
+
     void runningSuiteRefuses_data()
     {
         QTest::addColumn<QStringList>("open");
