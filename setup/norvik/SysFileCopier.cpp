@@ -31,7 +31,9 @@ QString setting(Registry::Hive hive, const QString &name, const QString &default
 
 bool isRegularFile(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -76,9 +78,8 @@ QString InstalledStoreFile(const QString &installFolder)
 
 std::optional<QString> SiblingInstallPath()
 {
-    const auto value = Registry::queryValue(Registry::HKEY_LOCAL_MACHINE,
-                                            QStringLiteral("Software\\Brenlo\\Dentavo EX\\Install"),
-                                            QStringLiteral("Path"));
+    const auto value = Registry::queryValue(
+        Registry::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Brenlo\\Dentavo EX\\Install"), QStringLiteral("Path"));
     if (!value || value->type != Registry::REG_SZ)
         return std::nullopt;
     const qsizetype nul = value->text.indexOf(QChar(0));
@@ -90,7 +91,7 @@ QString SourceFolder(const std::optional<QString> &installPath)
     if (installPath && !installPath->isEmpty())
         return platform::joinPath(*installPath, QStringLiteral("Sys")); // one separator, whatever the path ends with
     return setting(Registry::HKEY_LOCAL_MACHINE, QStringLiteral("SiblingSysFolder"),
-                   platform::joinPath(kProgramFiles, QStringLiteral("DentavoEX/Sys")));
+        platform::joinPath(kProgramFiles, QStringLiteral("DentavoEX/Sys")));
 }
 
 QString TargetFolder(const QString &installFolder)

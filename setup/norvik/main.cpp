@@ -16,8 +16,7 @@ int main(int argc, char *argv[])
     // The installed suite's store: the sibling product's path is read there
     // and the components register there, wherever the copier was started from.
     const QString installFolder = norvik::InstallFolder();
-    platform::Registry::setHiveFile(platform::Registry::HKEY_LOCAL_MACHINE,
-                                    norvik::InstalledStoreFile(installFolder));
+    platform::Registry::setHiveFile(platform::Registry::HKEY_LOCAL_MACHINE, norvik::InstalledStoreFile(installFolder));
     norvik::LibraryRegistrar registrar;
     norvik::Start(installFolder, registrar);
     return 0;

@@ -31,7 +31,9 @@ const QString kToolTitle = QStringLiteral("Kolm-Chart-DB");
 
 bool isRegularFile(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -52,7 +54,7 @@ bool sameBytes(const QString &a, const QString &b)
 
 QString commandText(const QString &program, const QStringList &arguments)
 {
-    return (QStringList{program} + arguments).join(QLatin1Char(' '));
+    return (QStringList {program} + arguments).join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -65,7 +67,7 @@ QString ProductCode()
 QString UninstallKey()
 {
     return QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") + ProductCode()
-           + QLatin1Char('}');
+        + QLatin1Char('}');
 }
 
 QString OlderEditionName()
@@ -80,8 +82,8 @@ QString CurrentEditionName()
 
 QString InstallFolder()
 {
-    const auto value = Registry::queryValue(Registry::HKEY_CURRENT_USER, QStringLiteral("Software\\Kolm-DB\\Settings"),
-                                            QStringLiteral("InstallFolder"));
+    const auto value = Registry::queryValue(
+        Registry::HKEY_CURRENT_USER, QStringLiteral("Software\\Kolm-DB\\Settings"), QStringLiteral("InstallFolder"));
     if (value && value->type == Registry::REG_SZ && !value->text.trimmed().isEmpty())
         return QDir::cleanPath(value->text.trimmed());
     return platform::joinPath(GetFolderPathByCsidl(0x26), QStringLiteral("Kolm-DB"));
@@ -113,8 +115,8 @@ QString GetDesktopFolder()
 
 QString GetUninstallDisplayName(const QString &productCode)
 {
-    const QString key = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") + productCode
-                        + QLatin1Char('}');
+    const QString key
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") + productCode + QLatin1Char('}');
     const auto value = Registry::queryValue(Registry::HKEY_LOCAL_MACHINE, key, QStringLiteral("DisplayName"));
     if (!value || value->type != Registry::REG_SZ)
         return QString();
@@ -134,8 +136,8 @@ QString DataFile(const QString &installFolder)
 
 QString DatedCopy(const QString &installFolder)
 {
-    return platform::joinPath(installFolder, platform::clock().now().toString(QStringLiteral("yyyyMMdd-HHmm-"))
-                                                 + QStringLiteral("Kolm-DB.MDB"));
+    return platform::joinPath(installFolder,
+        platform::clock().now().toString(QStringLiteral("yyyyMMdd-HHmm-")) + QStringLiteral("Kolm-DB.MDB"));
 }
 
 bool CopyIfPresent(const QString &source, const QString &target, const std::function<void()> &blockHook)
@@ -173,8 +175,7 @@ bool MoveIfPresent(const QString &source, const QString &target, const std::func
     return QFile::remove(source);
 }
 
-ProcessRunner::Result SystemProcessRunner::runAndWait(const QString &program, const QStringList &arguments,
-                                                      int limitMs)
+ProcessRunner::Result SystemProcessRunner::runAndWait(const QString &program, const QStringList &arguments, int limitMs)
 {
     platform::ChildProcess child;
     if (!child.start(program, arguments))
@@ -248,8 +249,8 @@ ProcessRunner::Result Reinstaller::ShellAndWait(const QString &program, const QS
     const ProcessRunner::Result result = processes.runAndWait(program, arguments, uninstallLimitMs);
     if (result == ProcessRunner::NotStarted) {
         msgBox(QStringLiteral("プログラムを起動できませんでした。 ＜") + commandText(program, arguments)
-                   + QStringLiteral("＞"),
-               platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+                + QStringLiteral("＞"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
     }
     return result;
 }
@@ -266,8 +267,8 @@ Outcome Reinstaller::Main()
     QString running;
     if (suiteRunning(running)) {
         msgBox(running + QStringLiteral(" が起動されています。\r\n\r\n") + running
-                   + QStringLiteral(" を終了して、やり直してください。"),
-               platform::vbOKOnly | platform::vbCritical, QStringLiteral("起動中"));
+                + QStringLiteral(" を終了して、やり直してください。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("起動中"));
         return Outcome::SuiteRunning;
     }
 
@@ -276,30 +277,30 @@ Outcome Reinstaller::Main()
         return startSetup();
 
     if (msgBox(QStringLiteral("インストール済みの [") + displayName
-                   + QStringLiteral("] を削除し、再インストールします。　　\r\n\r\nよろしいですか？"),
-               platform::vbYesNo | platform::vbExclamation, QStringLiteral("確認"))
+                + QStringLiteral("] を削除し、再インストールします。　　\r\n\r\nよろしいですか？"),
+            platform::vbYesNo | platform::vbExclamation, QStringLiteral("確認"))
         != platform::vbYes)
         return Outcome::Declined;
 
     if (displayName == OlderEditionName() && CheckFile(DataFile(installFolder))) {
         const QString data = DataFile(installFolder);
         const QString copy = DatedCopy(installFolder);
-        const int keep = msgBox(
-            QStringLiteral("現在の検査データを残し、プログラムを更新します。　　\r\n\r\n"
-                           "よろしければ、「はい」を押してください。\r\n\r\n"
-                           "検査データも削除するのであれば、「いいえ」を押してください。\r\n\r\n"
-                           "＊現在の検査データは、以下のファイルに保存します。\r\n")
+        const int keep = msgBox(QStringLiteral("現在の検査データを残し、プログラムを更新します。　　\r\n\r\n"
+                                               "よろしければ、「はい」を押してください。\r\n\r\n"
+                                               "検査データも削除するのであれば、「いいえ」を押してください。\r\n\r\n"
+                                               "＊現在の検査データは、以下のファイルに保存します。\r\n")
                 + copy,
             platform::vbYesNoCancel | platform::vbExclamation, QStringLiteral("確認"));
         bool copied = false;
         if (keep == platform::vbYes) {
             copied = CopyIfPresent(data, copy, copyBlockHook);
         } else if (keep == platform::vbNo) {
-            if (msgBox(QStringLiteral("サンプルデータを含む検査データをすべて削除して、プログラムとサンプルデータを更新します。"
-                                      "　 \r\n\r\nよろしいですか？\r\n\r\n"
-                                      "＊現在の検査データは、以下のファイルに保存します。\r\n")
-                           + copy,
-                       platform::vbYesNo | platform::vbExclamation, QStringLiteral("確認"))
+            if (msgBox(QStringLiteral(
+                           "サンプルデータを含む検査データをすべて削除して、プログラムとサンプルデータを更新します。"
+                           "　 \r\n\r\nよろしいですか？\r\n\r\n"
+                           "＊現在の検査データは、以下のファイルに保存します。\r\n")
+                        + copy,
+                    platform::vbYesNo | platform::vbExclamation, QStringLiteral("確認"))
                 != platform::vbYes)
                 return Outcome::Declined;
             copied = MoveIfPresent(data, copy, copyBlockHook);
@@ -309,8 +310,8 @@ Outcome Reinstaller::Main()
         // Without a checked copy the data would go with the uninstall.
         if (!copied) {
             msgBox(QStringLiteral("検査データを以下のファイルに保存できませんでした。\r\n") + copy
-                       + QStringLiteral("\r\n\r\n削除と再インストールは行いません。"),
-                   platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+                    + QStringLiteral("\r\n\r\n削除と再インストールは行いません。"),
+                platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
             return Outcome::DataCopyFailed;
         }
     }

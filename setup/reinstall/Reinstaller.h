@@ -16,7 +16,7 @@ QString ProductCode();
 // The store key of the installed release's uninstall entry.
 QString UninstallKey();
 // The display names of the two editions a release may carry.
-QString OlderEditionName();   // keeps its examination data in the program folder
+QString OlderEditionName(); // keeps its examination data in the program folder
 QString CurrentEditionName();
 
 // The folder the suite is installed in: the user's setting "InstallFolder"
@@ -68,20 +68,20 @@ bool MoveIfPresent(const QString &source, const QString &target, const std::func
 
 // How a run ended.
 enum class Outcome {
-    SuiteRunning,       // refused: a window or the lock file of the suite
-    SetupStarted,       // nothing was installed: setup started at once
-    Declined,           // the user said no or cancelled
-    DataCopyFailed,     // the data file's copy failed: nothing uninstalled
+    SuiteRunning, // refused: a window or the lock file of the suite
+    SetupStarted, // nothing was installed: setup started at once
+    Declined, // the user said no or cancelled
+    DataCopyFailed, // the data file's copy failed: nothing uninstalled
     UninstallNotStarted,
-    UninstallTimedOut,  // nothing reinstalled
-    Reinstalled,        // uninstalled and setup started
+    UninstallTimedOut, // nothing reinstalled
+    Reinstalled, // uninstalled and setup started
 };
 
 // One run of the reinstaller.
 struct Reinstaller
 {
     Reinstaller(const QString &installFolder, const QString &ownFolder, platform::WindowAutomation &windows,
-                ProcessRunner &processes)
+        ProcessRunner &processes)
         : installFolder(installFolder)
         , ownFolder(ownFolder)
         , windows(windows)
@@ -90,7 +90,7 @@ struct Reinstaller
     }
 
     QString installFolder; // the installed release's program folder
-    QString ownFolder;     // where the install and uninstall scripts lie
+    QString ownFolder; // where the install and uninstall scripts lie
     platform::WindowAutomation &windows;
     ProcessRunner &processes;
     // How long the uninstall may take before nothing more is done.

@@ -17,11 +17,11 @@ int main(int argc, char *argv[])
     // The installed suite's store and windows belong to its program folder,
     // wherever the reinstaller itself was started from.
     const QString installFolder = reinstall::InstallFolder();
-    platform::Registry::setHiveFile(platform::Registry::HKEY_LOCAL_MACHINE,
-                                    reinstall::InstalledStoreFile(installFolder));
+    platform::Registry::setHiveFile(
+        platform::Registry::HKEY_LOCAL_MACHINE, reinstall::InstalledStoreFile(installFolder));
     platform::AutomationClient windows(installFolder);
     reinstall::SystemProcessRunner processes;
-    reinstall::Reinstaller reinstaller{installFolder, platform::programFolder(), windows, processes};
+    reinstall::Reinstaller reinstaller {installFolder, platform::programFolder(), windows, processes};
     reinstaller.Main();
     return 0;
 }

@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
         value.type = Registry::REG_SZ;
         value.text = args.at(4);
         const bool ok = Registry::createKey(Registry::HKEY_LOCAL_MACHINE, key)
-                        && Registry::setValue(Registry::HKEY_LOCAL_MACHINE, key, args.at(3), value);
+            && Registry::setValue(Registry::HKEY_LOCAL_MACHINE, key, args.at(3), value);
         return ok ? 0 : 1;
     }
     if (command == QLatin1String("delete-key") && args.size() == 3) {

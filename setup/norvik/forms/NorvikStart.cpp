@@ -20,8 +20,7 @@ bool Start(const QString &installFolder, ComponentRegistrar &registrar)
     form.Form_Load();
     form.show();
     platform::doEvents();
-    const QStringList names =
-        QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QStringList names = QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString &name : names) {
         CopySysFile(platform::joinPath(source, name), target, registrar);
         platform::doEvents();

@@ -89,7 +89,7 @@ private slots:
             QCOMPARE(form.LblMeter->text(), QString(form.LblMeter->text().size(), QChar(0x25A0)));
             lengths.append(form.LblMeter->text().size());
         }
-        QCOMPARE(lengths, (QList<int>{4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 2, 4, 6}));
+        QCOMPARE(lengths, (QList<int> {4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 2, 4, 6}));
         QCOMPARE(form.Timer1->interval(), 250);
         // The whole meter fits the window.
         QVERIFY(form.LblMeter->sizeHint().width() <= form.LblMeter->width());
@@ -152,7 +152,8 @@ private slots:
         QVERIFY(Start(target, registrar));
         QStringList registered = registrar.registered;
         registered.sort();
-        QCOMPARE(registered, (QStringList{target + QStringLiteral("/dv.ini"), target + QStringLiteral("/libMolvex.so")}));
+        QCOMPARE(
+            registered, (QStringList {target + QStringLiteral("/dv.ini"), target + QStringLiteral("/libMolvex.so")}));
         QVERIFY(QFileInfo(target + QStringLiteral("/libMolvex.so")).isFile());
         // Only files directly in the source folder.
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/sub")));

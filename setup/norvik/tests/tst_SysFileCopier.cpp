@@ -67,8 +67,8 @@ private slots:
         QTest::addColumn<QVariant>("path"); // invalid: no value
         QTest::addColumn<QString>("fallbackSetting");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("path with trailing separator") << QVariant(QStringLiteral("/srv/DentavoEX/")) << QString()
-                                                      << QStringLiteral("/srv/DentavoEX/Sys");
+        QTest::newRow("path with trailing separator")
+            << QVariant(QStringLiteral("/srv/DentavoEX/")) << QString() << QStringLiteral("/srv/DentavoEX/Sys");
         QTest::newRow("path without") << QVariant(QStringLiteral("/srv/DentavoEX")) << QString()
                                       << QStringLiteral("/srv/DentavoEX/Sys");
         QTest::newRow("path written with backslashes")
@@ -77,10 +77,10 @@ private slots:
                                            << QString() << QStringLiteral("/srv/Dv/Sys");
         QTest::newRow("missing value") << QVariant() << QString() << QStringLiteral("/opt/DentavoEX/Sys");
         QTest::newRow("empty value") << QVariant(QString()) << QString() << QStringLiteral("/opt/DentavoEX/Sys");
-        QTest::newRow("missing value, fallback set") << QVariant() << QStringLiteral("/srv/sys")
-                                                     << QStringLiteral("/srv/sys");
-        QTest::newRow("path wins over the fallback") << QVariant(QStringLiteral("/srv/Dv")) << QStringLiteral("/srv/sys")
-                                                     << QStringLiteral("/srv/Dv/Sys");
+        QTest::newRow("missing value, fallback set")
+            << QVariant() << QStringLiteral("/srv/sys") << QStringLiteral("/srv/sys");
+        QTest::newRow("path wins over the fallback")
+            << QVariant(QStringLiteral("/srv/Dv")) << QStringLiteral("/srv/sys") << QStringLiteral("/srv/Dv/Sys");
     }
     void sourceFolder()
     {
@@ -99,12 +99,14 @@ private slots:
     {
         TestProgramFolder folder;
         QCOMPARE(InstallFolder(), QStringLiteral("/opt/Kolm-DB"));
-        setText(Registry::HKEY_CURRENT_USER, kSettings, QStringLiteral("InstallFolder"), QStringLiteral("/home/u/Kolm/"));
+        setText(
+            Registry::HKEY_CURRENT_USER, kSettings, QStringLiteral("InstallFolder"), QStringLiteral("/home/u/Kolm/"));
         QCOMPARE(InstallFolder(), QStringLiteral("/home/u/Kolm"));
         QCOMPARE(InstalledStoreFile(InstallFolder()), QStringLiteral("/home/u/Kolm/registry-machine.json"));
 
         QCOMPARE(TargetFolder(QStringLiteral("/home/u/Kolm")), QStringLiteral("/home/u/Kolm"));
-        setText(Registry::HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("SystemFileFolder"), QStringLiteral("/srv/lib"));
+        setText(
+            Registry::HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("SystemFileFolder"), QStringLiteral("/srv/lib"));
         QCOMPARE(TargetFolder(QStringLiteral("/home/u/Kolm")), QStringLiteral("/srv/lib"));
     }
 
@@ -129,11 +131,11 @@ private slots:
         writeFile(folder.file(QStringLiteral("target/") + arrives), "older");
         FakeRegistrar registrar;
 
-        QVERIFY(CopySysFile(folder.file(QStringLiteral("Sys/") + name), folder.file(QStringLiteral("target")),
-                            registrar));
+        QVERIFY(
+            CopySysFile(folder.file(QStringLiteral("Sys/") + name), folder.file(QStringLiteral("target")), registrar));
         QCOMPARE(readAll(folder.file(QStringLiteral("target/") + arrives)), QByteArray("component"));
-        QCOMPARE(registrar.registered, QStringList{folder.file(QStringLiteral("target/") + arrives)});
-        QCOMPARE(QDir(folder.file(QStringLiteral("target"))).entryList(QDir::Files), QStringList{arrives});
+        QCOMPARE(registrar.registered, QStringList {folder.file(QStringLiteral("target/") + arrives)});
+        QCOMPARE(QDir(folder.file(QStringLiteral("target"))).entryList(QDir::Files), QStringList {arrives});
     }
 
     void uncopyableFileIsNotRegistered_data()
@@ -176,26 +178,27 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(KOLM_MOLVEX_LIBRARY), folder.file(QStringLiteral("Sys/libMolvex.so.cpy"))));
         // What an older registration left: the library removes it first.
         setText(Registry::HKEY_LOCAL_MACHINE, classKey(kToothButton + QStringLiteral("\\InprocServer32")), QString(),
-                QStringLiteral("/old/place/libMolvex.so"));
+            QStringLiteral("/old/place/libMolvex.so"));
         setText(Registry::HKEY_LOCAL_MACHINE, classKey(kToothButton + QStringLiteral("\\Leftover")), QString(),
-                QStringLiteral("stale"));
+            QStringLiteral("stale"));
         LibraryRegistrar registrar;
 
-        QVERIFY(CopySysFile(folder.file(QStringLiteral("Sys/libMolvex.so.cpy")), folder.file(QStringLiteral("target")),
-                            registrar));
+        QVERIFY(CopySysFile(
+            folder.file(QStringLiteral("Sys/libMolvex.so.cpy")), folder.file(QStringLiteral("target")), registrar));
         const QString copy = folder.file(QStringLiteral("target/libMolvex.so"));
         QCOMPARE(readAll(copy), readAll(QStringLiteral(KOLM_MOLVEX_LIBRARY)));
-        const auto server = Registry::queryValue(Registry::HKEY_LOCAL_MACHINE,
-                                                 classKey(kToothButton + QStringLiteral("\\InprocServer32")), QString());
+        const auto server = Registry::queryValue(
+            Registry::HKEY_LOCAL_MACHINE, classKey(kToothButton + QStringLiteral("\\InprocServer32")), QString());
         QVERIFY(server);
         QCOMPARE(server->text, copy);
-        QVERIFY(!Registry::keyExists(Registry::HKEY_LOCAL_MACHINE, classKey(kToothButton + QStringLiteral("\\Leftover"))));
-        const auto progId = Registry::queryValue(Registry::HKEY_LOCAL_MACHINE,
-                                                 classKey(QStringLiteral("TOOTHBUTTON.ToothButtonCtrl.1\\CLSID")), QString());
+        QVERIFY(
+            !Registry::keyExists(Registry::HKEY_LOCAL_MACHINE, classKey(kToothButton + QStringLiteral("\\Leftover"))));
+        const auto progId = Registry::queryValue(
+            Registry::HKEY_LOCAL_MACHINE, classKey(QStringLiteral("TOOTHBUTTON.ToothButtonCtrl.1\\CLSID")), QString());
         QVERIFY(progId);
         QCOMPARE(progId->text, QStringLiteral("{45331F3B-2B95-4925-9C39-8FA08DB34FA3}"));
         QVERIFY(Registry::keyExists(Registry::HKEY_LOCAL_MACHINE,
-                                    classKey(QStringLiteral("TypeLib\\{45331F38-2B95-4925-9C39-8FA08DB34FA3}\\1.0"))));
+            classKey(QStringLiteral("TypeLib\\{45331F38-2B95-4925-9C39-8FA08DB34FA3}\\1.0"))));
     }
 
     void plainFileIsOnlyCopied_data()
@@ -213,7 +216,8 @@ private slots:
         writeFile(folder.file(QStringLiteral("Sys/dv.ini")), bytes);
         LibraryRegistrar registrar;
 
-        QVERIFY(!CopySysFile(folder.file(QStringLiteral("Sys/dv.ini")), folder.file(QStringLiteral("target")), registrar));
+        QVERIFY(
+            !CopySysFile(folder.file(QStringLiteral("Sys/dv.ini")), folder.file(QStringLiteral("target")), registrar));
         QCOMPARE(readAll(folder.file(QStringLiteral("target/dv.ini"))), bytes);
         QVERIFY(!Registry::keyExists(Registry::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes")));
     }

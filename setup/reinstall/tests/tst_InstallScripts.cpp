@@ -67,17 +67,18 @@ struct Staged
         QDir().mkpath(staged);
         for (const char *script : {"install.sh", "uninstall.sh"}) {
             QVERIFY(QFile::copy(QStringLiteral(KOLM_SCRIPTS_DIR "/") + QLatin1String(script),
-                                staged + QLatin1Char('/') + QLatin1String(script)));
+                staged + QLatin1Char('/') + QLatin1String(script)));
         }
         QVERIFY(QFile::copy(QStringLiteral(KOLM_SETUP_STORE), staged + QStringLiteral("/SetupStore")));
         QVERIFY(QFile::copy(QStringLiteral(KOLM_PLATFORM_LIBRARY), staged + QStringLiteral("/libkolm_platform.so")));
         writeFile(staged + QStringLiteral("/DVKolmDB"), "#!/bin/sh\n");
-        QFile::setPermissions(staged + QStringLiteral("/DVKolmDB"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(
+            staged + QStringLiteral("/DVKolmDB"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         for (const char *name : {"Setup_DVKolmDB_V1_Uninstall", "Norvik", "Kolm-DB_ORG.MDB", "TMaster.txt",
-                                 "BMP/11_b_h.gif", "wave/0.wav", "Kolm-Chart-DB Ver1 操作マニュアル.pdf",
-                                 // left by runs from the staged folder
-                                 "registry-machine.json", "DVKolmDB.lock", "Log_Access.txt", "555555/Kolm-DB-555555.MDB",
-                                 "PDF/BrenloPDF.pdf"})
+                 "BMP/11_b_h.gif", "wave/0.wav", "Kolm-Chart-DB Ver1 操作マニュアル.pdf",
+                 // left by runs from the staged folder
+                 "registry-machine.json", "DVKolmDB.lock", "Log_Access.txt", "555555/Kolm-DB-555555.MDB",
+                 "PDF/BrenloPDF.pdf"})
             writeFile(staged + QLatin1Char('/') + QString::fromUtf8(name));
     }
 };
@@ -95,34 +96,28 @@ private slots:
     {
         Staged s;
         QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"),
-                           {QStringLiteral("--log"), s.folder.file(QStringLiteral("inst.log")), s.install}),
-                 0);
-        const QStringList shipped{QStringLiteral("BMP/11_b_h.gif"),
-                                  QStringLiteral("DVKolmDB"),
-                                  QStringLiteral("InstallList.txt"),
-                                  QStringLiteral("Kolm-Chart-DB Ver1 操作マニュアル.pdf"),
-                                  QStringLiteral("Kolm-DB_ORG.MDB"),
-                                  QStringLiteral("Norvik"),
-                                  QStringLiteral("SetupStore"),
-                                  QStringLiteral("TMaster.txt"),
-                                  QStringLiteral("libkolm_platform.so"),
-                                  QStringLiteral("registry-machine.json"),
-                                  QStringLiteral("uninstall.sh"),
-                                  QStringLiteral("wave/0.wav")};
+                     {QStringLiteral("--log"), s.folder.file(QStringLiteral("inst.log")), s.install}),
+            0);
+        const QStringList shipped {QStringLiteral("BMP/11_b_h.gif"), QStringLiteral("DVKolmDB"),
+            QStringLiteral("InstallList.txt"), QStringLiteral("Kolm-Chart-DB Ver1 操作マニュアル.pdf"),
+            QStringLiteral("Kolm-DB_ORG.MDB"), QStringLiteral("Norvik"), QStringLiteral("SetupStore"),
+            QStringLiteral("TMaster.txt"), QStringLiteral("libkolm_platform.so"),
+            QStringLiteral("registry-machine.json"), QStringLiteral("uninstall.sh"), QStringLiteral("wave/0.wav")};
         QCOMPARE(filesUnder(s.install), shipped);
         QVERIFY(QFileInfo(s.install + QStringLiteral("/uninstall.sh")).isExecutable());
         QVERIFY(QFile::exists(s.folder.file(QStringLiteral("inst.log"))));
 
         const QString store = reinstall::InstalledStoreFile(s.install);
-        QCOMPARE(textValue(store, Registry::HKEY_LOCAL_MACHINE, reinstall::UninstallKey(), QStringLiteral("DisplayName")),
-                 reinstall::CurrentEditionName());
-        QCOMPARE(textValue(store, Registry::HKEY_LOCAL_MACHINE, reinstall::UninstallKey(),
-                           QStringLiteral("UninstallString")),
-                 QStringLiteral("\"%1/uninstall.sh\" \"%1\"").arg(s.install));
+        QCOMPARE(
+            textValue(store, Registry::HKEY_LOCAL_MACHINE, reinstall::UninstallKey(), QStringLiteral("DisplayName")),
+            reinstall::CurrentEditionName());
+        QCOMPARE(textValue(
+                     store, Registry::HKEY_LOCAL_MACHINE, reinstall::UninstallKey(), QStringLiteral("UninstallString")),
+            QStringLiteral("\"%1/uninstall.sh\" \"%1\"").arg(s.install));
         // The reinstaller finds the installation through the user's setting.
         QCOMPARE(textValue(s.folder.file(QStringLiteral("home/.config/Kolm-DB/registry-user.json")),
-                           Registry::HKEY_CURRENT_USER, kSettings, QStringLiteral("InstallFolder")),
-                 s.install);
+                     Registry::HKEY_CURRENT_USER, kSettings, QStringLiteral("InstallFolder")),
+            s.install);
     }
 
     void uninstallRemovesExactlyTheListedFiles()
@@ -144,18 +139,21 @@ private slots:
         writeFile(s.folder.file(QStringLiteral("opt/outside.txt")));
         QFile list(s.install + QStringLiteral("/InstallList.txt"));
         QVERIFY(list.open(QIODevice::Append));
-        list.write(QStringLiteral("../outside.txt\n%1\n./DVKolmDB.keep\n123456/\n").arg(s.folder.file(QStringLiteral("opt/outside.txt"))).toUtf8());
+        list.write(QStringLiteral("../outside.txt\n%1\n./DVKolmDB.keep\n123456/\n")
+                       .arg(s.folder.file(QStringLiteral("opt/outside.txt")))
+                       .toUtf8());
         list.close();
 
         QCOMPARE(runScript(s.staged + QStringLiteral("/uninstall.sh"), {s.install}), 0);
-        QCOMPARE(filesUnder(s.install), (QStringList{QStringLiteral("123456/Kolm-DB-123456.MDB"),
-                                                     QStringLiteral("BMP/mine.gif"), QStringLiteral("Log_Access.txt"),
-                                                     QStringLiteral("registry-machine.json")}));
+        QCOMPARE(filesUnder(s.install),
+            (QStringList {QStringLiteral("123456/Kolm-DB-123456.MDB"), QStringLiteral("BMP/mine.gif"),
+                QStringLiteral("Log_Access.txt"), QStringLiteral("registry-machine.json")}));
         QVERIFY(!QFileInfo::exists(s.install + QStringLiteral("/wave")));
         QVERIFY(QFile::exists(s.folder.file(QStringLiteral("opt/outside.txt"))));
-        QVERIFY(!textValue(store, Registry::HKEY_LOCAL_MACHINE, reinstall::UninstallKey(), QStringLiteral("DisplayName")));
+        QVERIFY(
+            !textValue(store, Registry::HKEY_LOCAL_MACHINE, reinstall::UninstallKey(), QStringLiteral("DisplayName")));
         QCOMPARE(textValue(store, Registry::HKEY_LOCAL_MACHINE, kSettings, QStringLiteral("FaqAddress")),
-                 QStringLiteral("https://example.org/faq"));
+            QStringLiteral("https://example.org/faq"));
         // Nothing left to uninstall: the script says so and changes nothing.
         QCOMPARE(runScript(s.staged + QStringLiteral("/uninstall.sh"), {s.install}), 1);
         QCOMPARE(filesUnder(s.install).size(), 4);

@@ -86,7 +86,7 @@ struct Installed
     FakeRunner runner;
     QString install = folder.file(QStringLiteral("opt/Kolm-DB"));
     QString medium = folder.file(QStringLiteral("medium"));
-    Reinstaller reinstaller{install, medium, windows, runner};
+    Reinstaller reinstaller {install, medium, windows, runner};
 
     explicit Installed(const QString &displayName = QString())
     {
@@ -145,8 +145,8 @@ private slots:
         // By absolute path from the reinstaller's own folder, as a list.
         QCOMPARE(s.runner.started[0].program, s.medium + QStringLiteral("/install.sh"));
         const QString log = (desktop ? s.folder.desktop() : s.medium) + QStringLiteral("/KolmDBInst.log");
-        QCOMPARE(s.runner.started[0].arguments, (QStringList{QStringLiteral("--log"), log, s.install}));
-        QCOMPARE(s.clock.pauses, QList<int>{1000});
+        QCOMPARE(s.runner.started[0].arguments, (QStringList {QStringLiteral("--log"), log, s.install}));
+        QCOMPARE(s.clock.pauses, QList<int> {1000});
     }
 
     void installFolderFromTheUserSetting()
@@ -159,7 +159,8 @@ private slots:
         value.text = QStringLiteral("/home/u/.local/share/Kolm-DB/");
         Registry::setValue(Registry::HKEY_CURRENT_USER, key, QStringLiteral("InstallFolder"), value);
         QCOMPARE(InstallFolder(), QStringLiteral("/home/u/.local/share/Kolm-DB"));
-        QCOMPARE(InstalledStoreFile(InstallFolder()), QStringLiteral("/home/u/.local/share/Kolm-DB/registry-machine.json"));
+        QCOMPARE(
+            InstalledStoreFile(InstallFolder()), QStringLiteral("/home/u/.local/share/Kolm-DB/registry-machine.json"));
     }
 
     void runningSuiteRefuses_data()
@@ -167,10 +168,10 @@ private slots:
         QTest::addColumn<QStringList>("open");
         QTest::addColumn<bool>("lockHeld");
         QTest::addColumn<QString>("name");
-        QTest::newRow("entry window") << QStringList{QStringLiteral("Kolm-DB")} << false << QStringLiteral("Kolm-DB");
-        QTest::newRow("tool window") << QStringList{QStringLiteral("Kolm-Chart-DB")} << false
+        QTest::newRow("entry window") << QStringList {QStringLiteral("Kolm-DB")} << false << QStringLiteral("Kolm-DB");
+        QTest::newRow("tool window") << QStringList {QStringLiteral("Kolm-Chart-DB")} << false
                                      << QStringLiteral("Kolm-Chart-DB");
-        QTest::newRow("both windows") << QStringList{QStringLiteral("Kolm-DB"), QStringLiteral("Kolm-Chart-DB")}
+        QTest::newRow("both windows") << QStringList {QStringLiteral("Kolm-DB"), QStringLiteral("Kolm-Chart-DB")}
                                       << true << QStringLiteral("Kolm-Chart-DB");
         QTest::newRow("held lock file, no window") << QStringList() << true << QStringLiteral("Kolm-DB");
     }
@@ -188,8 +189,9 @@ private slots:
 
         QCOMPARE(s.reinstaller.Main(), Outcome::SuiteRunning);
         QCOMPARE(s.prompt.shown.size(), 1);
-        QCOMPARE(s.prompt.last().text, name + QStringLiteral(" が起動されています。\r\n\r\n") + name
-                                           + QStringLiteral(" を終了して、やり直してください。"));
+        QCOMPARE(s.prompt.last().text,
+            name + QStringLiteral(" が起動されています。\r\n\r\n") + name
+                + QStringLiteral(" を終了して、やり直してください。"));
         QCOMPARE(s.prompt.last().title, QStringLiteral("起動中"));
         QCOMPARE(s.prompt.last().style, int(vbOKOnly | vbCritical));
         QVERIFY(!s.uninstalled());
@@ -205,7 +207,7 @@ private slots:
             QLockFile lock(s.install + QStringLiteral("/DVKolmDB.lock"));
             QVERIFY(lock.tryLock(0));
         }
-        s.prompt.answers.append(QList<int>{vbYes});
+        s.prompt.answers.append(QList<int> {vbYes});
         QCOMPARE(s.reinstaller.Main(), Outcome::Reinstalled);
         // The check takes nothing into the installed folder.
         QVERIFY(!QFile::exists(s.install + QStringLiteral("/DVKolmDB.lock")));
@@ -217,12 +219,12 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<bool>("dataKept");
         QTest::addColumn<bool>("copyMade");
-        QTest::newRow("Yes: keep the data") << QList<int>{vbYes, vbYes} << int(Outcome::Reinstalled) << true << true;
-        QTest::newRow("No then Yes: remove it") << QList<int>{vbYes, vbNo, vbYes} << int(Outcome::Reinstalled)
-                                                << false << true;
-        QTest::newRow("No then No") << QList<int>{vbYes, vbNo, vbNo} << int(Outcome::Declined) << true << false;
-        QTest::newRow("Cancel") << QList<int>{vbYes, vbCancel} << int(Outcome::Declined) << true << false;
-        QTest::newRow("No at the first question") << QList<int>{vbNo} << int(Outcome::Declined) << true << false;
+        QTest::newRow("Yes: keep the data") << QList<int> {vbYes, vbYes} << int(Outcome::Reinstalled) << true << true;
+        QTest::newRow("No then Yes: remove it")
+            << QList<int> {vbYes, vbNo, vbYes} << int(Outcome::Reinstalled) << false << true;
+        QTest::newRow("No then No") << QList<int> {vbYes, vbNo, vbNo} << int(Outcome::Declined) << true << false;
+        QTest::newRow("Cancel") << QList<int> {vbYes, vbCancel} << int(Outcome::Declined) << true << false;
+        QTest::newRow("No at the first question") << QList<int> {vbNo} << int(Outcome::Declined) << true << false;
     }
     void olderEditionRoads()
     {
@@ -241,17 +243,19 @@ private slots:
 
         QCOMPARE(int(s.reinstaller.Main()), outcome);
         QCOMPARE(s.prompt.shown.size(), answers.size());
-        QCOMPARE(s.prompt.shown[0].text, QStringLiteral("インストール済みの [Kolm-DB Ver.1] を削除し、再インストールします。"
-                                                        "　　\r\n\r\nよろしいですか？"));
+        QCOMPARE(s.prompt.shown[0].text,
+            QStringLiteral("インストール済みの [Kolm-DB Ver.1] を削除し、再インストールします。"
+                           "　　\r\n\r\nよろしいですか？"));
         QCOMPARE(s.prompt.shown[0].style, int(vbYesNo | vbExclamation));
         if (answers.size() > 1) {
             QCOMPARE(s.prompt.shown[1].style, int(vbYesNoCancel | vbExclamation));
-            QVERIFY(s.prompt.shown[1].text.endsWith(QStringLiteral("＊現在の検査データは、以下のファイルに保存します。\r\n")
-                                                    + s.dated()));
+            QVERIFY(s.prompt.shown[1].text.endsWith(
+                QStringLiteral("＊現在の検査データは、以下のファイルに保存します。\r\n") + s.dated()));
         }
         if (answers.size() > 2) {
             QCOMPARE(s.prompt.shown[2].style, int(vbYesNo | vbExclamation));
-            QVERIFY(s.prompt.shown[2].text.startsWith(QStringLiteral("サンプルデータを含む検査データをすべて削除して")));
+            QVERIFY(
+                s.prompt.shown[2].text.startsWith(QStringLiteral("サンプルデータを含む検査データをすべて削除して")));
             QVERIFY(s.prompt.shown[2].text.endsWith(s.dated()));
         }
         QCOMPARE(s.titles(), QStringList(answers.size(), QStringLiteral("確認")));
@@ -266,7 +270,7 @@ private slots:
         QCOMPARE(s.setupStarted(), reinstalled);
         if (reinstalled) {
             QCOMPARE(s.runner.waited[0].program, s.medium + QStringLiteral("/uninstall.sh"));
-            QCOMPARE(s.runner.waited[0].arguments, QStringList{s.install});
+            QCOMPARE(s.runner.waited[0].arguments, QStringList {s.install});
         }
         // Only the data file and its copy: no temporary file stays behind.
         QCOMPARE(QDir(s.install).entryList(QDir::Files).size(), int(dataKept) + int(copyMade) + 1);
@@ -286,7 +290,7 @@ private slots:
         Installed s(edition);
         if (dataFile)
             writeFile(s.data(), "data");
-        s.prompt.answers.append(QList<int>{vbYes});
+        s.prompt.answers.append(QList<int> {vbYes});
 
         QCOMPARE(s.reinstaller.Main(), Outcome::Reinstalled);
         QCOMPARE(s.prompt.shown.size(), 1);
@@ -295,7 +299,7 @@ private slots:
         QCOMPARE(s.runner.started.size(), 1);
         QCOMPARE(s.runner.started[0].program, s.medium + QStringLiteral("/install.sh"));
         QVERIFY(!QFile::exists(s.dated()));
-        QCOMPARE(s.clock.pauses, QList<int>{1000});
+        QCOMPARE(s.clock.pauses, QList<int> {1000});
     }
 
     void failedUninstallReinstallsNothing_data()
@@ -309,7 +313,7 @@ private slots:
         QFETCH(int, result);
         Installed s(CurrentEditionName());
         s.runner.result = ProcessRunner::Result(result);
-        s.prompt.answers.append(QList<int>{vbYes});
+        s.prompt.answers.append(QList<int> {vbYes});
 
         const Outcome outcome = s.reinstaller.Main();
         QVERIFY(!s.setupStarted());
@@ -319,8 +323,9 @@ private slots:
         if (result == ProcessRunner::NotStarted) {
             QCOMPARE(outcome, Outcome::UninstallNotStarted);
             QCOMPARE(s.prompt.shown.size(), 2);
-            QCOMPARE(s.prompt.last().text, QStringLiteral("プログラムを起動できませんでした。 ＜") + s.medium
-                                               + QStringLiteral("/uninstall.sh ") + s.install + QStringLiteral("＞"));
+            QCOMPARE(s.prompt.last().text,
+                QStringLiteral("プログラムを起動できませんでした。 ＜") + s.medium + QStringLiteral("/uninstall.sh ")
+                    + s.install + QStringLiteral("＞"));
             QCOMPARE(s.prompt.last().title, QStringLiteral("エラー"));
             QCOMPARE(s.prompt.last().style, int(vbOKOnly | vbCritical));
         } else {
@@ -332,8 +337,8 @@ private slots:
     void failingCopyKeepsDataAndUninstallsNothing_data()
     {
         QTest::addColumn<QList<int>>("answers");
-        QTest::newRow("keep") << QList<int>{vbYes, vbYes};
-        QTest::newRow("remove") << QList<int>{vbYes, vbNo, vbYes};
+        QTest::newRow("keep") << QList<int> {vbYes, vbYes};
+        QTest::newRow("remove") << QList<int> {vbYes, vbNo, vbYes};
     }
     void failingCopyKeepsDataAndUninstallsNothing()
     {
@@ -353,8 +358,8 @@ private slots:
         QCOMPARE(s.prompt.last().title, QStringLiteral("エラー"));
         QCOMPARE(s.prompt.last().style, int(vbOKOnly | vbCritical));
         QVERIFY(s.prompt.last().text.contains(s.dated()));
-        QCOMPARE(QDir(s.install).entryList(QDir::Files), QStringList{QStringLiteral("Kolm-DB.MDB")}
-                                                             + QStringList{QStringLiteral("registry-machine.json")});
+        QCOMPARE(QDir(s.install).entryList(QDir::Files),
+            QStringList {QStringLiteral("Kolm-DB.MDB")} + QStringList {QStringLiteral("registry-machine.json")});
     }
 
     void datedCopyCarriesTheMinute()
@@ -362,14 +367,14 @@ private slots:
         Installed s(OlderEditionName());
         s.clock.current = QDateTime(QDate(2024, 1, 31), QTime(9, 5, 10));
         writeFile(s.data(), "first");
-        s.prompt.answers.append(QList<int>{vbYes, vbYes});
+        s.prompt.answers.append(QList<int> {vbYes, vbYes});
         QCOMPARE(s.reinstaller.Main(), Outcome::Reinstalled);
         QCOMPARE(readAll(s.dated()), QByteArray("first"));
 
         // A second run in the same minute writes the same copy again.
         s.clock.current = QDateTime(QDate(2024, 1, 31), QTime(9, 5, 50));
         writeFile(s.data(), "second run");
-        s.prompt.answers.append(QList<int>{vbYes, vbYes});
+        s.prompt.answers.append(QList<int> {vbYes, vbYes});
         QCOMPARE(s.reinstaller.Main(), Outcome::Reinstalled);
         QCOMPARE(readAll(s.dated()), QByteArray("second run"));
 
