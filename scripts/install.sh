@@ -91,8 +91,8 @@ install_file() {
 
 # Shipped: the files at the top of the program folder and its picture and
 # voice folders. Not shipped: what a run of the programs left in the staged
-# folder (its store, lock, logs, member folders) and the tools of the
-# installation medium (this script and the reinstaller).
+# folder (its store, lock, logs, seed database, member folders) and the tools
+# of the installation medium (this script and the reinstaller).
 for path in "$source_folder"/* "$source_folder"/.[!.]*; do
     [ -e "$path" ] || [ -L "$path" ] || continue
     name=${path##*/}
@@ -110,7 +110,12 @@ for path in "$source_folder"/* "$source_folder"/.[!.]*; do
     fi
     [ -f "$path" ] && [ ! -L "$path" ] || continue
     case "$name" in
-        registry-machine.json*|*.lock|Log*.txt|*.log|InstallList.txt|install.sh|Setup_DVKolmDB_V1_Uninstall) continue ;;
+        # The template database and the master list ship; other databases
+        # (the seed, dated copies) and text files (version, hand-over and log
+        # files) are made by the programs.
+        Kolm-DB_ORG.MDB|TMaster.txt) ;;
+        *.[Mm][Dd][Bb]|*.txt|*.log|*.lock|registry-machine.json*) continue ;;
+        install.sh|Setup_DVKolmDB_V1_Uninstall) continue ;;
     esac
     install_file "$path" "$name"
 done

@@ -77,8 +77,8 @@ struct Staged
         for (const char *name : {"Setup_DVKolmDB_V1_Uninstall", "Norvik", "Kolm-DB_ORG.MDB", "TMaster.txt",
                  "BMP/11_b_h.gif", "wave/0.wav", "Kolm-Chart-DB Ver1 操作マニュアル.pdf",
                  // left by runs from the staged folder
-                 "registry-machine.json", "DVKolmDB.lock", "Log_Access.txt", "555555/Kolm-DB-555555.MDB",
-                 "PDF/BrenloPDF.pdf"})
+                 "registry-machine.json", "DVKolmDB.lock", "Log_Access.txt", "Kolm-DB.MDB", "Kolm-DB-20240131_0905.MDB",
+                 "VersionKolmDB.txt", "UploadInfo.txt", "555555/Kolm-DB-555555.MDB", "PDF/BrenloPDF.pdf"})
             writeFile(staged + QLatin1Char('/') + QString::fromUtf8(name));
     }
 };
