@@ -382,6 +382,35 @@ private slots:
         QCOMPARE(DatedCopy(s.install), s.install + QStringLiteral("/20240131-0906-Kolm-DB.MDB"));
     }
 
+    void systemRunnerStartsByPathAndWaitsForTheEnd_data()
+    {
+        QTest::addColumn<QString>("script"); // written into the case's folder; empty: none
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<int>("result");
+        QTest::newRow("ends") << QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\nexit 3\n") << true
+                              << int(ProcessRunner::Ended);
+        QTest::newRow("missing") << QString() << false << int(ProcessRunner::NotStarted);
+        QTest::newRow("not executable") << QStringLiteral("#!/bin/sh\n") << false << int(ProcessRunner::NotStarted);
+    }
+    void systemRunnerStartsByPathAndWaitsForTheEnd()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, executable);
+        QFETCH(int, result);
+        TestProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("uninstall.sh"));
+        if (!script.isNull()) {
+            writeFile(path, script.toUtf8());
+            if (executable)
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        SystemProcessRunner runner;
+        // An argument is passed as it stands, never read by a shell.
+        QCOMPARE(int(runner.runAndWait(path, {QStringLiteral("; touch x")}, 30000)), result);
+        if (result == ProcessRunner::Ended)
+            QCOMPARE(readAll(path + QStringLiteral(".args")), QByteArray("; touch x|"));
+    }
+
     void killedDuringCopyLeavesDataWhole_data()
     {
         QTest::addColumn<QString>("step");
