@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Installs the suite: copies the staged program folder into the install folder,
+# lists what it put there (InstallList.txt, for uninstall.sh) and writes the
+# uninstall entry into the installed folder's store.
+#
+#   install.sh [--log FILE] [INSTALL_FOLDER]
+#
+# The program folder is taken from beside this script when the programs are
+# there (the staged folder), otherwise from build/program of the source tree.
+# Through sudo, the folder defaults to /opt/Kolm-DB and is given to the user
+# who ran sudo, since the programs write into it (member folders, the updater);
+# without root it defaults to ~/.local/share/Kolm-DB. The folder is recorded as
+# the user's setting InstallFolder, where the reinstaller and Norvik look.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+log=
+folder=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --log) log=${2:?--log needs a file}; shift 2 ;;
+        --) shift; folder=${1:-}; break ;;
+        -*) echo "usage: install.sh [--log FILE] [INSTALL_FOLDER]" >&2; exit 2 ;;
+        *) folder=$1; shift ;;
+    esac
+done
+if [ -n "$log" ]; then
+    exec >"$log" 2>&1
+fi
+
+if [ -x "$here/DVKolmDB" ]; then
+    source_folder=$here
+else
+    source_folder=$(cd "$here/.." && pwd)/build/program
+fi
+if [ ! -x "$source_folder/DVKolmDB" ] || [ ! -x "$source_folder/SetupStore" ]; then
+    echo "install.sh: no built program folder at $source_folder (build first: bash scripts/build.sh)" >&2
+    exit 1
+fi
+
+# Whose installation this is.
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    owner=$SUDO_USER
+    owner_home=$(getent passwd "$owner" | cut -d: -f6)
+elif [ "$(id -u)" -eq 0 ]; then
+    owner=root
+    owner_home=$HOME
+else
+    owner=$(id -un)
+    owner_home=$HOME
+fi
+if [ -z "$folder" ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        folder=/opt/Kolm-DB
+    else
+        folder=$owner_home/.local/share/Kolm-DB
+    fi
+fi
+case "$folder" in
+    /*) ;;
+    *) folder=$(pwd)/$folder ;;
+esac
+mkdir -p -- "$folder"
+folder=$(cd "$folder" && pwd -P)
+if [ "$folder" = "$(cd "$source_folder" && pwd -P)" ]; then
+    echo "install.sh: the install folder is the program folder itself: $folder" >&2
+    exit 1
+fi
+echo "Installing from $source_folder into $folder"
+
+list=$folder/InstallList.txt
+new_list=$(mktemp "$folder/.InstallList.XXXXXX")
+trap 'rm -f -- "$new_list"' EXIT
+# What an earlier installation listed stays listed, so an uninstall still finds it.
+if [ -f "$list" ]; then
+    cat -- "$list" >>"$new_list"
+fi
+
+# Each file goes in under a temporary name and is then renamed into place, so
+# a program of the suite that is running keeps its old file intact.
+install_file() {
+    local from=$1 name=$2
+    local to=$folder/$name
+    local tmp
+    tmp=$(mktemp "$(dirname -- "$to")/.install.XXXXXX")
+    cp --preserve=mode,timestamps -- "$from" "$tmp"
+    mv -f -T -- "$tmp" "$to"
+    printf '%s\n' "$name" >>"$new_list"
+    echo "  $name"
+}
+
+# Shipped: the files at the top of the program folder and its picture and
+# voice folders. Not shipped: what a run of the programs left in the staged
+# folder (its store, lock, logs, seed database, member folders) and the tools
+# of the installation medium (this script and the reinstaller).
+for path in "$source_folder"/* "$source_folder"/.[!.]*; do
+    [ -e "$path" ] || [ -L "$path" ] || continue
+    name=${path##*/}
+    if [ -d "$path" ] && [ ! -L "$path" ]; then
+        case "$name" in
+            BMP|wave) ;;
+            *) continue ;;
+        esac
+        mkdir -p -- "$folder/$name"
+        printf '%s/\n' "$name" >>"$new_list"
+        while IFS= read -r -d '' file; do
+            install_file "$file" "$name/${file#"$path"/}"
+        done < <(find "$path" -mindepth 1 -maxdepth 1 -type f -print0)
+        continue
+    fi
+    [ -f "$path" ] && [ ! -L "$path" ] || continue
+    case "$name" in
+        # The template database and the master list ship; other databases
+        # (the seed, dated copies) and text files (version, hand-over and log
+        # files) are made by the programs.
+        Kolm-DB_ORG.MDB|TMaster.txt) ;;
+        *.[Mm][Dd][Bb]|*.txt|*.log|*.lock|registry-machine.json*) continue ;;
+        install.sh|Setup_DVKolmDB_V1_Uninstall) continue ;;
+    esac
+    install_file "$path" "$name"
+done
+
+sort -u -o "$new_list" -- "$new_list"
+printf 'InstallList.txt\n' >>"$new_list"
+mv -f -T -- "$new_list" "$list"
+trap - EXIT
+
+store=$folder/SetupStore
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\{0CA6F87D-9583-4A00-BDF9-DB695251EE5C}'
+"$store" "$folder/registry-machine.json" set "$uninstall_key" DisplayName 'Kolm-Chart-DB Ver.1'
+"$store" "$folder/registry-machine.json" set "$uninstall_key" UninstallString "\"$folder/uninstall.sh\" \"$folder\""
+
+# The user's own store: where the reinstaller and Norvik find the installation.
+if [ "$owner" != "$(id -un)" ]; then
+    user_store=$owner_home/.config/Kolm-DB/registry-user.json
+    chown -- "$owner": "$folder"
+    while IFS= read -r name; do
+        chown -h -- "$owner": "$folder/$name"
+    done <"$list"
+    chown -- "$owner": "$folder/registry-machine.json"
+    runuser -u "$owner" -- "$store" "$user_store" set 'Software\Kolm-DB\Settings' InstallFolder "$folder"
+else
+    user_store=${XDG_CONFIG_HOME:-$HOME/.config}/Kolm-DB/registry-user.json
+    "$store" "$user_store" set 'Software\Kolm-DB\Settings' InstallFolder "$folder"
+fi
+echo "Installed into $folder"
