@@ -1,0 +1,415 @@
+// The chart window's print and PDF jobs of both sheets, driven through their
+// buttons on sample case 98 with the printer object recording the page.
+
+#include "ChartWindowTesting.h"
+#include "Common.h"
+#include "DFrmMessageS.h"
+#include "DFrmPlayWave.h"
+#include "DVMain.h"
+#include "EntryState.h"
+#include "EntryWindowTesting.h"
+#include "FakeClock.h"
+#include "FakePrompt.h"
+#include "Fonts.h"
+#include "MemberDbFixture.h"
+#include "Printers.h"
+#include "RecordingCanvas.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+
+using namespace platform;
+using Op = RecordingCanvas::Operation;
+
+namespace {
+
+const QString kMember = QStringLiteral("123456");
+constexpr float kM = 10.0f;
+
+struct Started
+{
+    QString program;
+    QStringList arguments;
+};
+
+} // namespace
+
+class tst_DFrmChartDRPrint : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakePrompt> m_prompt;
+    std::unique_ptr<RecordingCanvas> m_printer;
+    QPointer<DFrmChartDR> m_chart;
+    QList<Started> m_started;
+
+    DFrmChartDR *openChart(qint32 patientId)
+    {
+        m_chart = new DFrmChartDR;
+        m_chart->setAttribute(Qt::WA_DeleteOnClose);
+        m_chart->Form_Load(patientId);
+        return m_chart;
+    }
+
+    // The printer dialog answered with OK and the number of copies.
+    void answerPrinterDialog(int copies)
+    {
+        m_prompt->dialogScripts.enqueue([copies](QDialog &dialog) {
+            auto *printers = qobject_cast<PrinterDialog *>(&dialog);
+            if (!printers)
+                return int(QDialog::Rejected);
+            printers->copiesBox()->setValue(copies);
+            return int(QDialog::Accepted);
+        });
+    }
+
+    QList<Op> textsNamed(const QString &text) const
+    {
+        QList<Op> found;
+        for (const Op &op : m_printer->texts())
+            if (op.text == text)
+                found << op;
+        return found;
+    }
+
+    int pages() const { return m_printer->ofKind(Op::NewPage).size() + 1; }
+
+    static void setStoredMode(const QVariant &mode)
+    {
+        const QString key = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
+        if (mode.isValid())
+            RegWriteValue(Registry::HKEY_CURRENT_USER, key, QStringLiteral("LegacyDefaultPrinterMode"), REG_DWORD, mode);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installFontSubstitutions();
+        InitToothNames();
+        InitToothImageNames();
+        InitFurcationKinds();
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 1, 31), QTime(9, 5)));
+        m_prompt = std::make_unique<FakePrompt>();
+        m_printer = std::make_unique<RecordingCanvas>();
+        setPrinterForTests(m_printer.get());
+        gVoiceOn = 0;
+        gMemberNo = kMember;
+        placeMemberDatabase(*m_folder, kMember, QStringLiteral("Kolm-DB-") + kMember + QStringLiteral(".MDB"));
+        // The chart sheet's tooth pictures.
+        QDir(m_folder->path()).mkpath(QStringLiteral("BMP"));
+        const QDir pictures(QStringLiteral(KOLM_PICTURE_DIR));
+        for (const QString &name : pictures.entryList({QStringLiteral("*.gif")}, QDir::Files))
+            QVERIFY(QFile::copy(pictures.filePath(name), m_folder->file(QStringLiteral("BMP/") + name)));
+        gClinicCode = std::make_unique<CClinicCode>();
+        gNextAutoNumber = std::make_unique<CNextAutoNumber>();
+        gPatient = std::make_unique<CPatient>();
+        gCharge = std::make_unique<CCharge>();
+        for (auto &buffer : gExamData)
+            buffer = std::make_unique<CExamData>();
+        CreateToothPositions();
+        DbConnection conn;
+        conn.setConnectionString(MainConnectionString());
+        conn.open();
+        for (int i = 0; i < 4; ++i) {
+            gSubExam[i] = std::make_unique<CSubExam>();
+            auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM TSubExam WHERE DisplayRow=?"), {i + 1});
+            QVERIFY(!rs->eof());
+            gSubExam[i]->RecSetGet(*rs);
+        }
+        gPatientId = -1;
+        m_started.clear();
+        DFrmChartDR::startSaveHelper = [this](const QString &program, const QStringList &arguments) {
+            m_started.append({program, arguments});
+            return true;
+        };
+    }
+
+    void cleanup()
+    {
+        if (m_chart)
+            m_chart->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DFrmMessageS::Unload();
+        DFrmPlayWave::Unload();
+        setPrinterNamesForTests(nullptr);
+        setPrinterForTests(nullptr);
+        setAppTitle(QString());
+        resetSlots();
+        ReleaseRecordObjects();
+        ReleaseToothPositions();
+        m_printer.reset();
+        m_prompt.reset();
+        m_clock.reset();
+        m_folder.reset();
+    }
+
+    // Each button: its road, the titles and forms of its category and, on
+    // the PDF road, the kind letter of the file.
+    void buttons_data()
+    {
+        QTest::addColumn<bool>("chart");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("kind");
+        const QStringList chartTitles = {"翠嶺会　専門医認定申請　症例報告　検査チャート表",
+            "翠嶺会　認定医認定申請　症例報告　検査チャート表", "翠嶺会　認定歯科衛生士認定申請　症例報告　検査チャート表"};
+        const QStringList dataTitles = {"翠嶺会　専門医認定申請　症例報告　検査データ表　　PISA対応版",
+            "翠嶺会　認定医認定申請　症例報告　検査データ表　　PISA対応版",
+            "翠嶺会　認定歯科衛生士認定申請　症例報告　検査データ表　　PISA対応版"};
+        const QStringList chartForms = {"様式８－２", "様式８－２", "様式７－２"};
+        const QStringList dataForms = {"様式８－１", "様式８－１", "様式７－１"};
+        const QStringList kinds = {"", "", "", "S", "N", "H"};
+        for (int index = 0; index < 6; ++index) {
+            QTest::addRow("chart %d", index) << true << index << chartTitles[index % 3] << chartForms[index % 3]
+                                             << kinds[index];
+            QTest::addRow("data %d", index) << false << index << dataTitles[index % 3] << dataForms[index % 3]
+                                            << kinds[index];
+        }
+    }
+    void buttons()
+    {
+        QFETCH(bool, chart);
+        QFETCH(int, index);
+        QFETCH(QString, title);
+        QFETCH(QString, form);
+        QFETCH(QString, kind);
+        DFrmChartDR *w = openChart(98);
+        w->LblApplyNo->setText(QStringLiteral("A-1"));
+        const bool pdf = index >= 3;
+        if (pdf)
+            m_printer->setDeviceName(kPdfPrinterName);
+        else
+            answerPrinterDialog(1);
+        QTest::mouseClick((chart ? w->BtnPrintChart : w->BtnPrintData)[index], Qt::LeftButton);
+
+        QCOMPARE(textsNamed(title).size(), 1);
+        const Op formText = textsNamed(form).value(0);
+        QCOMPARE(formText.fontName, QStringLiteral("ＭＳ 明朝"));
+        QVERIFY(qAbs(formText.x1 + formText.mm.width() - (kM + (chart ? 152 : 162) + 25)) < 0.01);
+        QCOMPARE(textsNamed(QStringLiteral("症例番号 Ａ－１")).size(), 1);
+        QCOMPARE(m_printer->operations.last().kind, Op::EndDoc);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->shown[0].text, QStringLiteral("プリンタへの出力が完了しました。　　"));
+        QCOMPARE(m_prompt->shown[0].title, QStringLiteral("完了"));
+        QCOMPARE(m_prompt->shown[0].icon(), int(vbInformation));
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(appTitle(), QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kolm-DB")
+                                                                            : QCoreApplication::applicationName());
+        if (!pdf) {
+            QVERIFY(m_started.isEmpty());
+            return;
+        }
+        QCOMPARE(m_started.size(), 1);
+        QCOMPARE(m_started[0].program, m_folder->file(QStringLiteral("BrenloSetPDF")));
+        QCOMPARE(m_started[0].arguments,
+            (QStringList {m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE"),
+                kind + QStringLiteral("_123456_A-1_") + (chart ? "C" : "D") + QStringLiteral("_20240131_0905.pdf")}));
+        QCOMPARE(defaultPrinterName(), kPdfPrinterName);
+        // The blank that opens the save dialog comes first.
+        QCOMPARE(m_printer->texts().first().text, QStringLiteral(" "));
+    }
+
+    // The case label in the file name: from the case box when the label is
+    // blank, and never a path.
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("label") << "A-1" << "N_123456_A-1_D_20240131_0905.pdf" << "症例番号 Ａ－１";
+        QTest::newRow("empty: the case number") << "" << "N_123456_98_D_20240131_0905.pdf" << "症例番号 ９８";
+        QTest::newRow("blanks: the case number") << "   " << "N_123456_98_D_20240131_0905.pdf" << "症例番号 ９８";
+        QTest::newRow("trimmed in the file only") << " B 2 " << "N_123456_B 2_D_20240131_0905.pdf"
+                                                  << "症例番号 　Ｂ　２　";
+        QTest::newRow("separators and dots") << "../x/y\\z" << "N_123456_xyz_D_20240131_0905.pdf"
+                                             << "症例番号 ．．／ｘ／ｙ￥ｚ";
+        QTest::newRow("quotes and controls") << "\"a'\tb\"" << "N_123456_ab_D_20240131_0905.pdf"
+                                             << QString("症例番号 ＂ａ＇\tｂ＂");
+    }
+    void fileNames()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, file);
+        QFETCH(QString, page);
+        DFrmChartDR *w = openChart(98);
+        w->LblApplyNo->setText(label);
+        m_printer->setDeviceName(kPdfPrinterName);
+        QTest::mouseClick(w->BtnPrintData[4], Qt::LeftButton);
+        QCOMPARE(m_started.size(), 1);
+        QCOMPARE(m_started[0].arguments.value(1), file);
+        QCOMPARE(textsNamed(page).size(), 1);
+    }
+
+    // No stage, or no PDF printer: a message and nothing else.
+    void refusedRoads_data()
+    {
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<bool>("pdfPrinter");
+        QTest::addColumn<bool>("chart");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("title");
+        const QString noData = QStringLiteral("印刷対象のデータがありません。");
+        const QString noPdf
+            = QStringLiteral("「Microsoft Print to PDF」が見つかりません。\r\n\r\nＰＤＦ出力できません。");
+        QTest::newRow("no data, chart") << 1 << true << true << noData << "確認";
+        QTest::newRow("no data, data sheet") << 1 << true << false << noData << "確認";
+        QTest::newRow("no PDF printer, chart") << 98 << false << true << noPdf << "エラー";
+        QTest::newRow("no PDF printer, data sheet") << 98 << false << false << noPdf << "エラー";
+    }
+    void refusedRoads()
+    {
+        QFETCH(int, patient);
+        QFETCH(bool, pdfPrinter);
+        QFETCH(bool, chart);
+        QFETCH(QString, message);
+        QFETCH(QString, title);
+        const QStringList printers = {QStringLiteral("Office Laser")};
+        if (!pdfPrinter)
+            setPrinterNamesForTests(&printers);
+        setStoredMode(0);
+        const QString printerBefore = defaultPrinterName();
+        DFrmChartDR *w = openChart(patient);
+        m_printer->clear();
+        QTest::mouseClick((chart ? w->BtnPrintChart : w->BtnPrintData)[4], Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->shown[0].text, message);
+        QCOMPARE(m_prompt->shown[0].title, title);
+        QVERIFY(m_printer->operations.isEmpty());
+        QVERIFY(m_started.isEmpty());
+        QCOMPARE(GetLegacyDefaultPrinterMode(), 0);
+        QCOMPARE(defaultPrinterName(), printerBefore);
+        QVERIFY(!DFrmMessageS::current());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!QDir(m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE")).exists());
+    }
+
+    // Stages 3 and 4 alone keep their slots; two copies give two pages.
+    void slotsAndCopies()
+    {
+        DFrmChartDR *w = openChart(98);
+        w->tStage[0].Reset();
+        w->tStage[1].Reset();
+        answerPrinterDialog(2);
+        QTest::mouseClick(w->BtnPrintData[1], Qt::LeftButton);
+        QCOMPARE(pages(), 2);
+        QCOMPARE(m_printer->copies(), 1);
+        QList<float> tops;
+        for (const Op &op : textsNamed(QStringLiteral("ステージ")))
+            tops << op.y1;
+        // The caption stands 1.4 below its block's top.
+        QCOMPARE(tops.size(), 4);
+        QVERIFY(qAbs(tops[0] - (kM + 142.5f + 1.4f)) < 0.01);
+        QVERIFY(qAbs(tops[1] - (kM + 205.5f + 1.4f)) < 0.01);
+        QCOMPARE(textsNamed(QStringLiteral("Kolm-Brenlo")).size(), 2);
+
+        m_printer->clear();
+        m_prompt->shown.clear();
+        answerPrinterDialog(2);
+        QTest::mouseClick(w->BtnPrintChart[0], Qt::LeftButton);
+        QCOMPARE(pages(), 2);
+        QCOMPARE(textsNamed(QStringLiteral("翠嶺会　専門医認定申請　症例報告　検査チャート表")).size(), 2);
+    }
+
+    // The SPT mark follows the case printed, not the entry window's patient.
+    void sptMark_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("entryPatient");
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("case 98 printed, 99 on the entry window") << 98 << 99 << true;
+        QTest::newRow("case 99 printed, 98 on the entry window") << 99 << 98 << false;
+    }
+    void sptMark()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, entryPatient);
+        QFETCH(bool, mark);
+        {
+            // The latest SPT examination of 98 within six months of its move to SPT.
+            DbConnection conn;
+            conn.setConnectionString(MainConnectionString());
+            conn.open();
+            conn.execute(QStringLiteral("UPDATE TExamData SET ExamDate=? WHERE PatientID=98 AND CommentID=4"),
+                {QDateTime(QDate(2024, 3, 1), QTime(0, 0))});
+        }
+        gPatientId = entryPatient;
+        DFrmChartDR *w = openChart(shown);
+        answerPrinterDialog(1);
+        QTest::mouseClick(w->BtnPrintData[0], Qt::LeftButton);
+        const QList<Op> marks = textsNamed(QStringLiteral("●"));
+        QCOMPARE(marks.size(), mark ? 1 : 0);
+        if (mark) {
+            QCOMPARE(marks[0].color, quint32(0x0000FF));
+            QVERIFY(qAbs(marks[0].x1 - (kM + 150.5f)) < 0.01);
+        }
+    }
+
+    // LegacyDefaultPrinterMode: 0 becomes 1 on the PDF road, nothing else changes.
+    void printerMode_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("after");
+        QTest::newRow("0 becomes 1") << QVariant(0) << 1;
+        QTest::newRow("1 stays") << QVariant(1) << 1;
+        QTest::newRow("missing stays missing") << QVariant() << -1;
+    }
+    void printerMode()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, after);
+        setStoredMode(stored);
+        DFrmChartDR *w = openChart(98);
+        m_printer->setDeviceName(kPdfPrinterName);
+        QTest::mouseClick(w->BtnPrintChart[5], Qt::LeftButton);
+        QCOMPARE(GetLegacyDefaultPrinterMode(), after);
+    }
+
+    // A declined dialog ends silently; a document that fails says so.
+    void cancelAndFailure_data()
+    {
+        QTest::addColumn<int>("road");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("printer dialog cancelled") << 0 << QString();
+        QTest::newRow("PDF save dialog cancelled") << 1 << QString();
+        QTest::newRow("the document fails") << 2 << QStringLiteral("プリンタへの出力ができませんでした。");
+    }
+    void cancelAndFailure()
+    {
+        QFETCH(int, road);
+        QFETCH(QString, message);
+        DFrmChartDR *w = openChart(98);
+        m_printer->clear();
+        if (road == 1) {
+            m_printer->setDeviceName(kPdfPrinterName);
+            m_printer->refused << QStringLiteral("Print"); // the blank that opens the dialog fails
+            m_printer->cancelDocument = true;
+        } else if (road == 2) {
+            answerPrinterDialog(1);
+            m_printer->refused << QStringLiteral("EndDoc");
+        }
+        QTest::mouseClick(w->BtnPrintData[road == 1 ? 3 : 0], Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(m_prompt->shown[0].text, message);
+            QCOMPARE(m_prompt->shown[0].title, QStringLiteral("エラー"));
+        }
+        if (road == 0)
+            QVERIFY(m_printer->texts().isEmpty());
+        QVERIFY(!DFrmMessageS::current());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(tst_DFrmChartDRPrint)
+#include "tst_DFrmChartDRPrint.moc"
