@@ -5,6 +5,10 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+
+#include <csignal>
+#include <unistd.h>
 #include <QtTest>
 
 using namespace platform;
@@ -86,6 +90,36 @@ private slots:
         // A document with nothing drawn made nothing.
         QVERIFY(printer().endDoc());
         QCOMPARE(printer().lastDocumentOutcome(), Canvas::DocumentOutcome::Nothing);
+    }
+
+    // A job killed while writing leaves no file under the name it chose.
+    void killedWriterLeavesNoFile()
+    {
+        const QString childTarget = qEnvironmentVariable("KOLM_KILLED_WRITER");
+        if (!childTarget.isEmpty()) {
+            // The child: a page and a half written, then killed.
+            TestProgramFolder folder;
+            FakePrompt prompt;
+            QStringList titles;
+            prompt.dialogScripts.enqueue(typeName(childTarget, &titles));
+            QVERIFY(setDefaultPrinterName(kPdfPrinterName));
+            QVERIFY(printer().printText(QStringLiteral("A")));
+            QVERIFY(printer().newPage());
+            QVERIFY(printer().printText(QStringLiteral("B")));
+            ::kill(::getpid(), SIGKILL);
+            return;
+        }
+        TestProgramFolder folder;
+        const QString target = folder.file(QStringLiteral("sheet.pdf"));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KOLM_KILLED_WRITER"), target);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("killedWriterLeavesNoFile")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFile::exists(target + QStringLiteral(".part")));
+        QVERIFY(!QFile::exists(target));
     }
 };
 

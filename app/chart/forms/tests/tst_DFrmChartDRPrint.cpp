@@ -1,6 +1,7 @@
 // The chart window's print and PDF jobs of both sheets, driven through their
 // buttons on sample case 98 with the printer object recording the page.
 
+#include "Automation.h"
 #include "ChartWindowTesting.h"
 #include "Common.h"
 #include "DFrmMessageS.h"
@@ -16,6 +17,8 @@
 #include "RecordingCanvas.h"
 
 #include <QComboBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -47,6 +50,7 @@ class tst_DFrmChartDRPrint : public QObject
     std::unique_ptr<RecordingCanvas> m_printer;
     QPointer<DFrmChartDR> m_chart;
     QList<Started> m_started;
+    std::function<bool(const QString &, const QStringList &)> m_realStart;
 
     DFrmChartDR *openChart(qint32 patientId)
     {
@@ -93,6 +97,7 @@ private slots:
         InitToothNames();
         InitToothImageNames();
         InitFurcationKinds();
+        m_realStart = DFrmChartDR::startSaveHelper;
     }
 
     void init()
@@ -143,6 +148,8 @@ private slots:
         DFrmPlayWave::Unload();
         setPrinterNamesForTests(nullptr);
         setPrinterForTests(nullptr);
+        printer().endDoc();
+        DFrmChartDR::startSaveHelper = m_realStart;
         setAppTitle(QString());
         resetSlots();
         ReleaseRecordObjects();
@@ -408,6 +415,61 @@ private slots:
             QVERIFY(m_printer->texts().isEmpty());
         QVERIFY(!DFrmMessageS::current());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // The data sheet's PDF button with the real save helper filling the PDF
+    // printer's own dialog: the sheet lands in Desktop/Kolm-DB-SAVE.
+    void pdfEndToEnd()
+    {
+        AutomationServer server;
+        QVERIFY(server.start());
+        QVERIFY(QFile::copy(QStringLiteral(KOLM_BRENLOSETPDF), m_folder->file(QStringLiteral("BrenloSetPDF"))));
+        QFile::setPermissions(m_folder->file(QStringLiteral("BrenloSetPDF")),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The helper finds its libraries beside itself, as in the program folder.
+        const QString built = QFileInfo(QStringLiteral(KOLM_BRENLOSETPDF)).absolutePath();
+        for (const QString &library : QDir(built).entryList({QStringLiteral("lib*.so*")}, QDir::Files))
+            QVERIFY(QFile::link(built + u'/' + library, m_folder->file(library)));
+        DFrmChartDR::startSaveHelper = m_realStart;
+        setPrinterForTests(nullptr);
+        // Shown without a modal loop of its own; the helper fills and closes it.
+        QStringList dialogs;
+        m_prompt->dialogScripts.enqueue([&dialogs](QDialog &dialog) {
+            dialogs << dialog.windowTitle();
+            dialog.show();
+            if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000))
+                dialog.reject();
+            dialog.hide();
+            return dialog.result();
+        });
+        DFrmChartDR *w = openChart(98);
+        w->LblApplyNo->setText(QStringLiteral("A-1"));
+        QTest::mouseClick(w->BtnPrintData[4], Qt::LeftButton);
+
+        QCOMPARE(dialogs, QStringList {QStringLiteral("印刷結果を名前を付けて保存")});
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->shown[0].text, QStringLiteral("プリンタへの出力が完了しました。　　"));
+        const QString pdf
+            = m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE/N_123456_A-1_D_20240131_0905.pdf");
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(QDir(m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE")).entryList({QStringLiteral("*.part")}),
+            QStringList());
+
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(30000));
+        const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(infoText));
+        QVERIFY2(infoText.contains(QStringLiteral("(A4)")), qPrintable(infoText));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(words.contains(QStringLiteral("症例番号 Ａ－１")), qPrintable(words));
+        // The title's full-width blanks come out as plain ones.
+        QString packed = words;
+        packed.remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(packed.contains(QStringLiteral("翠嶺会認定医認定申請症例報告検査データ表PISA対応版")), qPrintable(words));
     }
 };
 
