@@ -140,6 +140,33 @@ QList<Word> wordsOf(const QString &bbox)
     return words;
 }
 
+bool hourglass()
+{
+    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+// Notes whether the hourglass showed while the document ended and while the
+// closing message showed.
+struct CursorPrinter : RecordingCanvas
+{
+    bool busyAtEnd = false;
+    bool paintEndDoc() override
+    {
+        busyAtEnd = hourglass();
+        return RecordingCanvas::paintEndDoc();
+    }
+};
+
+struct CursorPrompt : FakePrompt
+{
+    bool busyAtMessage = false;
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        busyAtMessage = busyAtMessage || hourglass();
+        return FakePrompt::messageBox(request);
+    }
+};
+
 } // namespace
 
 class tst_DFrmChartDRBlank : public QObject
@@ -184,6 +211,7 @@ private slots:
     void jobOutcome_data();
     void jobOutcome();
     void blankLookAfterJob();
+    void pictureThatFailsStopsPainting();
     void formAsPdf();
 };
 
@@ -498,7 +526,7 @@ void tst_DFrmChartDRBlank::jobOutcome()
     QFETCH(QString, message);
     QFETCH(QString, title);
 
-    FakePrompt prompt;
+    CursorPrompt prompt;
     DFrmChartDR window;
     QVERIFY(openSampleCase(window));
     window.show();
@@ -508,7 +536,7 @@ void tst_DFrmChartDRBlank::jobOutcome()
         labelsBefore << label->text();
     const QImage stripBefore = window.PicPocket[0]->image();
 
-    RecordingCanvas printer;
+    CursorPrinter printer;
     printer.cancelDocument = printerKnob == QLatin1String("cancelDocument");
     if (printerKnob == QLatin1String("refuseEnd"))
         printer.refused << QStringLiteral("EndDoc");
@@ -526,6 +554,9 @@ void tst_DFrmChartDRBlank::jobOutcome()
     if (pages > 0)
         QVERIFY(printer.operations.last().kind != Op::NewPage);
     QCOMPARE(printer.copies(), 1);
+    // The hourglass while printing, the arrow again before the message and after.
+    QCOMPARE(printer.busyAtEnd, copies > 0);
+    QVERIFY(!prompt.busyAtMessage);
     QVERIFY(!QApplication::overrideCursor());
 
     if (message.isEmpty()) {
@@ -602,6 +633,31 @@ void tst_DFrmChartDRBlank::blankLookAfterJob()
     QCOMPARE(DFrmChartDR::BackColor(window.LblMOB[2]), kGrey);
     QCOMPARE(window.LblDate[3]->text(), date);
     QCOMPARE(window.LblStage[2]->text(), stage);
+}
+
+// A picture that cannot be loaded ends the painting of the half there: the
+// teeth before it are natural, the ones after it keep what they showed.
+void tst_DFrmChartDRBlank::pictureThatFailsStopsPainting()
+{
+    FakePrompt prompt;
+    DFrmChartDR window;
+    QVERIFY(openSampleCase(window));
+    for (int t : {2, 7, 18})
+        window.tStage[0].nBui[t] = qint16(ToothMissing);
+    window.DrawChartHalves();
+    QVERIFY(QFile::remove(m_fixture->folder.file(QStringLiteral("BMP/") + gToothImageLR[5])));
+    window.DrawBlankToothImages(0);
+
+    // How much of the buccal crown band of column c is drawn on strip 0 or 3.
+    auto crownDrawn = [&](int k, int c) {
+        const QImage strip = window.PicPocket[k]->image();
+        const QRect crown(int(strip.width() * (40.0 * c + 4) / 640), k == 0 ? strip.height() * 165 / 200 : 0,
+            int(strip.width() * 32.0 / 640), strip.height() * 35 / 200);
+        return crown.width() * crown.height() - countColor(strip.copy(crown), qRgb(255, 255, 255));
+    };
+    QVERIFY(crownDrawn(0, 2) > 50); // painted before the failure
+    QCOMPARE(crownDrawn(0, 7), 0); // still as the chart left it
+    QCOMPARE(crownDrawn(3, 2), 0); // lower tooth 18 - 16
 }
 
 // Two copies of the form as PDF: the faces embedded, two pages, every text
