@@ -71,8 +71,7 @@ void PrintBlankMobilityRow(
         if (!caption.isEmpty()) {
             TryDrawingStep([&] { PrintTextBox(x0, top, cellWidth, rowHeight, caption, false, 8, 2, kBlack, 0); });
         } else {
-            TryDrawingStep(
-                [&] { checkDrawing(p.filledBox(x0, top, x0 + cellWidth, top + rowHeight, kLightGrey)); });
+            TryDrawingStep([&] { checkDrawing(p.filledBox(x0, top, x0 + cellWidth, top + rowHeight, kLightGrey)); });
         }
         TryDrawingStep([&] { checkSetting(p.setForeColor(kBlack)); });
         cellBox(x0, top, cellWidth, rowHeight);
@@ -83,8 +82,8 @@ void PrintBlankMobilityRow(
     TryDrawingStep([&] { checkSetting(p.setFontBold(false)); });
 }
 
-void PrintBlankFurcationRow(float left, float top, float cellWidth, float rowHeight,
-    const FurcationValues &furcation, bool upperJaw, const FurcationKinds &kinds)
+void PrintBlankFurcationRow(float left, float top, float cellWidth, float rowHeight, const FurcationValues &furcation,
+    bool upperJaw, const FurcationKinds &kinds)
 {
     Canvas &p = printer();
     const float w = cellWidth;
@@ -128,8 +127,7 @@ void PrintBlankFurcationRow(float left, float top, float cellWidth, float rowHei
     TryDrawingStep([&] { checkSetting(p.setFontBold(false)); });
 }
 
-void PrintBlankToothNumberRow(
-    float left, float top, float cellWidth, float rowHeight, const ToothCaptions &toothNames)
+void PrintBlankToothNumberRow(float left, float top, float cellWidth, float rowHeight, const ToothCaptions &toothNames)
 {
     Canvas &p = printer();
     TryDrawingStep([&] { checkSetting(p.setFontTransparent(true)); });

@@ -22,10 +22,9 @@ void PrintBlankMobilityRow(
 // The cells split by the tooth's furcation kind, grey where none of the
 // tooth's six sites holds a value (128 and above); no text. Leaves the font
 // name "ＭＳ ゴシック" set.
-void PrintBlankFurcationRow(float left, float top, float cellWidth, float rowHeight,
-    const FurcationValues &furcation, bool upperJaw, const FurcationKinds &kinds);
+void PrintBlankFurcationRow(float left, float top, float cellWidth, float rowHeight, const FurcationValues &furcation,
+    bool upperJaw, const FurcationKinds &kinds);
 
 // The tooth digits of one jaw, left to right 8 to 1 and 1 to 8, bold 11
 // points; names are the first sixteen of the core's tooth names.
-void PrintBlankToothNumberRow(
-    float left, float top, float cellWidth, float rowHeight, const ToothCaptions &toothNames);
+void PrintBlankToothNumberRow(float left, float top, float cellWidth, float rowHeight, const ToothCaptions &toothNames);

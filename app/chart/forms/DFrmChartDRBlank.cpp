@@ -34,8 +34,7 @@ struct WaitCursor
 
 // The holder's picture stretched into column c between yTop and yBottom,
 // mirrored left to right or turned upside down by a negative extent.
-void paintColumn(Canvas &canvas, const QImage &holder, int c, float yTop, float yBottom, bool mirrored,
-    bool upsideDown)
+void paintColumn(Canvas &canvas, const QImage &holder, int c, float yTop, float yBottom, bool mirrored, bool upsideDown)
 {
     float x = kColumnWidth * float(c);
     float width = kColumnWidth;
@@ -59,9 +58,8 @@ void drawFormPage(DFrmChartDR &window)
     Canvas &p = platform::printer();
     const float L = 10.0f;
     const float T = 10.0f;
-    auto face = [&](const char *name) {
-        TryDrawingStep([&] { checkSetting(p.setFontName(QString::fromUtf8(name))); });
-    };
+    auto face
+        = [&](const char *name) { TryDrawingStep([&] { checkSetting(p.setFontName(QString::fromUtf8(name))); }); };
     auto text = [&](float x, float y, float w, const char *s, float points, qint16 align) {
         TryDrawingStep([&] { PrintTextBox(x, y, w, 0, QString::fromUtf8(s), false, points, align, kBlack, 0); });
     };

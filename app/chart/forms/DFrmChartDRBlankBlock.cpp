@@ -61,8 +61,8 @@ const BoxText kLabels[] = {
 };
 
 // The depth scale beside the strips, right-aligned in 8 points.
-const std::pair<const char *, float> kScaleMarks[] = {
-    {"10", 19.2f}, {"0", 29}, {"0", 49.3f}, {"10", 59.3f}, {"10", 70.1f}, {"0", 80.1f}, {"0", 100.3f}, {"10", 110}};
+const std::pair<const char *, float> kScaleMarks[]
+    = {{"10", 19.2f}, {"0", 29}, {"0", 49.3f}, {"10", 59.3f}, {"10", 70.1f}, {"0", 80.1f}, {"0", 100.3f}, {"10", 110}};
 
 Canvas &printer()
 {

@@ -177,7 +177,8 @@ void tst_BlankRowPrint::furcationRow_data()
     QTest::addColumn<QList<QLineF>>("dividers"); // relative to the cell
 
     const float w = kW, h = 6.0f;
-    const QList<QLineF> y = {QLineF(0, 0, w / 2, h * 0.6), QLineF(w / 2, h * 0.6, w, 0), QLineF(w / 2, h * 0.6, w / 2, h)};
+    const QList<QLineF> y
+        = {QLineF(0, 0, w / 2, h * 0.6), QLineF(w / 2, h * 0.6, w, 0), QLineF(w / 2, h * 0.6, w / 2, h)};
     const QList<QLineF> sideBySide = {QLineF(w / 2, 0, w / 2, h)};
     const QList<QLineF> aboveEachOther = {QLineF(0, h / 2, w, h / 2)};
 

@@ -274,8 +274,7 @@ void tst_DFrmChartDRBlank::blockBands()
             headings << op.text;
     }
     QCOMPARE(printedCaptions, captions);
-    QCOMPARE(headings,
-        QStringList({"検査日", "総歯数", "PD総数", "出血", "PD平均", "1-3㎜", "4-5㎜", "6㎜以上"}));
+    QCOMPARE(headings, QStringList({"検査日", "総歯数", "PD総数", "出血", "PD平均", "1-3㎜", "4-5㎜", "6㎜以上"}));
 
     // Every mobility cell shows the arrow in 8 points, none is grey.
     int arrows = 0;
@@ -402,8 +401,8 @@ void tst_DFrmChartDRBlank::blockLabels()
         {"BOP", 7, 31.2f, 7, 4.5f, 9}, {"Furcation", 7, 37.5f, 12, 6, 7}, {"BOP", 7, 45, 7, 4.5f, 9},
         {"PD", 7, 54, 7, 4.5f, 9}, {"PD", 7, 73.3f, 7, 4.5f, 9}, {"BOP", 7, 82.5f, 7, 4.5f, 9},
         {"Furcation", 7, 88.5f, 12, 6, 7}, {"BOP", 7, 96, 7, 4.5f, 9}, {"PD", 7, 105.2f, 7, 4.5f, 9}};
-    const QList<std::pair<QString, float>> marks = {{"10", 19.2f}, {"0", 29}, {"0", 49.3f}, {"10", 59.3f},
-        {"10", 70.1f}, {"0", 80.1f}, {"0", 100.3f}, {"10", 110}};
+    const QList<std::pair<QString, float>> marks = {
+        {"10", 19.2f}, {"0", 29}, {"0", 49.3f}, {"10", 59.3f}, {"10", 70.1f}, {"0", 80.1f}, {"0", 100.3f}, {"10", 110}};
 
     // The label column's texts in drawing order, then the scale marks.
     QList<Op> column;
@@ -684,7 +683,8 @@ void tst_DFrmChartDRBlank::formAsPdf()
     for (const char *family : {"IPAPMincho", "IPAMincho", "IPAPGothic", "IPAGothic"})
         QVERIFY2(fonts.contains(QLatin1String(family)), qPrintable(fonts));
 
-    const QList<Word> words = wordsOf(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    const QList<Word> words
+        = wordsOf(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
     QVERIFY(!words.isEmpty());
     auto expectAt = [&](const QString &text, double x, double y, bool byRight = false) {
         for (int page = 0; page < 2; ++page) {
@@ -710,8 +710,9 @@ void tst_DFrmChartDRBlank::formAsPdf()
         window.PrintBlankChartBlock(25, half == 0 ? 25 : 149, half);
         for (const Op &op : recording.texts()) {
             const QString text = op.text.trimmed();
-            if (text == QStringLiteral("検査日") || text.endsWith(QStringLiteral("㎜")) || text == QStringLiteral("歯番")
-                || text == QStringLiteral("10") || op.text == window.LblStage[half * 2 + 1]->text())
+            if (text == QStringLiteral("検査日") || text.endsWith(QStringLiteral("㎜"))
+                || text == QStringLiteral("歯番") || text == QStringLiteral("10")
+                || op.text == window.LblStage[half * 2 + 1]->text())
                 missing << expectAt(text, op.mm.left(), op.mm.top());
         }
     }
