@@ -14,6 +14,7 @@
 #include "ToothButton.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -213,6 +214,8 @@ private slots:
     void blankLookAfterJob();
     void pictureThatFailsStopsPainting();
     void formAsPdf();
+    void onThePdfPrinter_data();
+    void onThePdfPrinter();
 };
 
 // The summary table, the strips stretched over their bands and the rows, all
@@ -732,6 +735,56 @@ void tst_DFrmChartDRBlank::formAsPdf()
     const std::array<QRgb, 4> stageColor = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
     for (QRgb color : stageColor)
         QVERIFY(countColor(page, color) > 20);
+}
+
+// The real printer object on the PDF printer: the save dialog asks for the
+// file when the form starts; a name typed gives the file and the completion
+// message, a declined dialog neither file nor message.
+void tst_DFrmChartDRBlank::onThePdfPrinter_data()
+{
+    QTest::addColumn<bool>("typeName");
+    QTest::newRow("name typed") << true;
+    QTest::newRow("save dialog cancelled") << false;
+}
+
+void tst_DFrmChartDRBlank::onThePdfPrinter()
+{
+    QFETCH(bool, typeName);
+    FakePrompt prompt;
+    DFrmChartDR window;
+    QVERIFY(openSampleCase(window));
+    const QString target = m_fixture->folder.file(QStringLiteral("様式８.pdf"));
+    prompt.dialogScripts.enqueue([](QDialog &dialog) {
+        auto *printers = qobject_cast<PrinterDialog *>(&dialog);
+        if (!printers || !printers->selectPrinter(kPdfPrinterName))
+            return 0;
+        printers->copiesBox()->setValue(2);
+        return 1;
+    });
+    QStringList titles;
+    prompt.dialogScripts.enqueue([&](QDialog &dialog) {
+        titles << dialog.windowTitle();
+        auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!typeName || !edit)
+            return 0;
+        edit->setText(target);
+        dialog.accept();
+        return dialog.result();
+    });
+    window.BtnBlankPrint_Click();
+
+    QCOMPARE(titles, QStringList {QStringLiteral("印刷結果を名前を付けて保存")});
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(printer().copies(), 1);
+    if (typeName) {
+        QVERIFY(
+            run(QStringLiteral("pdfinfo"), {target}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, kDone);
+    } else {
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(prompt.shown.isEmpty());
+    }
 }
 
 QTEST_MAIN(tst_DFrmChartDRBlank)
