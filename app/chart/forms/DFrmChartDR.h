@@ -112,7 +112,17 @@ public:
     // ---- Blank form (DFrmChartDRBlank.cpp) ----------------------------------------
     QPushButton *BtnBlankPrint = nullptr;
     // The society's blank form, for filling in by hand, on the printer chosen.
+    // Both chart pages keep the blank look afterwards.
     void BtnBlankPrint_Click();
+    // Natural-tooth pictures over the whole of the half's four strips, whatever
+    // the case's teeth; a picture that does not load ends the painting there.
+    void DrawBlankToothImages(qint16 half);
+    // Class headings, mobility labels "→" (grey where the half's first slot
+    // misses the tooth) and furcation cells of slot 0.
+    void SetBlankHalfLabels(qint16 half);
+    // One blank chart block of the half on the printer, top-left corner at
+    // (left, top) in millimetres, from what the window shows.
+    void PrintBlankChartBlock(float left, float top, qint16 half);
 
     // ---- Data-sheet preview (DFrmChartDRPreview.cpp) ------------------------------
     // Sizes the surface, sets the scroll range and draws one block per

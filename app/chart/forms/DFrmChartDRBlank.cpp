@@ -1,5 +1,201 @@
 #include "DFrmChartDR.h"
 
+#include "ChartStrip.h"
+#include "Clock.h"
+#include "Common.h"
+#include "PlayVoice.h"
+#include "PrintBasicModule.h"
+#include "PrintJobOutcome.h"
+#include "Printers.h"
+#include "ProgramFolder.h"
+#include "SheetCanvas.h"
+#include "State.h"
+#include "ToothButton.h"
+
+#include <QApplication>
+#include <QLabel>
+
+using platform::Canvas;
+
+namespace {
+
+constexpr quint32 kBlack = 0;
+constexpr quint32 kWhite = 0xFFFFFF;
+constexpr quint32 kGrey = 0xC0C0C0;
+constexpr qint32 kFurcationMode = 6;
+constexpr float kColumnWidth = 40.0f;
+
+// Shows the hourglass for as long as it lives, however the job ends.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// The holder's picture stretched into column c between yTop and yBottom,
+// mirrored left to right or turned upside down by a negative extent.
+void paintColumn(Canvas &canvas, const QImage &holder, int c, float yTop, float yBottom, bool mirrored, bool upsideDown)
+{
+    float x = kColumnWidth * float(c);
+    float width = kColumnWidth;
+    if (mirrored) {
+        x += kColumnWidth;
+        width = -width;
+    }
+    float y = yTop;
+    float height = yBottom - yTop;
+    if (upsideDown) {
+        y = yBottom;
+        height = -height;
+    }
+    canvas.paintPicture(holder, x, y, width, height);
+}
+
+// One copy of the form: title, form number, patient-number field, the two
+// blank chart blocks and the supervising dentist's signature line.
+void drawFormPage(DFrmChartDR &window)
+{
+    Canvas &p = platform::printer();
+    const float L = 10.0f;
+    const float T = 10.0f;
+    auto face
+        = [&](const char *name) { TryDrawingStep([&] { checkSetting(p.setFontName(QString::fromUtf8(name))); }); };
+    auto text = [&](float x, float y, float w, const char *s, float points, qint16 align) {
+        TryDrawingStep([&] { PrintTextBox(x, y, w, 0, QString::fromUtf8(s), false, points, align, kBlack, 0); });
+    };
+    auto line = [&](float x1, float y1, float x2, float y2) {
+        TryDrawingStep([&] { checkSetting(p.setDrawWidth(4)); });
+        TryDrawingStep([&] { checkDrawing(p.line(x1, y1, x2, y2, kBlack)); });
+    };
+
+    face("ＭＳ Ｐ明朝");
+    text(L + 45, T + 5, 100, "翠嶺会専門医　症例報告書", 12, 0);
+    face("ＭＳ 明朝");
+    text(L + 152, T, 25, "様式８", 11, 1);
+    text(L + 152, T + 5, 40, "患者番号", 11, 0);
+    line(L + 150, T + 10, L + 178, T + 10);
+    face("ＭＳ Ｐ明朝");
+    text(L + 102.5f, T + 262, 100, "指導医氏名", 11, 0);
+    text(L + 172.5f, T + 262, 100, "印", 11, 0);
+    line(L + 102.5f, T + 267, L + 177.5f, T + 267);
+    face("ＭＳ Ｐゴシック");
+    TryDrawingStep([&] { window.PrintBlankChartBlock(L + 15, T + 15, 0); });
+    TryDrawingStep([&] { window.PrintBlankChartBlock(L + 15, T + 139, 1); });
+}
+
+} // namespace
+
 void DFrmChartDR::BtnBlankPrint_Click()
 {
+    PlayVoice(QStringLiteral("click1.wav"));
+    if (!SelectPrinter())
+        return;
+    Canvas &p = platform::printer();
+    // The dialog's copies are drawn here, page by page; the device prints each
+    // page once, or every copy would come out that many times over.
+    const qint16 copies = qint16(p.copies());
+    TryDrawingStep([&] { checkSetting(p.setCopies(1)); });
+
+    {
+        WaitCursor wait;
+        for (qint16 half = 0; half < 2; ++half) {
+            TryDrawingStep([&] { DrawBlankToothImages(half); });
+            TryDrawingStep([&] { DrawPocketGrid(half); });
+            TryDrawingStep([&] { SetBlankHalfLabels(half); });
+        }
+        repaint();
+
+        TryDrawingStep([] { InitPrinter(); });
+        for (qint16 k = 1; k <= copies; ++k) {
+            drawFormPage(*this);
+            if (k < copies)
+                TryDrawingStep([&] { checkDrawing(p.newPage()); });
+        }
+        TryDrawingStep([&] { p.endDoc(); });
+        platform::doEvents();
+    }
+    ReportPrintOutcome();
+}
+
+void DFrmChartDR::DrawBlankToothImages(qint16 half)
+{
+    if (half < 0 || half > 1)
+        return;
+    std::array<Canvas *, 4> strip {};
+    for (int k = 0; k < 4; ++k)
+        strip[size_t(k)] = &PicPocket[size_t(half * 4 + k)]->canvas();
+    auto shown = [&] {
+        for (int k = 0; k < 4; ++k)
+            PicPocket[size_t(half * 4 + k)]->update();
+    };
+
+    for (int t = 0; t < ExamToothCount; ++t) {
+        const QString names[4] = {gToothImageBH[t], gToothImageBR[t], gToothImageLH[t], gToothImageLR[t]};
+        QImage *holders[4] = {&PicHeadF, &PicRootF, &PicHeadB, &PicRootB};
+        for (int i = 0; i < 4; ++i) {
+            const QImage picture = loadPicture(platform::appFile(QStringLiteral("\\BMP\\") + names[i]));
+            // A picture that cannot be loaded ends the painting: the teeth
+            // after it keep what they showed.
+            if (picture.isNull()) {
+                shown();
+                return;
+            }
+            *holders[i] = picture;
+        }
+
+        const bool mirrored = (t % 16) >= 8;
+        const int c = t % 16;
+        if (t < 16) {
+            paintColumn(*strip[0], PicHeadF, c, 130, 200, mirrored, false);
+            paintColumn(*strip[1], PicHeadB, c, -70, 0, mirrored, true);
+            paintColumn(*strip[0], PicRootF, c, 0, 130, mirrored, false);
+            paintColumn(*strip[1], PicRootB, c, 0, 130, mirrored, true);
+        } else {
+            paintColumn(*strip[2], PicHeadB, c, 130, 200, mirrored, true);
+            paintColumn(*strip[3], PicHeadF, c, -70, 0, mirrored, false);
+            paintColumn(*strip[2], PicRootB, c, 0, 130, mirrored, true);
+            paintColumn(*strip[3], PicRootF, c, 0, 130, mirrored, false);
+        }
+    }
+    shown();
+}
+
+void DFrmChartDR::SetBlankHalfLabels(qint16 half)
+{
+    if (half < 0 || half > 1 || !gSubExam[0])
+        return;
+    const qint16 g1 = qint16(gSubExam[0]->GradationPart(1));
+    const qint16 g2 = qint16(gSubExam[0]->GradationPart(2));
+    LblGPH0[size_t(half)]->setText(QStringLiteral("1-%1㎜").arg(g1 - 1));
+    LblGPH1[size_t(half)]->setText(QStringLiteral("%1-%2㎜").arg(g1).arg(g2 - 1));
+    LblGPH2[size_t(half)]->setText(QStringLiteral("%1㎜以上").arg(g2));
+
+    // The half's first slot tells which teeth are missing.
+    const TStageData &first = tStage[half == 0 ? 0 : 2];
+    for (int t = 0; t < ExamToothCount; ++t) {
+        QLabel *label = LblMOB[size_t(half * 32 + t)];
+        label->setText(QStringLiteral("→"));
+        const quint16 word = quint16(first.nBui[t]);
+        if (word & ToothPontic)
+            continue;
+        SetBackColor(label, (word & ToothMissing) ? kGrey : kWhite);
+    }
+
+    SetToothButtonColors(half);
+
+    // The furcation cells of both halves show the first visit, the stage the
+    // printed form greys its furcation rows by.
+    const TStageData &furcation = tStage[0];
+    for (int t = 0; t < ExamToothCount; ++t) {
+        ToothButton *cell = Th[size_t(half * 32 + t)];
+        const int q = t / 8;
+        cell->SetExamMode(kFurcationMode);
+        cell->SetRoot(gFurcationKind[t]);
+        cell->Refresh();
+        for (int s = 0; s < ExamSitesPerTooth; ++s) {
+            const quint8 v = furcation.bFurcation[t * ExamSitesPerTooth + s];
+            cell->SetData(0, SiteCellPosition(q, s), v == ExamNoValue ? -1 : qint32(v));
+        }
+        cell->Refresh();
+    }
 }
