@@ -2,6 +2,7 @@
 
 #include "CanvasSamplePage.h"
 #include "Printers.h"
+#include "testing/PdfText.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,35 +15,7 @@ using platform::PdfCanvas;
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-struct Word
-{
-    QString text;
-    double xMin, yMin;
-};
-
-// The words of pdftotext -bbox, their corners in points.
-QList<Word> wordsOf(const QString &bbox)
-{
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
-    QList<Word> words;
-    for (auto it = word.globalMatch(bbox); it.hasNext();) {
-        const auto match = it.next();
-        words.append({match.captured(3), match.captured(1).toDouble(), match.captured(2).toDouble()});
-    }
-    return words;
-}
-
-constexpr double kMmPerPoint = 25.4 / 72;
+using namespace platform::pdftest;
 
 } // namespace
 
@@ -84,27 +57,19 @@ void tst_PdfCanvas::samplePage()
     QVERIFY(size.captured(1).toDouble() < size.captured(2).toDouble());
     QVERIFY(info.contains(QRegularExpression(QStringLiteral("Page rot:\\s+0\\n"))));
 
-    // Each face embedded: name, type, encoding, then emb sub uni.
-    const QString fonts = run(QStringLiteral("pdffonts"), {m_pdf});
-    for (const char *family : {"IPAPGothic", "IPAGothic", "IPAMincho", "IPAPMincho"}) {
-        const QRegularExpression row(
-            QStringLiteral("^(?:[A-Z]{6}\\+)?%1\\s.*\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$")
-                .arg(QLatin1String(family)),
-            QRegularExpression::MultilineOption);
-        const auto match = row.match(fonts);
-        QVERIFY2(match.hasMatch(), qPrintable(QLatin1String(family) + QLatin1Char('\n') + fonts));
-        QCOMPARE(match.captured(1), QStringLiteral("yes"));
-    }
+    // Each face embedded.
+    const QStringList missing
+        = facesNotEmbedded(m_pdf, {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+            QStringLiteral("IPAMincho"), QStringLiteral("IPAPMincho")});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
 
-    const QString bbox = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_pdf, QStringLiteral("-")});
-    const QList<Word> words = wordsOf(bbox);
+    const QList<Word> found = words(m_pdf);
     for (const sample::PlacedText &placed : sample::texts()) {
-        const auto found
-            = std::find_if(words.begin(), words.end(), [&](const Word &w) { return w.text == placed.text; });
-        QVERIFY2(found != words.end(), qPrintable(placed.text + QLatin1Char('\n') + bbox));
-        QVERIFY2(qAbs(found->xMin * kMmPerPoint - placed.x) < 0.5, qPrintable(placed.text));
-        QVERIFY2(qAbs(found->yMin * kMmPerPoint - placed.y) < 0.5,
-            qPrintable(placed.text + QStringLiteral(" top at %1 mm").arg(found->yMin * kMmPerPoint)));
+        const auto word
+            = std::find_if(found.begin(), found.end(), [&](const Word &w) { return w.text == placed.text; });
+        QVERIFY2(word != found.end(), qPrintable(placed.text));
+        QVERIFY2(qAbs(word->x - placed.x) < 0.5, qPrintable(placed.text));
+        QVERIFY2(qAbs(word->y - placed.y) < 0.5, qPrintable(placed.text + QStringLiteral(" top at %1 mm").arg(word->y)));
     }
 }
 

@@ -35,3 +35,22 @@ void ChartStrip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawImage(rect(), shown);
 }
+
+bool PaintStripColumn(
+    platform::Canvas &canvas, const QImage &picture, int c, float yTop, float yBottom, bool mirrored, bool upsideDown)
+{
+    constexpr float kColumnWidth = ChartStrip::kScaleWidth / 16;
+    float x = kColumnWidth * float(c);
+    float width = kColumnWidth;
+    if (mirrored) {
+        x += kColumnWidth;
+        width = -width;
+    }
+    float y = yTop;
+    float height = yBottom - yTop;
+    if (upsideDown) {
+        y = yBottom;
+        height = -height;
+    }
+    return canvas.paintPicture(picture, x, y, width, height);
+}

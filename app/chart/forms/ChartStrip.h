@@ -43,3 +43,9 @@ private:
     float m_scaleTop;
     std::unique_ptr<platform::Canvas> m_canvas;
 };
+
+// Paints the picture stretched into tooth column c of a strip (40 units wide)
+// between yTop and yBottom, mirrored left to right or turned upside down by a
+// negative extent. False when the canvas could not paint it.
+bool PaintStripColumn(
+    platform::Canvas &canvas, const QImage &picture, int c, float yTop, float yBottom, bool mirrored, bool upsideDown);

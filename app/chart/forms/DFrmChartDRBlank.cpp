@@ -23,7 +23,6 @@ constexpr quint32 kBlack = 0;
 constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kGrey = 0xC0C0C0;
 constexpr qint32 kFurcationMode = 6;
-constexpr float kColumnWidth = 40.0f;
 
 // Shows the hourglass for as long as it lives, however the job ends.
 struct WaitCursor
@@ -32,24 +31,6 @@ struct WaitCursor
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// The holder's picture stretched into column c between yTop and yBottom,
-// mirrored left to right or turned upside down by a negative extent.
-void paintColumn(Canvas &canvas, const QImage &holder, int c, float yTop, float yBottom, bool mirrored, bool upsideDown)
-{
-    float x = kColumnWidth * float(c);
-    float width = kColumnWidth;
-    if (mirrored) {
-        x += kColumnWidth;
-        width = -width;
-    }
-    float y = yTop;
-    float height = yBottom - yTop;
-    if (upsideDown) {
-        y = yBottom;
-        height = -height;
-    }
-    canvas.paintPicture(holder, x, y, width, height);
-}
 
 // One copy of the form: title, form number, patient-number field, the two
 // blank chart blocks and the supervising dentist's signature line.
@@ -146,15 +127,15 @@ void DFrmChartDR::DrawBlankToothImages(qint16 half)
         const bool mirrored = (t % 16) >= 8;
         const int c = t % 16;
         if (t < 16) {
-            paintColumn(*strip[0], PicHeadF, c, 130, 200, mirrored, false);
-            paintColumn(*strip[1], PicHeadB, c, -70, 0, mirrored, true);
-            paintColumn(*strip[0], PicRootF, c, 0, 130, mirrored, false);
-            paintColumn(*strip[1], PicRootB, c, 0, 130, mirrored, true);
+            PaintStripColumn(*strip[0], PicHeadF, c, 130, 200, mirrored, false);
+            PaintStripColumn(*strip[1], PicHeadB, c, -70, 0, mirrored, true);
+            PaintStripColumn(*strip[0], PicRootF, c, 0, 130, mirrored, false);
+            PaintStripColumn(*strip[1], PicRootB, c, 0, 130, mirrored, true);
         } else {
-            paintColumn(*strip[2], PicHeadB, c, 130, 200, mirrored, true);
-            paintColumn(*strip[3], PicHeadF, c, -70, 0, mirrored, false);
-            paintColumn(*strip[2], PicRootB, c, 0, 130, mirrored, true);
-            paintColumn(*strip[3], PicRootF, c, 0, 130, mirrored, false);
+            PaintStripColumn(*strip[2], PicHeadB, c, 130, 200, mirrored, true);
+            PaintStripColumn(*strip[3], PicHeadF, c, -70, 0, mirrored, false);
+            PaintStripColumn(*strip[2], PicRootB, c, 0, 130, mirrored, true);
+            PaintStripColumn(*strip[3], PicRootF, c, 0, 130, mirrored, false);
         }
     }
     shown();

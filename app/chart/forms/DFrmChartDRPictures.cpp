@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float kColumnWidth = 40.0f;
 
 // A holder without a picture shows its white background.
 const QImage &whiteHolder()
@@ -29,25 +28,6 @@ const QImage &shown(const QImage &holder)
     return holder.isNull() ? whiteHolder() : holder;
 }
 
-// The holder's picture stretched into column c between yTop and yBottom;
-// a negative extent mirrors (width) or turns it upside down (height).
-void paintColumn(
-    platform::Canvas &canvas, const QImage &holder, int c, float yTop, float yBottom, bool mirrored, bool upsideDown)
-{
-    float x = kColumnWidth * float(c);
-    float width = kColumnWidth;
-    if (mirrored) {
-        x += kColumnWidth;
-        width = -width;
-    }
-    float y = yTop;
-    float height = yBottom - yTop;
-    if (upsideDown) {
-        y = yBottom;
-        height = -height;
-    }
-    canvas.paintPicture(shown(holder), x, y, width, height);
-}
 
 QString bmpFile(const QString &name)
 {
@@ -60,11 +40,11 @@ void paintCrowns(const std::array<platform::Canvas *, 4> &strip, int t, const QI
     const bool mirrored = (t % 16) >= 8;
     const int c = t % 16;
     if (t < 16) {
-        paintColumn(*strip[0], headF, c, 130, 200, mirrored, false);
-        paintColumn(*strip[1], headB, c, -70, 0, mirrored, true);
+        PaintStripColumn(*strip[0], shown(headF), c, 130, 200, mirrored, false);
+        PaintStripColumn(*strip[1], shown(headB), c, -70, 0, mirrored, true);
     } else {
-        paintColumn(*strip[2], headB, c, 130, 200, mirrored, true);
-        paintColumn(*strip[3], headF, c, -70, 0, mirrored, false);
+        PaintStripColumn(*strip[2], shown(headB), c, 130, 200, mirrored, true);
+        PaintStripColumn(*strip[3], shown(headF), c, -70, 0, mirrored, false);
     }
 }
 
@@ -150,11 +130,11 @@ void DFrmChartDR::DrawToothImages(qint16 half)
         const int c = t % 16;
         paintCrowns(strip, t, PicHeadF, PicHeadB);
         if (t < 16) {
-            paintColumn(*strip[0], PicRootF, c, 0, 130, mirrored, implant);
-            paintColumn(*strip[1], PicRootB, c, 0, 130, mirrored, !implant);
+            PaintStripColumn(*strip[0], shown(PicRootF), c, 0, 130, mirrored, implant);
+            PaintStripColumn(*strip[1], shown(PicRootB), c, 0, 130, mirrored, !implant);
         } else {
-            paintColumn(*strip[2], PicRootB, c, 0, 130, mirrored, true);
-            paintColumn(*strip[3], PicRootF, c, 0, 130, mirrored, false);
+            PaintStripColumn(*strip[2], shown(PicRootB), c, 0, 130, mirrored, true);
+            PaintStripColumn(*strip[3], shown(PicRootF), c, 0, 130, mirrored, false);
         }
     }
     for (int k = 0; k < 4; ++k)

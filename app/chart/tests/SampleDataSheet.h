@@ -10,6 +10,7 @@
 #include "State.h"
 #include "StageRecords.h"
 #include "TestProgramFolder.h"
+#include "RowDefinitions.h"
 
 #include <QFile>
 
@@ -34,19 +35,8 @@ inline bool loadSampleStages(const platform::TestProgramFolder &folder, const QS
         return false;
     QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     gDataSource = QStringLiteral("Data Source=") + db;
-    {
-        platform::DbConnection conn;
-        conn.setConnectionString(MainConnectionString());
-        conn.open();
-        for (int i = 0; i < 4; ++i) {
-            gSubExam[i] = std::make_unique<CSubExam>();
-            auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM TSubExam WHERE DisplayRow=?"), {i + 1});
-            if (rs->eof())
-                return false;
-            gSubExam[i]->RecSetGet(*rs);
-            rs->close();
-        }
-    }
+    if (!readRowDefinitions())
+        return false;
     ReadStageData(SampleCase, stages);
     return std::all_of(stages.begin(), stages.end(), [](const TStageData &s) { return s.nExist == -1; });
 }

@@ -11,6 +11,7 @@
 #include "Process.h"
 #include "RecordingCanvas.h"
 #include "SampleDataSheet.h"
+#include "testing/PdfText.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,36 +22,9 @@ using Op = RecordingCanvas::Operation;
 
 namespace {
 
-constexpr double kMmPerPoint = 25.4 / 72;
 constexpr float kPitch = 5.5636363f;
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-struct Word
-{
-    QString text;
-    double x, y; // top-left corner in millimetres
-};
-
-QList<Word> wordsOf(const QString &bbox)
-{
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
-    QList<Word> words;
-    for (auto it = word.globalMatch(bbox); it.hasNext();) {
-        const auto match = it.next();
-        words.append({match.captured(3).replace(QStringLiteral("&amp;"), QStringLiteral("&")),
-            match.captured(1).toDouble() * kMmPerPoint, match.captured(2).toDouble() * kMmPerPoint});
-    }
-    return words;
-}
+using namespace platform::pdftest;
 
 struct Placed
 {
@@ -101,7 +75,7 @@ private slots:
             QVERIFY(pdf.endDoc());
             platform::setPrinterForTests(nullptr);
         }
-        m_words = wordsOf(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_pdf, QStringLiteral("-")}));
+        m_words = words(m_pdf);
         QVERIFY(!m_words.isEmpty());
     }
     void cleanupTestCase()
@@ -115,16 +89,9 @@ private slots:
 
     void fontsEmbedded()
     {
-        const QString fonts = run(QStringLiteral("pdffonts"), {m_pdf});
-        for (const char *family : {"IPAPGothic", "IPAGothic", "IPAMincho"}) {
-            const QRegularExpression row(
-                QStringLiteral("^(?:[A-Z]{6}\\+)?%1\\s.*\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$")
-                    .arg(QLatin1String(family)),
-                QRegularExpression::MultilineOption);
-            const auto match = row.match(fonts);
-            QVERIFY2(match.hasMatch(), qPrintable(QLatin1String(family) + QLatin1Char('\n') + fonts));
-            QCOMPARE(match.captured(1), QStringLiteral("yes"));
-        }
+        const QStringList missing = facesNotEmbedded(
+            m_pdf, {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("IPAMincho")});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
     }
 
     // Row labels and the summary of every block at their places.

@@ -7,6 +7,7 @@
 #include "ChartStrip.h"
 #include "DFrmChartDR.h"
 #include "RecordingCanvas.h"
+#include "RowDefinitions.h"
 #include "State.h"
 #include "TestProgramFolder.h"
 
@@ -129,19 +130,8 @@ inline bool loadSampleCase(const platform::TestProgramFolder &folder, const QStr
             return false;
     }
 
-    {
-        platform::DbConnection conn;
-        conn.setConnectionString(MainConnectionString());
-        conn.open();
-        for (int i = 0; i < 4; ++i) {
-            gSubExam[i] = std::make_unique<CSubExam>();
-            auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM TSubExam WHERE DisplayRow=?"), {i + 1});
-            if (rs->eof())
-                return false;
-            gSubExam[i]->RecSetGet(*rs);
-            rs->close();
-        }
-    }
+    if (!readRowDefinitions())
+        return false;
 
     const ExamListText list = ReadExamList(SampleCase);
     for (int slot = 0; slot < list.szStageCaptions.size() && slot < 4; ++slot)

@@ -11,6 +11,7 @@
 #include "PdfCanvas.h"
 #include "PrintBasicModule.h"
 #include "Printers.h"
+#include "testing/PdfText.h"
 #include "ToothButton.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 
 using namespace platform;
 using Op = RecordingCanvas::Operation;
+using namespace platform::pdftest;
 
 namespace {
 
@@ -30,7 +32,6 @@ constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kGrey = 0xC0C0C0;
 constexpr quint32 kYellow = 0x00FFFF;
 constexpr quint32 kLightGrey = 0xD0D0D0;
-constexpr double kMmPerPoint = 25.4 / 72;
 // The upper block's corner on the form.
 constexpr float kX = 25.0f, kY = 25.0f;
 
@@ -105,40 +106,6 @@ int countColor(const QImage &image, QRgb color)
             n += line[x] == color;
     }
     return n;
-}
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-struct Word
-{
-    QString text;
-    int page;
-    double x, y, right; // millimetres
-};
-
-QList<Word> wordsOf(const QString &bbox)
-{
-    static const QRegularExpression item(QStringLiteral(
-        "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
-    QList<Word> words;
-    int page = -1;
-    for (auto it = item.globalMatch(bbox); it.hasNext();) {
-        const auto match = it.next();
-        if (match.captured(0).startsWith(QLatin1String("<page"))) {
-            ++page;
-            continue;
-        }
-        words.append({match.captured(4), page, match.captured(1).toDouble() * kMmPerPoint,
-            match.captured(2).toDouble() * kMmPerPoint, match.captured(3).toDouble() * kMmPerPoint});
-    }
-    return words;
 }
 
 bool hourglass()
@@ -682,19 +649,18 @@ void tst_DFrmChartDRBlank::formAsPdf()
     QCOMPARE(prompt.last().text, kDone);
 
     QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
-    const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
-    for (const char *family : {"IPAPMincho", "IPAMincho", "IPAPGothic", "IPAGothic"})
-        QVERIFY2(fonts.contains(QLatin1String(family)), qPrintable(fonts));
+    const QStringList notEmbedded = facesNotEmbedded(pdf, {QStringLiteral("IPAPMincho"), QStringLiteral("IPAMincho"),
+        QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    QVERIFY2(notEmbedded.isEmpty(), qPrintable(notEmbedded.join(u' ')));
 
-    const QList<Word> words
-        = wordsOf(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
-    QVERIFY(!words.isEmpty());
+    const QList<Word> found = words(pdf);
+    QVERIFY(!found.isEmpty());
     auto expectAt = [&](const QString &text, double x, double y, bool byRight = false) {
         for (int page = 0; page < 2; ++page) {
-            const bool found = std::any_of(words.begin(), words.end(), [&](const Word &w) {
+            const bool there = std::any_of(found.begin(), found.end(), [&](const Word &w) {
                 return w.page == page && w.text == text && near(byRight ? w.right : w.x, x, 0.5) && near(w.y, y, 0.5);
             });
-            if (!found)
+            if (!there)
                 return QStringLiteral("%1 at %2, %3 on page %4").arg(text).arg(x).arg(y).arg(page + 1);
         }
         return QString();

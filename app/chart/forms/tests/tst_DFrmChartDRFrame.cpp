@@ -10,6 +10,7 @@
 #include "FakeSound.h"
 #include "Fonts.h"
 #include "MemberDbFixture.h"
+#include "RowDefinitions.h"
 #include "SheetCanvas.h"
 #include "SheetPicture.h"
 
@@ -145,15 +146,7 @@ private slots:
             buffer = std::make_unique<CExamData>();
         CreateToothPositions();
         // The row definitions as the member's database holds them.
-        DbConnection conn;
-        conn.setConnectionString(MainConnectionString());
-        conn.open();
-        for (int i = 0; i < 4; ++i) {
-            gSubExam[i] = std::make_unique<CSubExam>();
-            auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM TSubExam WHERE DisplayRow=?"), {i + 1});
-            QVERIFY(!rs->eof());
-            gSubExam[i]->RecSetGet(*rs);
-        }
+        QVERIFY(readRowDefinitions());
         gPatientId = -1;
         gFirstLoad = 0;
         gChargeId = 0;

@@ -15,9 +15,10 @@
 #include "MemberDbFixture.h"
 #include "Printers.h"
 #include "RecordingCanvas.h"
+#include "RowDefinitions.h"
+#include "testing/PdfText.h"
 
 #include <QComboBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QPointer>
@@ -122,15 +123,7 @@ private slots:
         for (auto &buffer : gExamData)
             buffer = std::make_unique<CExamData>();
         CreateToothPositions();
-        DbConnection conn;
-        conn.setConnectionString(MainConnectionString());
-        conn.open();
-        for (int i = 0; i < 4; ++i) {
-            gSubExam[i] = std::make_unique<CSubExam>();
-            auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM TSubExam WHERE DisplayRow=?"), {i + 1});
-            QVERIFY(!rs->eof());
-            gSubExam[i]->RecSetGet(*rs);
-        }
+        QVERIFY(readRowDefinitions());
         gPatientId = -1;
         m_started.clear();
         DFrmChartDR::startSaveHelper = [this](const QString &program, const QStringList &arguments) {
@@ -455,16 +448,10 @@ private slots:
         QCOMPARE(QDir(m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE")).entryList({QStringLiteral("*.part")}),
             QStringList());
 
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {pdf});
-        QVERIFY(info.waitForFinished(30000));
-        const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+        const QString infoText = pdftest::run(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(infoText));
         QVERIFY2(infoText.contains(QStringLiteral("(A4)")), qPrintable(infoText));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        const QString words = pdftest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY2(words.contains(QStringLiteral("症例番号 Ａ－１")), qPrintable(words));
         // The title's full-width blanks come out as plain ones.
         QString packed = words;
