@@ -3,6 +3,8 @@
 // What the poppler tools read from a PDF the tests write: the words with
 // their places, the embedded faces, the page count.
 
+#include <QImage>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QRegularExpression>
@@ -69,6 +71,25 @@ inline QStringList facesNotEmbedded(const QString &pdf, const QStringList &famil
             missing << family;
     }
     return missing;
+}
+
+// The first page as a PNG at 150 dpi, written to base + ".png" beside the
+// tests for a person to look at; a null image when it could not be made.
+inline QImage pagePicture(const QString &pdf, const QString &base)
+{
+    QFile::remove(base + QStringLiteral(".png"));
+    if (QProcess::execute(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-singlefile"), pdf,
+                base})
+        != 0)
+        return QImage();
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// An A4 portrait page at 150 dpi, give or take a pixel of rounding.
+inline bool isA4At150(const QImage &page)
+{
+    return qAbs(page.width() - 1240) <= 1 && qAbs(page.height() - 1754) <= 1;
 }
 
 } // namespace platform::pdftest

@@ -155,17 +155,9 @@ private slots:
 
     void pagePicture()
     {
-        const QString base = QCoreApplication::applicationDirPath() + QStringLiteral("/DataSheetBlocks");
-        QFile::remove(base + QStringLiteral(".png"));
-        QVERIFY(QProcess::execute(QStringLiteral("pdftoppm"),
-                    {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-singlefile"),
-                        m_pdf, base})
-            == 0);
-        const QImage page(base + QStringLiteral(".png"));
-        QVERIFY(!page.isNull());
-        // A4 portrait at 150 dpi.
-        QVERIFY(qAbs(page.width() - 1240) <= 1);
-        QVERIFY(qAbs(page.height() - 1754) <= 1);
+        const QImage page
+            = platform::pdftest::pagePicture(m_pdf, QCoreApplication::applicationDirPath() + QStringLiteral("/DataSheetBlocks"));
+        QVERIFY(isA4At150(page));
     }
 };
 

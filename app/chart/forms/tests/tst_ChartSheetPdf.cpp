@@ -148,16 +148,9 @@ private slots:
 
     void pagePicture()
     {
-        const QString base = QCoreApplication::applicationDirPath() + QStringLiteral("/ChartSheetBlocks");
-        QFile::remove(base + QStringLiteral(".png"));
-        QVERIFY(QProcess::execute(QStringLiteral("pdftoppm"),
-                    {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-singlefile"),
-                        m_pdf, base})
-            == 0);
-        const QImage page(base + QStringLiteral(".png"));
-        QVERIFY(!page.isNull());
-        QVERIFY(qAbs(page.width() - 1240) <= 1);
-        QVERIFY(qAbs(page.height() - 1754) <= 1);
+        const QImage page
+            = platform::pdftest::pagePicture(m_pdf, QCoreApplication::applicationDirPath() + QStringLiteral("/ChartSheetBlocks"));
+        QVERIFY(platform::pdftest::isA4At150(page));
         // The pictures came out: the upper buccal crown band of tooth 16
         // (x 44-53, y 55.5-62) is not blank.
         int inked = 0;

@@ -689,14 +689,8 @@ void tst_DFrmChartDRBlank::formAsPdf()
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
     QCOMPARE(window.LblGPH0[1]->text(), QStringLiteral("1-3㎜"));
 
-    const QString base = QCoreApplication::applicationDirPath() + QStringLiteral("/BlankForm");
-    QFile::remove(base + QStringLiteral(".png"));
-    QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-singlefile"),
-                     pdf, base}),
-        0);
-    const QImage page(base + QStringLiteral(".png"));
-    QVERIFY(qAbs(page.width() - 1240) <= 1 && qAbs(page.height() - 1754) <= 1);
+    const QImage page = pagePicture(pdf, QCoreApplication::applicationDirPath() + QStringLiteral("/BlankForm"));
+    QVERIFY(isA4At150(page));
     // The legend samples of the four stages in their colours.
     const std::array<QRgb, 4> stageColor = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
     for (QRgb color : stageColor)
