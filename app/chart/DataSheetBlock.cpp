@@ -97,11 +97,6 @@ void fillPolygon(const QPolygon &points, quint32 color)
 
 // ---- Working data and figures -------------------------------------------------------
 
-bool IsPresentTooth(qint16 nStatus)
-{
-    return (quint16(nStatus) & (0x8000 | 0x4000 | 0x2000)) == 0;
-}
-
 quint32 ToothCellColor(qint16 nStatus)
 {
     const quint16 word = quint16(nStatus);
@@ -159,7 +154,7 @@ ExamSummaryFigures MakeExamSummaryFigures(const TStageData &stage)
     ExamValues depths;
     depths.fill(kNone);
     for (int t = 0; t < ExamToothCount; ++t) {
-        if (IsPresentTooth(stage.nBui[t])) {
+        if (IsToothPresent(stage.nBui[t])) {
             ++present;
             for (int s = 0; s < ExamSitesPerTooth; ++s)
                 depths[t * 6 + s] = stage.bPpd[t * 6 + s];
@@ -181,7 +176,7 @@ ExamSummaryFigures MakeExamSummaryFigures(const TStageData &stage)
     int positive = 0;
     ExamValues bleeding {};
     for (int t = 0; t < ExamToothCount; ++t) {
-        if (!IsPresentTooth(stage.nBui[t]))
+        if (!IsToothPresent(stage.nBui[t]))
             continue;
         for (int s = 0; s < ExamSitesPerTooth; ++s) {
             const int n = t * 6 + s;

@@ -10,9 +10,6 @@
 
 #include <array>
 
-// True when the tooth-status word marks none of missing, pontic and implant.
-bool IsPresentTooth(qint16 nStatus);
-
 // The per-tooth copies a block draws from.
 struct ExamBlockData
 {
