@@ -270,7 +270,8 @@ int PrinterDialog::copies() const
 
 PrinterDialogResult showPrinterDialog(int flags, bool makeDefault)
 {
-    PrinterDialog dialog(flags, QApplication::activeWindow());
+    // Parentless for the same reason as the message boxes.
+    PrinterDialog dialog(flags);
     PrinterDialogResult result;
     if (execDialog(dialog) != QDialog::Accepted)
         return result;

@@ -58,7 +58,10 @@ class WidgetPromptHandler : public PromptHandler
 public:
     int messageBox(const MessageBoxRequest &request) override
     {
-        QMessageBox box(QApplication::activeWindow());
+        // Application-modal and parentless: a window that closes while the
+        // box is up (a timed notice) must not take the box with it. Qt still
+        // keeps it above the window that was active.
+        QMessageBox box;
         box.setWindowTitle(request.title);
         box.setText(displayText(request.text));
         switch (request.icon()) {
@@ -123,7 +126,7 @@ public:
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
     {
         bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(), title, displayText(prompt),
+        const QString text = QInputDialog::getText(nullptr, title, displayText(prompt),
                                                    QLineEdit::Normal, defaultText, &ok);
         return ok ? text : QString();
     }

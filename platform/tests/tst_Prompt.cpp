@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTimer>
 
 using namespace platform;
@@ -84,6 +85,30 @@ private slots:
         QCOMPARE(shownText, QStringLiteral("一行目\n二行目"));
         QCOMPARE(answer, int(vbCancel));
         QVERIFY(!defaultText.isEmpty());
+    }
+
+    // A window that goes away while a box is up (a timed notice closing
+    // itself) takes no box with it: the box stays until it is answered.
+    void realBoxOutlivesTheActiveWindow()
+    {
+        auto *notice = new QWidget;
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->show();
+        notice->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(notice));
+        QPointer<QWidget> watched(notice);
+        bool stillShown = false;
+        QTimer::singleShot(0, [&] { notice->close(); });
+        QTimer::singleShot(300, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            stillShown = box && box->isVisible();
+            if (box)
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        const int answer = msgBox(QStringLiteral("プリンタへの出力が完了しました。　　"), vbInformation, QStringLiteral("完了"));
+        QVERIFY(!watched);
+        QVERIFY(stillShown);
+        QCOMPARE(answer, int(vbOK));
     }
 
     void realBoxSpeaksJapanese_data()
