@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -176,15 +177,15 @@ FileKind classify(const QString &path)
         const QStringList tables = conn.tableNames();
         bool member = true;
         for (const char *table : kMemberTables)
-            member = member && !findTable(tables, QLatin1String(table)).isEmpty();
+            member = member && tables.contains(QLatin1String(table), Qt::CaseInsensitive);
         member = member && hasVersionRow(conn);
         const bool current = readLayout(conn, access).current();
         if (member && current)
             return FileKind::Member;
         const bool marker
             = !CheckDir(platform::joinPath(QFileInfo(path).absolutePath(), kMarkerName), 0).isEmpty();
-        if (marker && !current && !findTable(tables, QStringLiteral("TPatient")).isEmpty()
-            && !findTable(tables, QStringLiteral("TExamData")).isEmpty())
+        if (marker && !current && tables.contains(QStringLiteral("TPatient"), Qt::CaseInsensitive)
+            && tables.contains(QStringLiteral("TExamData"), Qt::CaseInsensitive))
             return FileKind::OldFormat;
         // A file of ours may stay in the old layout; a file of the Windows
         // program cannot be worked on unless it is taken over.
@@ -327,10 +328,10 @@ void copyExaminations(const QDateTime &now)
     old->close();
 }
 
-// Copies the cases of the file at the source path into the member database
-// (the new file). 0 when every row is in, -1 at the first error; the rows of
-// a failed import are rolled back.
-int ImportOldDatabase(const QString &source, bool access)
+// Fills the member database (the new file) from the file at the source path,
+// read through the conversion slot, in one transaction. 0 when every row is
+// in, -1 at the first error; the rows of a failed fill are rolled back.
+int fillFrom(const QString &source, const std::function<void()> &fill)
 {
     gConvDataSource = platform::DbConnection::dataSourceText(source);
     if (!OpenConvDBKeep())
@@ -339,13 +340,9 @@ int ImportOldDatabase(const QString &source, bool access)
         CloseConvDBAll();
         return -1;
     }
-    QDateTime now = platform::clock().now();
-    now = now.addMSecs(-now.time().msec()); // the database keeps whole seconds
     try {
         platform::DbTransaction transaction(*gConn);
-        const PatientLayout layout = readLayout(*gConvConn, access);
-        copyPatients(layout, now);
-        copyExaminations(now);
+        fill();
         transaction.commit();
     } catch (const platform::DbError &) {
         return -1;
@@ -355,6 +352,18 @@ int ImportOldDatabase(const QString &source, bool access)
     CloseMainDBAll();
     CloseConvDBAll();
     return 0;
+}
+
+// Copies the cases of the file at the source path into the member database.
+int ImportOldDatabase(const QString &source, bool access)
+{
+    return fillFrom(source, [access] {
+        QDateTime now = platform::clock().now();
+        now = now.addMSecs(-now.time().msec()); // the database keeps whole seconds
+        const PatientLayout layout = readLayout(*gConvConn, access);
+        copyPatients(layout, now);
+        copyExaminations(now);
+    });
 }
 
 // A table the new file lacks (one the program makes itself) is made with the
@@ -417,20 +426,11 @@ void copyRows(const QString &from, const QString &to)
 }
 
 // Copies every table of the current layout that the member database at the
-// source path holds into the member database (the new file), in place of the
-// template's rows; the counters then lie beyond every copied ID. 0 when every
-// row is in, -1 at the first error (nothing of it is kept).
+// source path holds into the member database, in place of the template's
+// rows; the counters then lie beyond every copied ID.
 int ImportMemberDatabase(const QString &source)
 {
-    gConvDataSource = platform::DbConnection::dataSourceText(source);
-    if (!OpenConvDBKeep())
-        return -1;
-    if (!OpenMainDBKeep()) {
-        CloseConvDBAll();
-        return -1;
-    }
-    try {
-        platform::DbTransaction transaction(*gConn);
+    return fillFrom(source, [] {
         const QStringList sourceTables = gConvConn->tableNames();
         const QStringList targetTables = gConn->tableNames();
         for (const char *name : kLayoutTables) {
@@ -447,15 +447,7 @@ int ImportMemberDatabase(const QString &source)
             copyRows(from, to);
         }
         RaiseCountersBeyondIds();
-        transaction.commit();
-    } catch (const platform::DbError &) {
-        return -1;
-    } catch (const std::exception &) {
-        return -1;
-    }
-    CloseMainDBAll();
-    CloseConvDBAll();
-    return 0;
+    });
 }
 
 // ---- Files ----------------------------------------------------------------------

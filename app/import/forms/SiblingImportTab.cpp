@@ -171,11 +171,7 @@ void SiblingImportTab::Form_Load()
         CmbOutNo->addItem(QString::number(number), number);
     CmbOutNo->setCurrentIndex(-1);
     m_shownOutNo = -1;
-    for (int side = 0; side < 2; ++side) {
-        LblName[side]->clear();
-        LblSex[side]->clear();
-        LblBirth[side]->clear();
-    }
+    clearColumns();
     LblArrow->setText(QStringLiteral("→"));
     FrmImport->setVisible(true);
 }
@@ -187,6 +183,15 @@ void SiblingImportTab::reportReadError(const QString &error)
     m_readErrorShown = true;
     platform::msgBox(QStringLiteral("Dentavo のデータを読み込めませんでした。") + QStringLiteral("\r\n\r\n") + error,
         platform::vbOKOnly | platform::vbExclamation, QStringLiteral("エラー"));
+}
+
+void SiblingImportTab::clearColumns()
+{
+    for (int side = 0; side < 2; ++side) {
+        LblName[side]->clear();
+        LblSex[side]->clear();
+        LblBirth[side]->clear();
+    }
 }
 
 // ---- Left column: the sibling patient --------------------------------------------------
@@ -270,6 +275,12 @@ void SiblingImportTab::CmbOutNo_Click()
     const qint32 number = chosenOutNo();
     if (number < 0 || number == m_shownOutNo)
         return;
+    showOutCase();
+}
+
+void SiblingImportTab::showOutCase()
+{
+    // One open of the member database for both reads.
     OpenMainDBKeep();
     ShowOutPatient();
     ListOutExamDates();
@@ -329,11 +340,7 @@ void SiblingImportTab::CmdNext_Click()
     LstPRL->clear();
     CmbOutNo->setCurrentIndex(-1);
     m_shownOutNo = -1;
-    for (int side = 0; side < 2; ++side) {
-        LblName[side]->clear();
-        LblSex[side]->clear();
-        LblBirth[side]->clear();
-    }
+    clearColumns();
     TxtInNo->setFocus();
 }
 
@@ -381,10 +388,7 @@ void SiblingImportTab::CmdImport_Click()
         } catch (const DbError &error) {
             failure = error.description;
         }
-        OpenMainDBKeep();
-        ShowOutPatient();
-        ListOutExamDates();
-        CloseMainDBAll();
+        showOutCase();
     }
     if (!failure.isEmpty()) {
         platform::msgBox(QStringLiteral("インポートができませんでした。データは変更されていません。") +

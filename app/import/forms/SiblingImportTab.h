@@ -67,6 +67,10 @@ protected:
 private:
     void build(QWidget *page);
     void setAllSelected(bool selected);
+    // Empties the patient labels of both columns.
+    void clearColumns();
+    // The right column read afresh for the chosen case.
+    void showOutCase();
     qint32 chosenOutNo() const;
     // Says once per load that the sibling database could not be read.
     void reportReadError(const QString &error);

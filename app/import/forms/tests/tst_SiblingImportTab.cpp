@@ -1,47 +1,22 @@
 #include "SiblingImportTab.h"
 
 #include "../../tests/SiblingStandIn.h"
+#include "../../../questionnaire/forms/tests/ToolWindowTesting.h"
 
-#include "ADODBMain.h"
 #include "CCharge.h"
-#include "CClinicCode.h"
 #include "CExamData.h"
 #include "CSubExam.h"
-#include "DFrmInput.h"
 #include "EntryState.h"
 #include "CNextAutoNumber.h"
 #include "CPatient.h"
 #include "CPatientAdd.h"
-#include "ColorfulButton.h"
-#include "DFrmImport.h"
-#include "FakeClock.h"
-#include "FakePrompt.h"
-#include "Fonts.h"
 #include "ImportTabs.h"
-#include "MemberDbFixture.h"
-#include "ProgramFolder.h"
-#include "State.h"
-#include "TestProgramFolder.h"
 
-#include "ListPicks.h"
-
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
-#include <QTabWidget>
-#include <QTest>
 
-using namespace platform;
 using namespace siblingtest;
 
 namespace {
-
-const QString kMember = QStringLiteral("123456");
 
 void clickItem(QListWidget *list, int row)
 {
@@ -87,28 +62,12 @@ QStringList siblingRows()
 
 } // namespace
 
-class tst_SiblingImportTab : public QObject
+class tst_SiblingImportTab : public QObject, public ToolWindowFixture
 {
     Q_OBJECT
 
-    QTemporaryDir m_prepared;
-    std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FakePrompt> m_prompt;
-    QString m_db;
-    QPointer<DFrmImport> m_window;
     SiblingImportTab *m_tab = nullptr;
     QStringList m_loadMessages;
-
-    QString preparedDb() const { return m_prepared.filePath(QStringLiteral("prepared.MDB")); }
-
-    std::unique_ptr<DbConnection> openDb() const
-    {
-        auto conn = std::make_unique<DbConnection>();
-        conn->setConnectionString(jetConnectionText(m_db));
-        conn->open();
-        return conn;
-    }
 
     void execute(const QString &sql) const { openDb()->execute(sql); }
 
@@ -146,12 +105,7 @@ class tst_SiblingImportTab : public QObject
         if (!sibling.isEmpty() && !useSibling(m_folder->path(), kind, sibling))
             return nullptr;
         gLinkDbKind = qint16(kind);
-        m_window = new DFrmImport;
-        m_window->gnTabNo = DFrmImport::TabSiblingImport;
-        m_window->Show();
-        m_window->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_window))
-            qWarning("tool window not active");
+        openTool(gPatientId, DFrmImport::TabSiblingImport, 0);
         m_tab = siblingImportTab(*m_window);
         // What the load said (the questionnaire's note on no case chosen first).
         m_loadMessages.clear();
@@ -190,35 +144,16 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!sqliteOdbcDriver().isEmpty(), "the SQLite ODBC driver (libsqliteodbc) is missing");
-        installFontSubstitutions();
-        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), preparedDb()));
-        QFile::setPermissions(preparedDb(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        gDataSource = QStringLiteral("Data Source=") + preparedDb();
-        CPatientAdd patientAdd;
-        QCOMPARE(patientAdd.CheckTable(), qint16(0));
-        resetSlots();
+        prepare();
     }
 
     void init()
     {
-        m_folder = std::make_unique<TestProgramFolder>();
-        m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 6, 3), QTime(11, 0)));
-        m_prompt = std::make_unique<FakePrompt>();
-        QDir(m_folder->path()).mkpath(kMember);
-        gDataFolder = m_folder->file(QStringLiteral("\\") + kMember);
-        gDbFileName = QStringLiteral("\\Kolm-DB-") + kMember + QStringLiteral(".MDB");
-        m_db = joinPath(gDataFolder, gDbFileName);
-        QVERIFY(QFile::copy(preparedDb(), m_db));
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        gDataSource = QStringLiteral("Data Source=") + m_db;
-        gMemberNo = kMember;
+        setUp();
         gIdPrefix = 1;
         gPatientId = -1;
         gPatient = std::make_unique<CPatient>();
-        gPatientAdd = std::make_unique<CPatientAdd>();
-        gClinicCode = std::make_unique<CClinicCode>();
         gNextAutoNumber = std::make_unique<CNextAutoNumber>();
-        DFrmImport::showEntryWindow = [] {};
         InstallSiblingImportTab();
         // Case 3 with a row of its own and an examination on the first sibling date.
         execute(QStringLiteral("INSERT INTO TPatient (ID, ClinicCode, KalteNumber, Name, BirthDay, Sex, AppName) "
@@ -231,22 +166,10 @@ private slots:
 
     void cleanup()
     {
-        if (m_window) {
-            m_window->close();
-            delete m_window;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DFrmImport::tabHooks = {};
-        DFrmImport::showEntryWindow = nullptr;
-        resetSlots();
+        tearDown();
         gLinkDataSource.clear();
         gPatient.reset();
-        gPatientAdd.reset();
-        gClinicCode.reset();
         gNextAutoNumber.reset();
-        m_prompt.reset();
-        m_clock.reset();
-        m_folder.reset();
     }
 
     void load()
