@@ -3,6 +3,7 @@
 #include "ADODBMain.h"
 #include "Clock.h"
 #include "Common.h"
+#include "PatientAddStore.h"
 #include "Process.h"
 #include "ProgramFolder.h"
 #include "QuestionnaireCheck.h"
@@ -98,13 +99,11 @@ SubmitCheck CheckAllCases(platform::DbConnection &conn)
     check.cases = int(ids.size());
     const QString prefix = QStringLiteral("患者番号:");
     for (const qint32 id : ids) {
-        auto rs = conn.openRecordset(QStringLiteral("SELECT * FROM TPatientAdd WHERE ID=?"), {id});
-        if (rs->eof()) {
+        CPatientAdd row;
+        if (!ReadPatientAdd(conn, id, row)) {
             check.lines << prefix + QString::number(id) + QStringLiteral("  追加情報が入力されていません。");
             continue;
         }
-        CPatientAdd row;
-        row.RecSetGet(*rs);
         for (const QString &message : CheckStoredPatientAdd(row))
             check.lines << prefix + QString::number(id) + message;
     }

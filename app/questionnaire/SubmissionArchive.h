@@ -10,8 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // "S_123456_20261214_2130_Kolm-DB.zip" for category S, member 123456 and
 // 14 December 2026 at 21:30.
 QString SubmitZipFileName(const QString &category, const QString &memberNo, const QDateTime &when);

@@ -52,6 +52,13 @@ void refuse(const QString &text, const QString &title)
     platform::msgBox(text, platform::vbOKOnly | platform::vbCritical, title);
 }
 
+void showUploadError(int number, const QString &description)
+{
+    refuse(QStringLiteral("アップロード実行でエラーが発生しました。") + kCrLf + kCrLf + QStringLiteral("[Error:")
+            + QString::number(number) + QStringLiteral("] ") + kCrLf + description,
+        QStringLiteral("エラー"));
+}
+
 } // namespace
 
 SubmitTab::SubmitTab(DFrmImport &window, QWidget *page)
@@ -228,16 +235,10 @@ void SubmitTab::CmdUploadKolmDB_Click()
             return;
         }
     } catch (const platform::VbError &error) {
-        platform::msgBox(QStringLiteral("アップロード実行でエラーが発生しました。") + kCrLf + kCrLf
-                + QStringLiteral("[Error:") + QString::number(error.number) + QStringLiteral("] ") + kCrLf
-                + error.description,
-            platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+        showUploadError(error.number, error.description);
         return;
     } catch (const platform::DbError &error) {
-        platform::msgBox(QStringLiteral("アップロード実行でエラーが発生しました。") + kCrLf + kCrLf
-                + QStringLiteral("[Error:") + QString::number(error.number) + QStringLiteral("] ") + kCrLf
-                + error.description,
-            platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+        showUploadError(error.number, error.description);
         return;
     }
 

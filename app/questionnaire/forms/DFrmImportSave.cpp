@@ -45,22 +45,6 @@ std::optional<qint16> chosen(const QComboBox *list)
     return qint16(list->currentData().toInt());
 }
 
-} // namespace
-
-QList<std::pair<QComboBox *, int>> DFrmImport::choiceLists() const
-{
-    return {{CmbSex, 1}, {CmbSmokingHistory, 3}, {CmbMedicalHistory, 4}, {CmbIngestion, 6}, {CmbFinalEducation, 8},
-        {CmbMedicalExamHistYear, 9}, {CmbPeriodontalTreatment, 10}, {CmbPeriodontalDiseaseFamily, 11},
-        {CmbAuxiliaryTool, 12}, {CmbLowerPositionalRelationR, 13}, {CmbLowerPositionalRelationL, 13},
-        {CmbTeethRow, 15}, {CmbOcclusalTrauma, 16}, {CmbBruxism, 17}, {CmbMouthBreathing, 18},
-        {CmbFoodImpaction, 19}, {CmbOrthodonticTreatmentHistory, 20}, {CmbBoneResorptionAll, 21},
-        {CmbKolmDiagnosisLW, 22}, {CmbKolmDiagnosisCA, 23}, {CmbNewDiagnosisStage, 24}, {CmbNewDiagnosisGrade, 25},
-        {CmbPerioSurgeryTreatment, 26}, {CmbSideMoveRightContactNum, 27}, {CmbSideMoveLeftContactNum, 28},
-        {CmbFrontMoveContactNum, 29}, {CmbKolmDiagnosis, 30}};
-}
-
-namespace {
-
 QList<ChoiceField> choiceFields(const DFrmImport &w)
 {
     using C = CPatientAdd;
@@ -85,6 +69,14 @@ QList<ChoiceField> choiceFields(const DFrmImport &w)
 }
 
 } // namespace
+
+QList<std::pair<QComboBox *, int>> DFrmImport::choiceLists() const
+{
+    QList<std::pair<QComboBox *, int>> lists;
+    for (const ChoiceField &field : choiceFields(*this))
+        lists.append({field.list, field.master});
+    return lists;
+}
 
 void DFrmImport::holdUnshownAnswers()
 {
