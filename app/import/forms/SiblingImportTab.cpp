@@ -27,8 +27,6 @@ using platform::DbError;
 
 namespace {
 
-const char *const kTabProperty = "siblingImportTab";
-
 // The hourglass for the length of one handler.
 class BusyCursor
 {
@@ -58,15 +56,15 @@ QLabel *valueLabel(QWidget *parent)
 
 SiblingImportTab *siblingImportTab(DFrmImport &window)
 {
-    return window.property(kTabProperty).value<SiblingImportTab *>();
+    return window.findChild<SiblingImportTab *>(QStringLiteral("SiblingImportTab"));
 }
 
 SiblingImportTab::SiblingImportTab(DFrmImport &window, QWidget *page)
     : QObject(page)
     , m_window(window)
 {
+    setObjectName(QStringLiteral("SiblingImportTab"));
     build(page);
-    window.setProperty(kTabProperty, QVariant::fromValue(this));
 }
 
 void SiblingImportTab::build(QWidget *page)
