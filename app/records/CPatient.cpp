@@ -12,19 +12,13 @@ using RecordFields::toText;
 
 namespace {
 
-// Engine number of a text that does not fit its column.
-constexpr int ErrFieldTooSmall = 3163;
 // Declared lengths of the text columns: 255, the birth date 10 ("yyyy/mm/dd").
 constexpr int kTextSize = 255;
 constexpr int kBirthDaySize = 10;
 
-// The file would keep an over-long text, but the column is declared shorter:
-// refuse it so that no row outgrows the table's layout.
 void putText(platform::Recordset &rs, const QString &name, const QString &text, int size = kTextSize)
 {
-    if (text.size() > size)
-        throw platform::DbError(ErrFieldTooSmall,
-            QStringLiteral("フィールド '%1' が小さすぎて、追加しようとするデータを格納できません。").arg(name));
+    RecordFields::checkTextFits(name, text, size);
     rs.setValue(name, text);
 }
 

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <variant>
 
-using platform::DbError;
 
 namespace {
 
@@ -18,9 +17,6 @@ using IntegerMember = qint16 CPatientAdd::*;
 using TextMember = QString CPatientAdd::*;
 using DateMember = QDateTime CPatientAdd::*;
 using Member = std::variant<LongMember, IntegerMember, TextMember, DateMember>;
-
-// Engine number of a text that does not fit its column.
-constexpr int ErrFieldTooSmall = 3163;
 
 // What a read does right after the column: questions that earlier releases
 // stored as one code, and flag strings that have gained options since.
@@ -213,11 +209,7 @@ void CPatientAdd::RecSetPut(platform::Recordset &rs) const
             rs.setValue(name, int(this->**m));
         } else if (const auto m = std::get_if<TextMember>(&f.member)) {
             const QString &text = this->**m;
-            // The file would keep an over-long text, but the column is declared
-            // shorter: refuse it so no row outgrows the table's layout.
-            if (text.size() > f.size)
-                throw DbError(ErrFieldTooSmall,
-                    QStringLiteral("フィールド '%1' が小さすぎて、追加しようとするデータを格納できません。").arg(name));
+            RecordFields::checkTextFits(name, text, f.size);
             // A null QString would be bound as Null; the column holds the empty text.
             rs.setValue(name, text.isNull() ? QString(QLatin1String("")) : text);
         } else if (const auto m = std::get_if<DateMember>(&f.member)) {

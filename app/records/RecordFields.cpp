@@ -98,4 +98,11 @@ QVariant asColumnValue(QVariant value, const QString &type)
     return value;
 }
 
+void checkTextFits(const QString &column, const QString &text, int size)
+{
+    if (text.size() > size)
+        throw platform::DbError(ErrFieldTooSmall,
+            QStringLiteral("フィールド '%1' が小さすぎて、追加しようとするデータを格納できません。").arg(column));
+}
+
 } // namespace RecordFields

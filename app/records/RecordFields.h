@@ -24,4 +24,11 @@ QDateTime toDate(const QVariant &value);
 // declared type in capitals with single blanks.
 QVariant asColumnValue(QVariant value, const QString &type);
 
+// Engine number of a text that does not fit its column.
+enum : int { ErrFieldTooSmall = 3163 };
+// The file would keep an over-long text, but the column is declared shorter:
+// a text longer than size throws ErrFieldTooSmall, so that no row outgrows the
+// table's layout.
+void checkTextFits(const QString &column, const QString &text, int size);
+
 } // namespace RecordFields

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "SetupFiles.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace norvik {
 
-// The folder the suite is installed in: the user's setting "InstallFolder"
-// (user store, "Software\Kolm-DB\Settings"), which the install script writes;
-// by default the Program Files folder and "Kolm-DB".
+// The folder the suite is installed in (setupfiles::InstallFolder), by
+// default in the Program Files folder.
 QString InstallFolder();
-QString InstalledStoreFile(const QString &installFolder);
+using setupfiles::InstalledStoreFile;
 
 // The sibling product's install path as the machine store in use holds it
 // ("Path" under "Software\Brenlo\Dentavo EX\Install"), cut at a NUL; nothing

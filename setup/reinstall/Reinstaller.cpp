@@ -5,20 +5,15 @@
 #include "Process.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
-#include "Registry.h"
+#include "SetupFiles.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
-
 using platform::msgBox;
-using platform::Registry;
 
 namespace reinstall {
 
@@ -28,14 +23,6 @@ constexpr qint64 kBlock = 64 * 1024;
 
 const QString kEntryTitle = QStringLiteral("Kolm-DB");
 const QString kToolTitle = QStringLiteral("Kolm-Chart-DB");
-
-bool isRegularFile(const QString &path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // True when the two files hold the same bytes.
 bool sameBytes(const QString &a, const QString &b)
@@ -57,6 +44,12 @@ QString commandText(const QString &program, const QStringList &arguments)
     return (QStringList {program} + arguments).join(QLatin1Char(' '));
 }
 
+QString uninstallKeyOf(const QString &productCode)
+{
+    return QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") + productCode
+        + QLatin1Char('}');
+}
+
 } // namespace
 
 QString ProductCode()
@@ -66,8 +59,7 @@ QString ProductCode()
 
 QString UninstallKey()
 {
-    return QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") + ProductCode()
-        + QLatin1Char('}');
+    return uninstallKeyOf(ProductCode());
 }
 
 QString OlderEditionName()
@@ -82,16 +74,7 @@ QString CurrentEditionName()
 
 QString InstallFolder()
 {
-    const auto value = Registry::queryValue(
-        Registry::HKEY_CURRENT_USER, QStringLiteral("Software\\Kolm-DB\\Settings"), QStringLiteral("InstallFolder"));
-    if (value && value->type == Registry::REG_SZ && !value->text.trimmed().isEmpty())
-        return QDir::cleanPath(value->text.trimmed());
-    return platform::joinPath(GetFolderPathByCsidl(0x26), QStringLiteral("Kolm-DB"));
-}
-
-QString InstalledStoreFile(const QString &installFolder)
-{
-    return platform::joinPath(installFolder, QStringLiteral("registry-machine.json"));
+    return setupfiles::InstallFolder(GetFolderPathByCsidl(0x26));
 }
 
 QString GetFolderPathByCsidl(int folderId)
@@ -115,13 +98,7 @@ QString GetDesktopFolder()
 
 QString GetUninstallDisplayName(const QString &productCode)
 {
-    const QString key
-        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") + productCode + QLatin1Char('}');
-    const auto value = Registry::queryValue(Registry::HKEY_LOCAL_MACHINE, key, QStringLiteral("DisplayName"));
-    if (!value || value->type != Registry::REG_SZ)
-        return QString();
-    const qsizetype nul = value->text.indexOf(QChar(0));
-    return nul < 0 ? value->text : value->text.left(nul);
+    return setupfiles::MachineText(uninstallKeyOf(productCode), QStringLiteral("DisplayName")).value_or(QString());
 }
 
 bool CheckFile(const QString &path)
@@ -142,30 +119,9 @@ QString DatedCopy(const QString &installFolder)
 
 bool CopyIfPresent(const QString &source, const QString &target, const std::function<void()> &blockHook)
 {
-    if (!isRegularFile(source))
-        return false;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
     // Written under a temporary name and put in place only when complete, so
     // a cut-off copy never stands under the dated name.
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(kBlock);
-        if (block.isEmpty() || out.write(block) != block.size()) {
-            out.cancelWriting();
-            break;
-        }
-        if (blockHook)
-            blockHook();
-    }
-    in.close();
-    if (!out.commit())
-        return false;
-    return sameBytes(source, target);
+    return setupfiles::CopyThroughTemporary(source, target, blockHook) && sameBytes(source, target);
 }
 
 bool MoveIfPresent(const QString &source, const QString &target, const std::function<void()> &blockHook)

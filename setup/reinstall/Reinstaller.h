@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SetupFiles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,12 +21,10 @@ QString UninstallKey();
 QString OlderEditionName(); // keeps its examination data in the program folder
 QString CurrentEditionName();
 
-// The folder the suite is installed in: the user's setting "InstallFolder"
-// (user store, "Software\Kolm-DB\Settings"), which the install script writes;
-// by default the Program Files folder and "Kolm-DB".
+// The folder the suite is installed in (setupfiles::InstallFolder), by
+// default in the Program Files folder of GetFolderPathByCsidl.
 QString InstallFolder();
-// The machine store of an installed suite lies in its program folder.
-QString InstalledStoreFile(const QString &installFolder);
+using setupfiles::InstalledStoreFile;
 
 QString GetFolderPathByCsidl(int folderId);
 QString GetDesktopFolder();

@@ -443,7 +443,7 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
         m_patientCheckPending = true;
         QTimer::singleShot(0, this, [this] {
             if (m_patientCheckPending)
-                checkTypedPatientNumber();
+                CmbOutNo_Validate();
         });
     }
     return QWidget::eventFilter(watched, event);
@@ -715,15 +715,6 @@ qint32 DFrmInput::selectedItemData(const QComboBox *combo, qint32 fallback)
 {
     const int index = combo->currentIndex();
     return index < 0 ? fallback : combo->itemData(index).toInt();
-}
-
-bool DFrmInput::isListedPatient(qint32 lPatientID) const
-{
-    for (int i = 0; i < CmbOutNo->count(); ++i) {
-        if (CmbOutNo->itemData(i).toInt() == lPatientID)
-            return true;
-    }
-    return false;
 }
 
 QDateTime DFrmInput::typedExamDate() const

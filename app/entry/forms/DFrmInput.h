@@ -313,8 +313,6 @@ private:
     void markCursorMove(int r);
     bool inGapRow(int r) const;
     void showLoadError(int number, const QString &description);
-    // A patient number of the list: the patient an examination can be stored under.
-    bool isListedPatient(qint32 lPatientID) const;
 
     // ---- State shared by all handlers of the window ----------------------------------
     qint32 nSubExamID = 0; // TSubExam.ID of the current grid row

@@ -120,9 +120,9 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
     }
     if (!CheckRequiredFields())
         return stop();
-    if (!isListedPatient(lPatientID)) {
-        // No patient's rows were loaded (the database did not open): there is
-        // no patient to store the examination under.
+    if (CmbOutNo->findData(lPatientID) < 0) {
+        // Not a patient of the list: no patient's rows were loaded (the
+        // database did not open), so there is none to store the examination under.
         platform::msgBox(QStringLiteral("患者番号を指定してください。"), platform::vbOKOnly | platform::vbCritical,
             QStringLiteral("患者番号エラー"));
         CmbOutNo->setFocus(Qt::OtherFocusReason);

@@ -1,0 +1,70 @@
+#include "SetupFiles.h"
+
+#include "ProgramFolder.h"
+#include "Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+using platform::Registry;
+
+namespace setupfiles {
+
+QString InstallFolder(const QString &programFiles)
+{
+    const auto value = Registry::queryValue(
+        Registry::HKEY_CURRENT_USER, QStringLiteral("Software\\Kolm-DB\\Settings"), QStringLiteral("InstallFolder"));
+    if (value && value->type == Registry::REG_SZ && !value->text.trimmed().isEmpty())
+        return QDir::cleanPath(value->text.trimmed());
+    return platform::joinPath(programFiles, QStringLiteral("Kolm-DB"));
+}
+
+QString InstalledStoreFile(const QString &installFolder)
+{
+    return platform::joinPath(installFolder, QStringLiteral("registry-machine.json"));
+}
+
+std::optional<QString> MachineText(const QString &key, const QString &name)
+{
+    const auto value = Registry::queryValue(Registry::HKEY_LOCAL_MACHINE, key, name);
+    if (!value || value->type != Registry::REG_SZ)
+        return std::nullopt;
+    const qsizetype nul = value->text.indexOf(QChar(0));
+    return nul < 0 ? value->text : value->text.left(nul);
+}
+
+bool IsRegularFile(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CopyThroughTemporary(const QString &source, const QString &target, const std::function<void()> &blockHook)
+{
+    if (!IsRegularFile(source))
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(64 * 1024);
+        if (block.isEmpty() || out.write(block) != block.size()) {
+            out.cancelWriting();
+            return false;
+        }
+        if (blockHook)
+            blockHook();
+    }
+    return out.commit();
+}
+
+} // namespace setupfiles

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace setupfiles {
+
+// The folder the suite is installed in: the user's setting "InstallFolder"
+// (user store, "Software\Kolm-DB\Settings"), which the install script writes;
+// without it, "Kolm-DB" in programFiles.
+QString InstallFolder(const QString &programFiles);
+// The machine store of an installed suite lies in its program folder.
+QString InstalledStoreFile(const QString &installFolder);
+
+// A text value of the machine store in use, cut at a NUL; nothing when the
+// value is missing or no text.
+std::optional<QString> MachineText(const QString &key, const QString &name);
+
+// True for a regular file (a link is none).
+bool IsRegularFile(const QString &path);
+// Copies a regular file through a temporary file beside the target, which
+// replaces the target only once complete, so a copy cut short never stands
+// under the target's name. The hook runs after each block written.
+bool CopyThroughTemporary(const QString &source, const QString &target, const std::function<void()> &blockHook = {});
+
+} // namespace setupfiles
