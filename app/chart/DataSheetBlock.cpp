@@ -26,17 +26,6 @@ const QString kMincho = QStringLiteral("ＭＳ 明朝");
 constexpr float kRow = 7.0f;
 constexpr float kPitch = 5.7272725f; // 63 / 11 in single precision
 
-// Runs one drawing step; a step that fails is skipped and the next one runs.
-template <typename Step>
-void step(Step run)
-{
-    try {
-        run();
-    } catch (const platform::VbError &) {
-    } catch (const std::exception &) {
-    }
-}
-
 bool noValue(quint8 v)
 {
     return (v & 0x80) != 0;
@@ -47,25 +36,10 @@ Canvas &cv()
     return gCanvas();
 }
 
-void midline(float x, float y, float cw, float rh)
-{
-    step([&] { checkSetting(cv().setDrawWidth(2)); });
-    step([&] { checkDrawing(cv().line(x + 8 * cw, y, x + 8 * cw, y + rh, kBlack)); });
-}
-
-void cellBorders(float left, float y, float cw, float rh)
-{
-    step([&] { checkSetting(cv().setDrawWidth(1)); });
-    step([&] { checkDrawing(cv().line(left, y, left + cw, y, kBlack)); });
-    step([&] { checkDrawing(cv().line(left, y + rh, left + cw, y + rh, kBlack)); });
-    step([&] { checkDrawing(cv().line(left, y, left, y + rh, kBlack)); });
-    step([&] { checkDrawing(cv().line(left + cw, y, left + cw, y + rh, kBlack)); });
-}
-
 void diagonals(float left, float y, float cw, float rh)
 {
-    step([&] { checkDrawing(cv().line(left, y, left + cw, y + rh, kBlack)); });
-    step([&] { checkDrawing(cv().line(left + cw, y, left, y + rh, kBlack)); });
+    TryDrawingStep([&] { checkDrawing(cv().line(left, y, left + cw, y + rh, kBlack)); });
+    TryDrawingStep([&] { checkDrawing(cv().line(left + cw, y, left, y + rh, kBlack)); });
 }
 
 // A text in a position box at no more than limit points: a fitted size above
@@ -74,23 +48,23 @@ void boundedText(float x, float y, float w, float h, float boundW, float boundH,
     quint32 color)
 {
     bool fit = true;
-    step([&] {
+    TryDrawingStep([&] {
         const double fitted = FitFontSize(platform::cLng(boundW), platform::cLng(boundH), text);
         if (fitted > limit) {
             checkSetting(cv().setFontSize(limit));
             fit = false;
         }
     });
-    step([&] { checkSetting(cv().setFontTransparent(true)); });
-    step([&] { DrawTextInBox(x, y, w, h, text, fit, limit, 2, color); });
+    TryDrawingStep([&] { checkSetting(cv().setFontTransparent(true)); });
+    TryDrawingStep([&] { DrawTextInBox(x, y, w, h, text, fit, limit, 2, color); });
 }
 
 void fillPolygon(const QPolygon &points, quint32 color)
 {
-    step([&] { checkSetting(cv().setFillStyle(Canvas::vbFSSolid)); });
-    step([&] { checkSetting(cv().setFillColor(color)); });
-    step([&] { checkSetting(cv().setForeColor(color)); });
-    step([&] { checkDrawing(cv().polygon(points)); });
+    TryDrawingStep([&] { checkSetting(cv().setFillStyle(Canvas::vbFSSolid)); });
+    TryDrawingStep([&] { checkSetting(cv().setFillColor(color)); });
+    TryDrawingStep([&] { checkSetting(cv().setForeColor(color)); });
+    TryDrawingStep([&] { checkDrawing(cv().polygon(points)); });
 }
 
 } // namespace
@@ -217,59 +191,57 @@ void DrawToothGrid(float x, float y, float sx, float sy, const std::array<QStrin
     const std::array<quint32, ExamToothCount> &colors)
 {
     const int fillStyle = cv().fillStyle();
-    step([&] { checkSetting(cv().setFontTransparent(true)); });
-    step([&] { checkSetting(cv().setDrawWidth(1)); });
-    step([&] { checkDrawing(cv().box(x, y, x + 160 * sx, y + 10 * sy, kBlack)); });
-    step([&] { checkSetting(cv().setFontBold(true)); });
-    step([&] { checkSetting(cv().setForeColor(kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setFontTransparent(true)); });
+    TryDrawingStep([&] { checkSetting(cv().setDrawWidth(1)); });
+    TryDrawingStep([&] { checkDrawing(cv().box(x, y, x + 160 * sx, y + 10 * sy, kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setFontBold(true)); });
+    TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
     for (int i = 0; i < 16; ++i) {
         const float l = x + float(i) * 10 * sx;
         const float r = x + float(i + 1) * 10 * sx;
         const float m = y + 5 * sy;
         const float b = y + 10 * sy;
-        step([&] { checkDrawing(cv().filledBox(l, y, r, m, colors[i])); });
-        step([&] { checkDrawing(cv().filledBox(l, m, r, b, colors[i + 16])); });
-        step([&] { checkSetting(cv().setFontName(kPGothic)); });
-        step([&] { DrawTextInBox(l, y, r - l, m - y, names[i], false, 12 * sy, 2, kBlack); });
-        step([&] { DrawTextInBox(l, m, r - l, b - m, names[i + 16], false, 12 * sy, 2, kBlack); });
-        step([&] { checkSetting(cv().setFillStyle(Canvas::vbFSTransparent)); });
-        step([&] { checkDrawing(cv().box(l, y, r, m, kBlack)); });
-        step([&] { checkDrawing(cv().box(l, m, r, b, kBlack)); });
-        step([&] { checkSetting(cv().setFillStyle(fillStyle)); });
+        TryDrawingStep([&] { checkDrawing(cv().filledBox(l, y, r, m, colors[i])); });
+        TryDrawingStep([&] { checkDrawing(cv().filledBox(l, m, r, b, colors[i + 16])); });
+        TryDrawingStep([&] { checkSetting(cv().setFontName(kPGothic)); });
+        TryDrawingStep([&] { DrawTextInBox(l, y, r - l, m - y, names[i], false, 12 * sy, 2, kBlack); });
+        TryDrawingStep([&] { DrawTextInBox(l, m, r - l, b - m, names[i + 16], false, 12 * sy, 2, kBlack); });
+        TryDrawingStep([&] { checkSetting(cv().setFillStyle(Canvas::vbFSTransparent)); });
+        TryDrawingStep([&] { checkDrawing(cv().box(l, y, r, m, kBlack)); });
+        TryDrawingStep([&] { checkDrawing(cv().box(l, m, r, b, kBlack)); });
+        TryDrawingStep([&] { checkSetting(cv().setFillStyle(fillStyle)); });
     }
-    step([&] { checkSetting(cv().setDrawWidth(2)); });
-    step([&] { checkDrawing(cv().line(x + 80 * sx, y, x + 80 * sx, y + 10 * sy, kBlack)); });
-    step([&] { checkSetting(cv().setDrawWidth(1)); });
-    step([&] { checkSetting(cv().setForeColor(kBlack)); });
-    step([&] { checkSetting(cv().setFontBold(false)); });
+    drawMidline(cv(), x + 80 * sx, y, y + 10 * sy, 2);
+    TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setFontBold(false)); });
 }
 
 void DrawMobilityRow(float x, float y, float cw, float rh, const ToothValues &mobility, bool upper)
 {
-    step([&] { checkSetting(cv().setScaleMode(Canvas::vbMillimeters)); });
-    step([&] { checkSetting(cv().setForeColor(kBlack)); });
-    step([&] { checkSetting(cv().setFontName(kGothic)); });
+    TryDrawingStep([&] { checkSetting(cv().setScaleMode(Canvas::vbMillimeters)); });
+    TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setFontName(kGothic)); });
     for (int i = 0; i < 16; ++i) {
         const int t = upper ? i : i + 16;
         const float l = x + float(i) * cw;
         if (noValue(mobility[t]))
-            step([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh, kGrey)); });
+            TryDrawingStep([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh, kGrey)); });
         else
-            step([&] { DrawTextInBox(l, y + rh / 6, cw, 0, QString::number(mobility[t]), false, 12, 2, kBlack); });
-        cellBorders(l, y, cw, rh);
+            TryDrawingStep(
+                [&] { DrawTextInBox(l, y + rh / 6, cw, 0, QString::number(mobility[t]), false, 12, 2, kBlack); });
+        drawCellEdges(cv(), l, y, l + cw, y + rh);
     }
-    midline(x, y, cw, rh);
-    step([&] { checkSetting(cv().setDrawWidth(1)); });
+    drawMidline(cv(), x + 8 * cw, y, y + rh, 2);
 }
 
 void DrawPocketRows(float x, float y, float cw, float rh, const ExamValues &ppd, const ExamValues &blood,
     const ExamValues &hainou, bool upper)
 {
     const quint32 suppuration = gSubExam[0] ? quint32(gSubExam[0]->GetColorByValue(0, 2)) : kBlack;
-    step([&] { checkSetting(cv().setScaleMode(Canvas::vbMillimeters)); });
-    step([&] { checkSetting(cv().setForeColor(kBlack)); });
-    step([&] { checkSetting(cv().setFontName(kGothic)); });
-    step([&] { checkSetting(cv().setFontTransparent(true)); });
+    TryDrawingStep([&] { checkSetting(cv().setScaleMode(Canvas::vbMillimeters)); });
+    TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setFontName(kGothic)); });
+    TryDrawingStep([&] { checkSetting(cv().setFontTransparent(true)); });
     for (int i = 0; i < 16; ++i) {
         const int t = upper ? i : i + 16;
         const int q = t / 8;
@@ -278,8 +250,8 @@ void DrawPocketRows(float x, float y, float cw, float rh, const ExamValues &ppd,
         for (int s = 0; s < 6; ++s)
             allEmpty = allEmpty && ppd[t * 6 + s] == kNone;
         if (allEmpty) {
-            step([&] { checkSetting(cv().setForeColor(kGrey)); });
-            step([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh, kGrey)); });
+            TryDrawingStep([&] { checkSetting(cv().setForeColor(kGrey)); });
+            TryDrawingStep([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh, kGrey)); });
         } else {
             for (int c = 0; c < 3; ++c) {
                 for (int r = 0; r < 2; ++r) {
@@ -289,34 +261,34 @@ void DrawPocketRows(float x, float y, float cw, float rh, const ExamValues &ppd,
                     QString text;
                     quint32 color = kBlack;
                     if (noValue(ppd[n])) {
-                        step([&] { checkDrawing(cv().filledBox(bl, bt, bl + cw / 3, bt + rh / 2, kGrey)); });
+                        TryDrawingStep([&] { checkDrawing(cv().filledBox(bl, bt, bl + cw / 3, bt + rh / 2, kGrey)); });
                         text = QStringLiteral(" ");
                     } else {
                         text = QString::number(ppd[n]);
                         if (hainou[n] == 1)
-                            step([&] { checkDrawing(cv().filledBox(bl, bt, bl + cw / 3, bt + rh / 2, suppuration)); });
+                            TryDrawingStep(
+                                [&] { checkDrawing(cv().filledBox(bl, bt, bl + cw / 3, bt + rh / 2, suppuration)); });
                         color = blood[n] == 1 ? kRed : kBlack;
                     }
                     boundedText(bl, bt, cw / 3, rh / 2, cw / 3, rh / 2, text, 9, color);
                 }
             }
         }
-        cellBorders(l, y, cw, rh);
+        drawCellEdges(cv(), l, y, l + cw, y + rh);
     }
-    midline(x, y, cw, rh);
-    step([&] { checkSetting(cv().setDrawWidth(1)); });
+    drawMidline(cv(), x + 8 * cw, y, y + rh, 2);
 }
 
 void DrawPlaqueMarks(float x, float y, float cw, float rh, quint8 plaque, quint8 unTreat)
 {
-    step([&] { checkSetting(cv().setFillStyle(Canvas::vbFSSolid)); });
+    TryDrawingStep([&] { checkSetting(cv().setFillStyle(Canvas::vbFSSolid)); });
     qint16 x0 = 0, x1 = 0, xc = 0, y0 = 0, y1 = 0, yc = 0;
-    step([&] { x0 = CanvasMmToPixelsX(x); });
-    step([&] { x1 = CanvasMmToPixelsX(x + cw); });
-    step([&] { xc = CanvasMmToPixelsX(x + cw / 2); });
-    step([&] { y0 = CanvasMmToPixelsY(y); });
-    step([&] { y1 = CanvasMmToPixelsY(y + rh); });
-    step([&] { yc = CanvasMmToPixelsY(y + rh / 2); });
+    TryDrawingStep([&] { x0 = CanvasMmToPixelsX(x); });
+    TryDrawingStep([&] { x1 = CanvasMmToPixelsX(x + cw); });
+    TryDrawingStep([&] { xc = CanvasMmToPixelsX(x + cw / 2); });
+    TryDrawingStep([&] { y0 = CanvasMmToPixelsY(y); });
+    TryDrawingStep([&] { y1 = CanvasMmToPixelsY(y + rh); });
+    TryDrawingStep([&] { yc = CanvasMmToPixelsY(y + rh / 2); });
     const std::array<QPolygon, 4> faces = {
         QPolygon({QPoint(x0, y0), QPoint(xc, yc), QPoint(x1, y0)}),
         QPolygon({QPoint(x0, y0), QPoint(xc, yc), QPoint(x0, y1)}),
@@ -330,40 +302,39 @@ void DrawPlaqueMarks(float x, float y, float cw, float rh, quint8 plaque, quint8
         else if (plaque & bit)
             fillPolygon(faces[f], kRed);
     }
-    step([&] { checkSetting(cv().setScaleMode(Canvas::vbMillimeters)); });
-    step([&] { checkSetting(cv().setForeColor(kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setScaleMode(Canvas::vbMillimeters)); });
+    TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
     diagonals(x, y, cw, rh);
-    step([&] { checkSetting(cv().setFillStyle(Canvas::vbFSTransparent)); });
+    TryDrawingStep([&] { checkSetting(cv().setFillStyle(Canvas::vbFSTransparent)); });
 }
 
 void DrawPlaqueRow(float x, float y, float cw, float rh, const ToothValues &plaque, const ToothValues &unTreat,
     bool upper)
 {
-    step([&] { checkSetting(cv().setScaleMode(Canvas::vbMillimeters)); });
-    step([&] { checkSetting(cv().setForeColor(kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setScaleMode(Canvas::vbMillimeters)); });
+    TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
     for (int i = 0; i < 16; ++i) {
         const int t = upper ? i : i + 16;
         const float l = x + float(i) * cw;
         if (noValue(plaque[t])) {
-            step([&] { checkSetting(cv().setForeColor(kGrey)); });
-            step([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh, kGrey)); });
-            step([&] { checkSetting(cv().setForeColor(kBlack)); });
+            TryDrawingStep([&] { checkSetting(cv().setForeColor(kGrey)); });
+            TryDrawingStep([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh, kGrey)); });
+            TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
             diagonals(l, y, cw, rh);
         } else {
             DrawPlaqueMarks(l, y, cw, rh, plaque[t], unTreat[t]);
         }
-        cellBorders(l, y, cw, rh);
+        drawCellEdges(cv(), l, y, l + cw, y + rh);
     }
-    midline(x, y, cw, rh);
-    step([&] { checkSetting(cv().setDrawWidth(1)); });
+    drawMidline(cv(), x + 8 * cw, y, y + rh, 2);
 }
 
 void DrawFurcationRow(float x, float y, float cw, float rh, const ExamValues &furcation, bool upper)
 {
     const int fillStyle = cv().fillStyle();
-    step([&] { checkSetting(cv().setFillStyle(Canvas::vbFSTransparent)); });
-    step([&] { checkSetting(cv().setForeColor(kBlack)); });
-    step([&] { checkSetting(cv().setFontName(kMincho)); });
+    TryDrawingStep([&] { checkSetting(cv().setFillStyle(Canvas::vbFSTransparent)); });
+    TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setFontName(kMincho)); });
     const std::array<float, 3> shift = {cw / 12, 0.0f, -cw / 12};
     for (int i = 0; i < 16; ++i) {
         const int t = upper ? i : i + 16;
@@ -385,39 +356,39 @@ void DrawFurcationRow(float x, float y, float cw, float rh, const ExamValues &fu
         const auto molarLines = [&] {
             const float mx = l + cw / 2;
             const float my = y + rh / 2 + rh / 10;
-            step([&] { checkDrawing(cv().line(l, y, mx, my, kBlack)); });
-            step([&] { checkDrawing(cv().line(mx, my, l + cw, y, kBlack)); });
-            step([&] { checkDrawing(cv().line(l + cw, y, mx, y + rh, kBlack)); });
+            TryDrawingStep([&] { checkDrawing(cv().line(l, y, mx, my, kBlack)); });
+            TryDrawingStep([&] { checkDrawing(cv().line(mx, my, l + cw, y, kBlack)); });
+            TryDrawingStep([&] { checkDrawing(cv().line(l + cw, y, mx, y + rh, kBlack)); });
         };
         const auto divisions = [&] {
             if (kind == 3)
                 molarLines();
             else if (kind == 22)
-                step([&] { checkDrawing(cv().line(l, y + rh / 2, l + cw, y + rh / 2, kBlack)); });
+                TryDrawingStep([&] { checkDrawing(cv().line(l, y + rh / 2, l + cw, y + rh / 2, kBlack)); });
             else if (kind == 21)
-                step([&] { checkDrawing(cv().line(l + cw / 2, y, l + cw / 2, y + rh, kBlack)); });
+                TryDrawingStep([&] { checkDrawing(cv().line(l + cw / 2, y, l + cw / 2, y + rh, kBlack)); });
         };
         if (allEmpty) {
-            step([&] { checkSetting(cv().setForeColor(kGrey)); });
-            step([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh, kGrey)); });
-            step([&] { checkSetting(cv().setForeColor(kBlack)); });
+            TryDrawingStep([&] { checkSetting(cv().setForeColor(kGrey)); });
+            TryDrawingStep([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh, kGrey)); });
+            TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
             divisions();
         } else if (kind == 3) {
             qint16 xl = 0, xm = 0, xr = 0, yt = 0, yc = 0, yb = 0;
-            step([&] { xl = CanvasMmToPixelsX(l); });
-            step([&] { xm = CanvasMmToPixelsX(l + cw / 2); });
-            step([&] { xr = CanvasMmToPixelsX(l + cw); });
-            step([&] { yt = CanvasMmToPixelsY(y); });
-            step([&] { yc = CanvasMmToPixelsY(y + rh / 2 + rh / 10); });
-            step([&] { yb = CanvasMmToPixelsY(y + rh); });
+            TryDrawingStep([&] { xl = CanvasMmToPixelsX(l); });
+            TryDrawingStep([&] { xm = CanvasMmToPixelsX(l + cw / 2); });
+            TryDrawingStep([&] { xr = CanvasMmToPixelsX(l + cw); });
+            TryDrawingStep([&] { yt = CanvasMmToPixelsY(y); });
+            TryDrawingStep([&] { yc = CanvasMmToPixelsY(y + rh / 2 + rh / 10); });
+            TryDrawingStep([&] { yb = CanvasMmToPixelsY(y + rh); });
             if (empty[3])
                 fillPolygon(QPolygon({QPoint(xl, yt), QPoint(xm, yc), QPoint(xm, yb), QPoint(xl, yb)}), kGrey);
             if (empty[1])
                 fillPolygon(QPolygon({QPoint(xl, yt), QPoint(xm, yc), QPoint(xr, yt)}), kGrey);
             if (empty[5])
                 fillPolygon(QPolygon({QPoint(xr, yt), QPoint(xm, yc), QPoint(xm, yb), QPoint(xr, yb)}), kGrey);
-            step([&] { checkSetting(cv().setFillStyle(Canvas::vbFSTransparent)); });
-            step([&] { checkSetting(cv().setForeColor(kBlack)); });
+            TryDrawingStep([&] { checkSetting(cv().setFillStyle(Canvas::vbFSTransparent)); });
+            TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
             for (int c = 0; c < 3; ++c) {
                 const float bl = l + float(c) * cw / 3 + shift[c];
                 boundedText(bl, y, cw / 3, rh / 2, cw / 3, rh / 2, label[c], 8, kBlack);
@@ -426,33 +397,29 @@ void DrawFurcationRow(float x, float y, float cw, float rh, const ExamValues &fu
             molarLines();
         } else if (kind == 22) {
             if (empty[1])
-                step([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh / 2, kGrey)); });
+                TryDrawingStep([&] { checkDrawing(cv().filledBox(l, y, l + cw, y + rh / 2, kGrey)); });
             boundedText(l, y, cw, rh / 2, cw, rh / 2, label[1], 8, kBlack);
             if (empty[4])
-                step([&] { checkDrawing(cv().filledBox(l, y + rh / 2, l + cw, y + rh, kGrey)); });
+                TryDrawingStep([&] { checkDrawing(cv().filledBox(l, y + rh / 2, l + cw, y + rh, kGrey)); });
             boundedText(l, y + rh / 2, cw, rh / 2, cw, rh / 2, label[4], 8, kBlack);
-            step([&] { checkDrawing(cv().line(l, y + rh / 2, l + cw, y + rh / 2, kBlack)); });
+            TryDrawingStep([&] { checkDrawing(cv().line(l, y + rh / 2, l + cw, y + rh / 2, kBlack)); });
         } else if (kind == 21) {
             if (empty[0])
-                step([&] { checkDrawing(cv().filledBox(l, y, l + cw / 2, y + rh, kGrey)); });
+                TryDrawingStep([&] { checkDrawing(cv().filledBox(l, y, l + cw / 2, y + rh, kGrey)); });
             if (empty[2])
-                step([&] { checkDrawing(cv().filledBox(l + cw / 2, y, l + cw, y + rh, kGrey)); });
+                TryDrawingStep([&] { checkDrawing(cv().filledBox(l + cw / 2, y, l + cw, y + rh, kGrey)); });
             for (int c = 0; c < 3; ++c)
                 boundedText(l + float(c) * cw / 3 + shift[c], y, cw / 3, rh, cw / 2, rh, label[c], 8, kBlack);
-            step([&] { checkDrawing(cv().line(l + cw / 2, y, l + cw / 2, y + rh, kBlack)); });
+            TryDrawingStep([&] { checkDrawing(cv().line(l + cw / 2, y, l + cw / 2, y + rh, kBlack)); });
         } else {
             boundedText(l, y, cw, rh, cw, rh, label[4], 8, kBlack);
         }
-        step([&] { checkSetting(cv().setDrawWidth(1)); });
-        step([&] { checkDrawing(cv().box(l, y, l + cw, y + rh, kBlack)); });
+        drawCellBox(cv(), l, y, l + cw, y + rh);
     }
-    step([&] { checkSetting(cv().setDrawWidth(1)); });
-    step([&] { checkDrawing(cv().box(x, y, x + 16 * cw, y + rh, kBlack)); });
-    midline(x, y, cw, rh);
-    step([&] { checkSetting(cv().setDrawWidth(1)); });
-    step([&] { checkSetting(cv().setFillStyle(fillStyle)); });
-    step([&] { checkSetting(cv().setForeColor(kBlack)); });
-    step([&] { checkSetting(cv().setFontBold(false)); });
+    drawRowFrame(cv(), x, y, cw, rh, 2);
+    TryDrawingStep([&] { checkSetting(cv().setFillStyle(fillStyle)); });
+    TryDrawingStep([&] { checkSetting(cv().setForeColor(kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setFontBold(false)); });
 }
 
 // ---- Block and summary ------------------------------------------------------------------
@@ -504,13 +471,13 @@ void DrawExamDataBlock(float left, float top, const TStageData &stage)
     const float cx = x0 + 20;
     const auto rowTop = [&](int row) { return y0 + kRow * float(row); };
     const auto label = [&](int row, const QString &text) {
-        step([&] { DrawTextInBox(x0 + 1, rowTop(row) + 2, 20, 0, text, false, 8, 0, kBlack); });
+        TryDrawingStep([&] { DrawTextInBox(x0 + 1, rowTop(row) + 2, 20, 0, text, false, 8, 0, kBlack); });
     };
     const auto letters = [&](int row, const QString &upper, const QString &lower) {
-        step([&] { DrawTextInBox(x0 + 17, rowTop(row) + 0.6f, 20, 0, upper, false, 8, 0, kBlack); });
-        step([&] { DrawTextInBox(x0 + 17, rowTop(row) + 3.8f, 20, 0, lower, false, 8, 0, kBlack); });
+        TryDrawingStep([&] { DrawTextInBox(x0 + 17, rowTop(row) + 0.6f, 20, 0, upper, false, 8, 0, kBlack); });
+        TryDrawingStep([&] { DrawTextInBox(x0 + 17, rowTop(row) + 3.8f, 20, 0, lower, false, 8, 0, kBlack); });
     };
-    const auto font = [&] { step([&] { checkSetting(cv().setFontName(kPGothic)); }); };
+    const auto font = [&] { TryDrawingStep([&] { checkSetting(cv().setFontName(kPGothic)); }); };
 
     font();
     label(0, QStringLiteral("PCR"));
@@ -537,16 +504,16 @@ void DrawExamDataBlock(float left, float top, const TStageData &stage)
 
     DrawExamSummary(x0 + 148, y0, stage);
 
-    step([&] { checkSetting(cv().setDrawWidth(1)); });
+    TryDrawingStep([&] { checkSetting(cv().setDrawWidth(1)); });
     for (int r = 0; r <= 8; ++r)
-        step([&] { checkDrawing(cv().line(x0, rowTop(r), x0 + 20, rowTop(r), kBlack)); });
+        TryDrawingStep([&] { checkDrawing(cv().line(x0, rowTop(r), x0 + 20, rowTop(r), kBlack)); });
     for (int r = 0; r <= 10; ++r) {
         const float ry = y0 + kPitch * float(r);
-        step([&] { checkDrawing(cv().line(x0 + 148, ry, x0 + 184, ry, kBlack)); });
+        TryDrawingStep([&] { checkDrawing(cv().line(x0 + 148, ry, x0 + 184, ry, kBlack)); });
     }
-    step([&] { checkDrawing(cv().line(x0 + 161, y0, x0 + 161, y0 + 63, kBlack)); });
+    TryDrawingStep([&] { checkDrawing(cv().line(x0 + 161, y0, x0 + 161, y0 + 63, kBlack)); });
 
-    step([&] { checkSetting(cv().setDrawWidth(2)); });
-    step([&] { checkDrawing(cv().box(x0, y0, x0 + 184, y0 + 63, kBlack)); });
-    step([&] { checkDrawing(cv().box(x0 + 20, y0, x0 + 148, y0 + 63, kBlack)); });
+    TryDrawingStep([&] { checkSetting(cv().setDrawWidth(2)); });
+    TryDrawingStep([&] { checkDrawing(cv().box(x0, y0, x0 + 184, y0 + 63, kBlack)); });
+    TryDrawingStep([&] { checkDrawing(cv().box(x0 + 20, y0, x0 + 148, y0 + 63, kBlack)); });
 }

@@ -42,6 +42,20 @@ struct TStageData
 inline constexpr int StageSlotCount = 4;
 using StageRecords = std::array<TStageData, StageSlotCount>;
 
+// The stage that decides a chart half's tooth pictures and furcation cells:
+// for half 0 slot 0, for any other half slot 3; the half's other slot when
+// that one is absent; none when both are.
+inline const TStageData *DecidingStage(const StageRecords &tStage, int half)
+{
+    const int preferred = half == 0 ? 0 : 3;
+    const int fallback = half == 0 ? 1 : 2;
+    if (tStage[preferred].nExist == -1)
+        return &tStage[preferred];
+    if (tStage[fallback].nExist == -1)
+        return &tStage[fallback];
+    return nullptr;
+}
+
 // The case chosen on the chart window's case list; none when no entry is chosen.
 using ChosenCase = std::optional<qint32>;
 

@@ -18,26 +18,6 @@ Canvas &printer()
     return platform::printer();
 }
 
-// The row's outline and the thick midline between the patient's right and
-// left side.
-void frameRow(float left, float top, float cellWidth, float rowHeight)
-{
-    Canvas &p = printer();
-    const float middle = left + 8 * cellWidth;
-    TryDrawingStep([&] { checkSetting(p.setDrawWidth(1)); });
-    TryDrawingStep([&] { checkDrawing(p.box(left, top, left + 16 * cellWidth, top + rowHeight, kBlack)); });
-    TryDrawingStep([&] { checkSetting(p.setDrawWidth(4)); });
-    TryDrawingStep([&] { checkDrawing(p.line(middle, top, middle, top + rowHeight, kBlack)); });
-    TryDrawingStep([&] { checkSetting(p.setDrawWidth(1)); });
-}
-
-void cellBox(float x0, float top, float cellWidth, float rowHeight)
-{
-    Canvas &p = printer();
-    TryDrawingStep([&] { checkSetting(p.setDrawWidth(1)); });
-    TryDrawingStep([&] { checkDrawing(p.box(x0, top, x0 + cellWidth, top + rowHeight, kBlack)); });
-}
-
 bool withoutValue(const FurcationValues &furcation, int tooth)
 {
     for (int s = 0; s < 6; ++s) {
@@ -74,9 +54,9 @@ void PrintBlankMobilityRow(
             TryDrawingStep([&] { checkDrawing(p.filledBox(x0, top, x0 + cellWidth, top + rowHeight, kLightGrey)); });
         }
         TryDrawingStep([&] { checkSetting(p.setForeColor(kBlack)); });
-        cellBox(x0, top, cellWidth, rowHeight);
+        drawCellBox(p, x0, top, x0 + cellWidth, top + rowHeight);
     }
-    frameRow(left, top, cellWidth, rowHeight);
+    drawRowFrame(p, left, top, cellWidth, rowHeight, 4);
     TryDrawingStep([&] { checkSetting(p.setFillStyle(fillStyle)); });
     TryDrawingStep([&] { checkSetting(p.setForeColor(kBlack)); });
     TryDrawingStep([&] { checkSetting(p.setFontBold(false)); });
@@ -119,9 +99,9 @@ void PrintBlankFurcationRow(float left, float top, float cellWidth, float rowHei
         default:
             break;
         }
-        cellBox(x0, top, w, h);
+        drawCellBox(p, x0, top, x0 + w, top + h);
     }
-    frameRow(left, top, w, h);
+    drawRowFrame(p, left, top, w, h, 4);
     TryDrawingStep([&] { checkSetting(p.setFillStyle(fillStyle)); });
     TryDrawingStep([&] { checkSetting(p.setForeColor(kBlack)); });
     TryDrawingStep([&] { checkSetting(p.setFontBold(false)); });
@@ -138,9 +118,9 @@ void PrintBlankToothNumberRow(float left, float top, float cellWidth, float rowH
         const float x0 = left + float(t) * cellWidth;
         TryDrawingStep(
             [&] { PrintTextBox(x0, top, cellWidth, rowHeight, toothNames[size_t(t)], false, 11, 2, kBlack, 0); });
-        cellBox(x0, top, cellWidth, rowHeight);
+        drawCellBox(p, x0, top, x0 + cellWidth, top + rowHeight);
     }
-    frameRow(left, top, cellWidth, rowHeight);
+    drawRowFrame(p, left, top, cellWidth, rowHeight, 4);
     TryDrawingStep([&] { checkSetting(p.setForeColor(kBlack)); });
     TryDrawingStep([&] { checkSetting(p.setFontBold(false)); });
 }

@@ -19,22 +19,6 @@ constexpr float kMarkHeight = 1.8f;
 constexpr float kMarkMargin = 1.125f;
 constexpr float kDotRadius = 0.6f;
 
-// The outline of every cell, the row's box and the thick midline.
-void cellOutlines(Canvas &p, float x, float y, float w, float h, int i)
-{
-    TryDrawingStep([&] { checkSetting(p.setDrawWidth(1)); });
-    TryDrawingStep([&] { checkDrawing(p.box(x + float(i) * w, y, x + float(i + 1) * w, y + h, kBlack)); });
-}
-
-void rowFrame(Canvas &p, float x, float y, float w, float h)
-{
-    TryDrawingStep([&] { checkSetting(p.setDrawWidth(1)); });
-    TryDrawingStep([&] { checkDrawing(p.box(x, y, x + 16 * w, y + h, kBlack)); });
-    TryDrawingStep([&] { checkSetting(p.setDrawWidth(5)); });
-    TryDrawingStep([&] { checkDrawing(p.line(x + 8 * w, y, x + 8 * w, y + h, kBlack)); });
-    TryDrawingStep([&] { checkSetting(p.setDrawWidth(1)); });
-}
-
 } // namespace
 
 void PrintBleedingMarks(float x, float y1, float y2, float y3, float y4, float w, const ChartToothStatus &toothStatus,
@@ -115,9 +99,9 @@ void PrintToothNumberRow(float x, float y, float w, float h, const ChartToothTex
     for (int i = 0; i < 16; ++i) {
         TryDrawingStep(
             [&] { PrintTextBox(x + float(i) * w, y, w, h, toothNames[size_t(i)], false, 11, 2, kBlack, 0); });
-        cellOutlines(p, x, y, w, h, i);
+        drawCellBox(p, x + float(i) * w, y, x + float(i + 1) * w, y + h);
     }
-    rowFrame(p, x, y, w, h);
+    drawRowFrame(p, x, y, w, h, 5);
     TryDrawingStep([&] { checkSetting(p.setForeColor(kBlack)); });
     TryDrawingStep([&] { checkSetting(p.setFontBold(false)); });
 }
@@ -144,9 +128,9 @@ void PrintChartMobilityRow(float x, float y, float w, float h, const ChartToothT
             TryDrawingStep([&] { checkDrawing(p.filledBox(left, y, left + w, y + h, kGrey)); });
             TryDrawingStep([&] { checkSetting(p.setForeColor(kBlack)); });
         }
-        cellOutlines(p, x, y, w, h, i);
+        drawCellBox(p, x + float(i) * w, y, x + float(i + 1) * w, y + h);
     }
-    rowFrame(p, x, y, w, h);
+    drawRowFrame(p, x, y, w, h, 5);
     TryDrawingStep([&] { checkSetting(p.setFillStyle(fillStyle)); });
     TryDrawingStep([&] { checkSetting(p.setForeColor(kBlack)); });
     TryDrawingStep([&] { checkSetting(p.setFontBold(false)); });

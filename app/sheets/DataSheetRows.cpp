@@ -30,25 +30,6 @@ int jawOffset(qint16 upperJaw)
     return upperJaw == -1 ? 0 : 16;
 }
 
-void cellEdges(float x, float y, float w, float h, int c)
-{
-    Canvas &p = page();
-    const float left = x + float(c) * w;
-    const float right = x + float(c + 1) * w;
-    TryDrawingStep([&] { p.line(left, y, right, y, kBlack); });
-    TryDrawingStep([&] { p.line(left, y + h, right, y + h, kBlack); });
-    TryDrawingStep([&] { p.line(left, y, left, y + h, kBlack); });
-    TryDrawingStep([&] { p.line(right, y, right, y + h, kBlack); });
-}
-
-void midline(float x, float y, float w, float h)
-{
-    Canvas &p = page();
-    TryDrawingStep([&] { p.setDrawWidth(5); });
-    TryDrawingStep([&] { p.line(x + 8 * w, y, x + 8 * w, y + h, kBlack); });
-    TryDrawingStep([&] { p.setDrawWidth(1); });
-}
-
 } // namespace
 
 void PrintToothGrid(float x, float y, float sx, float sy, const std::array<QString, 32> &labels,
@@ -75,9 +56,7 @@ void PrintToothGrid(float x, float y, float sx, float sy, const std::array<QStri
         TryDrawingStep([&] { p.box(left, y + rh, right, y + 2 * rh, kBlack); });
         TryDrawingStep([&] { p.setFillStyle(fillStyle); });
     }
-    TryDrawingStep([&] { p.setDrawWidth(5); });
-    TryDrawingStep([&] { p.line(x + 8 * cw, y, x + 8 * cw, y + 2 * rh, kBlack); });
-    TryDrawingStep([&] { p.setDrawWidth(1); });
+    drawMidline(p, x + 8 * cw, y, y + 2 * rh, 5);
     TryDrawingStep([&] { p.setFontBold(false); });
 }
 
@@ -96,10 +75,9 @@ void PrintMobilityRow(float x, float y, float w, float h, const RowToothValues &
             else
                 TryDrawingStep([&] { PrintTextBox(x + float(c) * w, y + h / 6, w, 0, QString::number(value), false, 12, 2, kBlack, 0); });
         }
-        TryDrawingStep([&] { p.setDrawWidth(1); });
-        cellEdges(x, y, w, h, c);
+        drawCellEdges(p, x + float(c) * w, y, x + float(c + 1) * w, y + h);
     }
-    midline(x, y, w, h);
+    drawMidline(p, x + 8 * w, y, y + h, 5);
 }
 
 void PrintPocketRows(float x, float y, float w, float h, const RowSiteValues &ppd, const RowSiteValues &blood,
@@ -156,10 +134,9 @@ void PrintPocketRows(float x, float y, float w, float h, const RowSiteValues &pp
                 }
             }
         }
-        TryDrawingStep([&] { p.setDrawWidth(1); });
-        cellEdges(x, y, w, h, c);
+        drawCellEdges(p, x + float(c) * w, y, x + float(c + 1) * w, y + h);
     }
-    midline(x, y, w, h);
+    drawMidline(p, x + 8 * w, y, y + h, 5);
 }
 
 void PrintPlaqueRow(float x, float y, float w, float h, const RowToothValues &plaque, const RowToothValues &untreated,
@@ -180,10 +157,9 @@ void PrintPlaqueRow(float x, float y, float w, float h, const RowToothValues &pl
         } else {
             TryDrawingStep([&] { PrintPlaqueMarks(left, y, w, h, qint16(plaque[size_t(t)]), qint16(untreated[size_t(t)])); });
         }
-        TryDrawingStep([&] { p.setDrawWidth(1); });
-        cellEdges(x, y, w, h, c);
+        drawCellEdges(p, x + float(c) * w, y, x + float(c + 1) * w, y + h);
     }
-    midline(x, y, w, h);
+    drawMidline(p, x + 8 * w, y, y + h, 5);
 }
 
 void PrintPlaqueMarks(float x, float y, float w, float h, qint16 plaque, qint16 untreated)

@@ -179,14 +179,9 @@ void PrintFurcationRow(float x, float y, float w, float h, const FurcationValues
             drawFilledCell(cx, y, w, h, kinds[size_t(t)], v, text);
         else
             drawEmptyCell(cx, y, w, h, kinds[size_t(t)]);
-        TryDrawingStep([&] { p.setDrawWidth(1); });
-        TryDrawingStep([&] { p.box(cx, y, cx + w, y + h, kBlack); });
+        drawCellBox(p, cx, y, cx + w, y + h);
     }
-    TryDrawingStep([&] { p.setDrawWidth(1); });
-    TryDrawingStep([&] { p.box(x, y, x + 16 * w, y + h, kBlack); });
-    TryDrawingStep([&] { p.setDrawWidth(5); });
-    TryDrawingStep([&] { p.line(x + 8 * w, y, x + 8 * w, y + h, kBlack); });
-    TryDrawingStep([&] { p.setDrawWidth(1); });
+    drawRowFrame(p, x, y, w, h, 5);
     TryDrawingStep([&] { p.setFillStyle(fillStyle); });
     TryDrawingStep([&] { p.setForeColor(kBlack); });
     TryDrawingStep([&] { p.setFontBold(false); });

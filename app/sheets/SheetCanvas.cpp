@@ -83,3 +83,31 @@ void drawTextInBoxOn(platform::Canvas &canvas, float x, float y, float width, fl
     if (fit)
         checkSetting(canvas.setFontSize(remembered));
 }
+
+void drawCellEdges(platform::Canvas &canvas, float left, float top, float right, float bottom)
+{
+    TryDrawingStep([&] { checkSetting(canvas.setDrawWidth(1)); });
+    TryDrawingStep([&] { checkDrawing(canvas.line(left, top, right, top, 0)); });
+    TryDrawingStep([&] { checkDrawing(canvas.line(left, bottom, right, bottom, 0)); });
+    TryDrawingStep([&] { checkDrawing(canvas.line(left, top, left, bottom, 0)); });
+    TryDrawingStep([&] { checkDrawing(canvas.line(right, top, right, bottom, 0)); });
+}
+
+void drawCellBox(platform::Canvas &canvas, float left, float top, float right, float bottom)
+{
+    TryDrawingStep([&] { checkSetting(canvas.setDrawWidth(1)); });
+    TryDrawingStep([&] { checkDrawing(canvas.box(left, top, right, bottom, 0)); });
+}
+
+void drawMidline(platform::Canvas &canvas, float x, float top, float bottom, int width)
+{
+    TryDrawingStep([&] { checkSetting(canvas.setDrawWidth(width)); });
+    TryDrawingStep([&] { checkDrawing(canvas.line(x, top, x, bottom, 0)); });
+    TryDrawingStep([&] { checkSetting(canvas.setDrawWidth(1)); });
+}
+
+void drawRowFrame(platform::Canvas &canvas, float x, float y, float cellWidth, float height, int midlineWidth)
+{
+    drawCellBox(canvas, x, y, x + 16 * cellWidth, y + height);
+    drawMidline(canvas, x + 8 * cellWidth, y, y + height, midlineWidth);
+}

@@ -39,6 +39,16 @@ void setSheetDrawingState(platform::Canvas &canvas);
 void drawTextInBoxOn(platform::Canvas &canvas, float x, float y, float width, float height, const QString &text,
     bool fit, float size, qint16 align, quint32 color);
 
+// The pieces of a row of 16 tooth cells, drawn in black, each step tried on
+// its own. A cell's four edges as thin lines, or its outline as a thin box:
+void drawCellEdges(platform::Canvas &canvas, float left, float top, float right, float bottom);
+void drawCellBox(platform::Canvas &canvas, float left, float top, float right, float bottom);
+// The thick line at x between the patient's right and left side; the width
+// goes back to thin after it.
+void drawMidline(platform::Canvas &canvas, float x, float top, float bottom, int width);
+// The row's outline as a thin box and its midline.
+void drawRowFrame(platform::Canvas &canvas, float x, float y, float cellWidth, float height, int midlineWidth);
+
 // Runs one drawing step of a sheet: a step the canvas refuses or fails on is
 // skipped, so the steps after it still draw.
 template <typename Step> void TryDrawingStep(Step step)

@@ -6,60 +6,45 @@
 #include "PlayVoice.h"
 #include "PrintBasicModule.h"
 #include "PrintJobOutcome.h"
+#include "PrintSteps.h"
 #include "Printers.h"
 #include "ProgramFolder.h"
 #include "SheetCanvas.h"
 #include "State.h"
 #include "ToothButton.h"
+#include "WaitCursor.h"
 
-#include <QApplication>
 #include <QLabel>
 
 using platform::Canvas;
 
 namespace {
 
-constexpr quint32 kBlack = 0;
 constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kGrey = 0xC0C0C0;
 constexpr qint32 kFurcationMode = 6;
-
-// Shows the hourglass for as long as it lives, however the job ends.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 
 // One copy of the form: title, form number, patient-number field, the two
 // blank chart blocks and the supervising dentist's signature line.
 void drawFormPage(DFrmChartDR &window)
 {
-    Canvas &p = platform::printer();
+    using namespace printstep;
     const float L = 10.0f;
     const float T = 10.0f;
-    auto face
-        = [&](const char *name) { TryDrawingStep([&] { checkSetting(p.setFontName(QString::fromUtf8(name))); }); };
-    auto text = [&](float x, float y, float w, const char *s, float points, qint16 align) {
-        TryDrawingStep([&] { PrintTextBox(x, y, w, 0, QString::fromUtf8(s), false, points, align, kBlack, 0); });
-    };
-    auto line = [&](float x1, float y1, float x2, float y2) {
-        TryDrawingStep([&] { checkSetting(p.setDrawWidth(4)); });
-        TryDrawingStep([&] { checkDrawing(p.line(x1, y1, x2, y2, kBlack)); });
-    };
 
-    face("ＭＳ Ｐ明朝");
-    text(L + 45, T + 5, 100, "翠嶺会専門医　症例報告書", 12, 0);
-    face("ＭＳ 明朝");
-    text(L + 152, T, 25, "様式８", 11, 1);
-    text(L + 152, T + 5, 40, "患者番号", 11, 0);
+    face(QStringLiteral("ＭＳ Ｐ明朝"));
+    text(L + 45, T + 5, 100, 0, QStringLiteral("翠嶺会専門医　症例報告書"), 12, 0);
+    face(QStringLiteral("ＭＳ 明朝"));
+    text(L + 152, T, 25, 0, QStringLiteral("様式８"), 11, 1);
+    text(L + 152, T + 5, 40, 0, QStringLiteral("患者番号"), 11, 0);
+    penWidth(4);
     line(L + 150, T + 10, L + 178, T + 10);
-    face("ＭＳ Ｐ明朝");
-    text(L + 102.5f, T + 262, 100, "指導医氏名", 11, 0);
-    text(L + 172.5f, T + 262, 100, "印", 11, 0);
+    face(QStringLiteral("ＭＳ Ｐ明朝"));
+    text(L + 102.5f, T + 262, 100, 0, QStringLiteral("指導医氏名"), 11, 0);
+    text(L + 172.5f, T + 262, 100, 0, QStringLiteral("印"), 11, 0);
+    penWidth(4);
     line(L + 102.5f, T + 267, L + 177.5f, T + 267);
-    face("ＭＳ Ｐゴシック");
+    face(QStringLiteral("ＭＳ Ｐゴシック"));
     TryDrawingStep([&] { window.PrintBlankChartBlock(L + 15, T + 15, 0); });
     TryDrawingStep([&] { window.PrintBlankChartBlock(L + 15, T + 139, 1); });
 }

@@ -3,6 +3,7 @@
 #include "BlankRowPrint.h"
 #include "ChartStrip.h"
 #include "LegendLine.h"
+#include "PrintSteps.h"
 #include "PrintBasicModule.h"
 #include "Printers.h"
 #include "SheetCanvas.h"
@@ -10,11 +11,10 @@
 
 #include <QLabel>
 
-using platform::Canvas;
+using namespace printstep;
 
 namespace {
 
-constexpr quint32 kBlack = 0;
 constexpr float kWidth = 163.0f;
 constexpr float kHeight = 119.0f;
 constexpr float kTeethLeft = 19.0f;
@@ -64,36 +64,6 @@ const BoxText kLabels[] = {
 const std::pair<const char *, float> kScaleMarks[]
     = {{"10", 19.2f}, {"0", 29}, {"0", 49.3f}, {"10", 59.3f}, {"10", 70.1f}, {"0", 80.1f}, {"0", 100.3f}, {"10", 110}};
 
-Canvas &printer()
-{
-    return platform::printer();
-}
-
-void setFace(const QString &name)
-{
-    TryDrawingStep([&] { checkSetting(printer().setFontName(name)); });
-}
-
-void setWidth(int pixels)
-{
-    TryDrawingStep([&] { checkSetting(printer().setDrawWidth(pixels)); });
-}
-
-void text(float x, float y, float w, float h, const QString &s, float points, qint16 align)
-{
-    TryDrawingStep([&] { PrintTextBox(x, y, w, h, s, false, points, align, kBlack, 0); });
-}
-
-void line(float x1, float y1, float x2, float y2, quint32 color = kBlack)
-{
-    TryDrawingStep([&] { checkDrawing(printer().line(x1, y1, x2, y2, color)); });
-}
-
-void box(float x1, float y1, float x2, float y2)
-{
-    TryDrawingStep([&] { checkDrawing(printer().box(x1, y1, x2, y2, kBlack)); });
-}
-
 QString caption(const QLabel *label)
 {
     return label ? label->text() : QString();
@@ -120,7 +90,7 @@ void DFrmChartDR::PrintBlankChartBlock(float left, float top, qint16 half)
 
     // The summary table: headings, and per stage its colour, caption and
     // units, the figures left for the pen.
-    setFace(kLabelFace);
+    face(kLabelFace);
     const std::pair<QString, std::pair<float, float>> headings[] = {
         {QStringLiteral("検査日"), {34, 18}},
         {QStringLiteral("総歯数"), {52, 13}},
@@ -138,28 +108,28 @@ void DFrmChartDR::PrintBlankChartBlock(float left, float top, qint16 half)
         const int slot = half * 2 + j;
         const float legendY = Y + 5.5f + 5.0f * float(j);
         const float rowY = Y + 4.0f + 5.0f * float(j);
-        setWidth(10);
+        penWidth(10);
         TryDrawingStep([&] {
             const LegendLine *legend = LineChart[size_t(slot)];
             if (!legend)
                 throw 0;
-            checkDrawing(printer().line(X + 1, legendY, X + 6, legendY, legend->BorderColor()));
+            checkDrawing(platform::printer().line(X + 1, legendY, X + 6, legendY, legend->BorderColor()));
         });
-        setWidth(1);
+        penWidth(1);
         text(X + 7, rowY, 30, 0, caption(LblStage[size_t(slot)]), 9, 0);
         text(X + 52, rowY, 12.5f, 0, QStringLiteral("歯"), 9, 1);
-        setFace(kLabelFace);
+        face(kLabelFace);
         text(X + 78, rowY, 17.5f, 0, kPercent, 9, 1);
         text(X + 96, rowY, 12.5f, 0, QStringLiteral("㎜"), 9, 1);
         for (float x : {109.0f, 127.0f, 145.0f})
             text(X + x, rowY, 17.5f, 0, kPercent, 9, 1);
     }
 
-    setWidth(5);
+    penWidth(5);
     box(X, Y, X + kWidth, Y + 13);
-    setWidth(3);
+    penWidth(3);
     line(X, Y + 3.4f, X + kWidth, Y + 3.4f);
-    setWidth(1);
+    penWidth(1);
     line(X, Y + 8.2f, X + kWidth, Y + 8.2f);
     for (float x : {34.0f, 52.0f, 65.0f, 78.0f, 96.0f, 109.0f, 127.0f, 145.0f})
         line(X + x, Y, X + x, Y + 13);
@@ -171,9 +141,9 @@ void DFrmChartDR::PrintBlankChartBlock(float left, float top, qint16 half)
             ChartStrip *picture = PicPocket[size_t(half * 4 + k)];
             if (!picture)
                 throw 0;
-            checkDrawing(printer().paintPicture(picture->image(), rowsLeft, Y + y, 16 * kCellWidth, 20));
+            checkDrawing(platform::printer().paintPicture(picture->image(), rowsLeft, Y + y, 16 * kCellWidth, 20));
         });
-        setWidth(1);
+        penWidth(1);
         box(rowsLeft, Y + y, X + kWidth, Y + y + 20);
     };
     TryDrawingStep([&] { PrintBlankMobilityRow(rowsLeft, Y + 13, kCellWidth, 4.5f, mobility, true); });
@@ -187,13 +157,13 @@ void DFrmChartDR::PrintBlankChartBlock(float left, float top, qint16 half)
     TryDrawingStep([&] { PrintBlankMobilityRow(rowsLeft, Y + 114.5f, kCellWidth, 4.5f, mobility, false); });
 
     // The frame.
-    setWidth(5);
+    penWidth(5);
     box(X, Y, X + kWidth, Y + kHeight);
-    setWidth(3);
+    penWidth(3);
     for (float y : {13.0f, 17.5f, 63.5f, 68.5f, 114.5f})
         line(X, Y + y, X + kWidth, Y + y);
     line(X + kTeethLeft, Y + 13, X + kTeethLeft, Y + kHeight);
-    setWidth(2);
+    penWidth(2);
     for (float y : {37.5f, 43.5f, 88.5f, 94.5f})
         line(X, Y + y, X + kTeethLeft, Y + y);
     line(X + 7, Y + 13, X + 7, Y + 63.5f);
@@ -201,7 +171,7 @@ void DFrmChartDR::PrintBlankChartBlock(float left, float top, qint16 half)
     for (const auto &[from, to] : {std::pair {17.5f, 37.5f}, {43.5f, 63.5f}, {68.5f, 88.5f}, {94.5f, 114.5f}})
         line(X + 14, Y + from, X + 14, Y + to);
 
-    setFace(kLabelFace);
+    face(kLabelFace);
     const QString heading = caption(LblMOBH[size_t(half)]);
     for (const BoxText &label : kLabels) {
         const QString s = label.text ? QString::fromUtf8(label.text) : heading;

@@ -6,15 +6,17 @@
 #include "FurcationRowPrint.h"
 #include "LegendLine.h"
 #include "PrintBasicModule.h"
+#include "PrintSteps.h"
 #include "Printers.h"
 #include "SheetCanvas.h"
 #include "State.h"
 
 #include <QLabel>
 
+using namespace printstep;
+
 namespace {
 
-constexpr quint32 kBlack = 0;
 constexpr float kColumnWidth = 9.0f;
 
 struct Column
@@ -88,7 +90,6 @@ void DFrmChartDR::PrintChartBlock(float left, float top, qint16 half)
 {
     if (half < 0 || half > 1)
         return;
-    platform::Canvas &p = platform::printer();
     const int first = 2 * half;
 
     // The half as the window shows it: mobility captions, and the pictures
@@ -97,33 +98,20 @@ void DFrmChartDR::PrintChartBlock(float left, float top, qint16 half)
     ChartToothTexts mobility;
     for (int t = 0; t < 32; ++t)
         TryDrawingStep([&] { mobility[size_t(t)] = LblMOB.at(size_t(half * 32 + t))->text(); });
-    const int preferred = half == 0 ? 0 : 3;
-    const int fallback = half == 0 ? 1 : 2;
-    int pictureStage = preferred;
-    if (tStage[preferred].nExist != -1 && tStage[fallback].nExist == -1)
-        pictureStage = fallback;
-    const FurcationValues furcation = tStage[pictureStage].bFurcation;
-    const ToothStatusWords pictureStatus = tStage[pictureStage].nBui;
+    const TStageData *deciding = DecidingStage(tStage, half);
+    const TStageData &pictureStage = deciding ? *deciding : tStage[half == 0 ? 0 : 3];
+    const FurcationValues furcation = pictureStage.bFurcation;
+    const ToothStatusWords pictureStatus = pictureStage.nBui;
 
-    const auto text = [&](float x, float y, float w, float h, const QString &s, float size, qint16 align) {
-        TryDrawingStep([&] { PrintTextBox(x, y, w, h, s, false, size, align, kBlack, 0); });
-    };
     const auto caption = [&](const auto &labels, int index) {
         QString s;
         TryDrawingStep([&] { s = labels.at(size_t(index))->text(); });
         return s;
     };
-    const auto line = [&](float x1, float y1, float x2, float y2) {
-        TryDrawingStep([&] { checkDrawing(p.line(x1, y1, x2, y2, kBlack)); });
-    };
-    const auto box = [&](float x1, float y1, float x2, float y2) {
-        TryDrawingStep([&] { checkDrawing(p.box(x1, y1, x2, y2, kBlack)); });
-    };
-    const auto width = [&](int pixels) { TryDrawingStep([&] { checkSetting(p.setDrawWidth(pixels)); }); };
 
     // Summary table: headings, then one row per stage of the half.
     const float x0 = left + 34;
-    TryDrawingStep([&] { checkSetting(p.setFontName(QStringLiteral("ＭＳ Ｐゴシック"))); });
+    face(QStringLiteral("ＭＳ Ｐゴシック"));
     const QString headings[8]
         = {QStringLiteral("検査日"), QStringLiteral("現在歯数"), QStringLiteral("PPD総数"), QStringLiteral("BOP(+)率"),
             QStringLiteral("PPD平均"), caption(LblGPH0, half), caption(LblGPH1, half), caption(LblGPH2, half)};
@@ -136,9 +124,9 @@ void DFrmChartDR::PrintChartBlock(float left, float top, qint16 half)
     for (int i = 0; i < 2; ++i) {
         const int k = first + i;
         const float y = top + 5.5f + 5.0f * float(i);
-        width(15);
-        TryDrawingStep([&] { checkDrawing(p.line(left + 1, y, left + 6, y, colour[size_t(k)])); });
-        width(1);
+        penWidth(15);
+        line(left + 1, y, left + 6, y, colour[size_t(k)]);
+        penWidth(1);
         const float textTop = top + 4.0f + 5.0f * float(i);
         text(left + 7, textTop, 30, 0, caption(LblStage, k), 9, 0);
         const QString figures[8] = {caption(LblDate, k), caption(LblAll, k), caption(LblPD, k), caption(LblBlood, k),
@@ -147,11 +135,11 @@ void DFrmChartDR::PrintChartBlock(float left, float top, qint16 half)
             text(x0 + kSummaryColumns[c].x, textTop, kSummaryColumns[c].width, 0, figures[c], 9, 2);
     }
 
-    width(8);
+    penWidth(8);
     box(left, top, left + 163, top + 13);
-    width(4);
+    penWidth(4);
     line(left, top + 3.4f, left + 163, top + 3.4f);
-    width(1);
+    penWidth(1);
     line(left, top + 8.2f, left + 163, top + 8.2f);
     for (float x : {34.0f, 52.0f, 65.0f, 78.0f, 96.0f, 109.0f, 127.0f, 145.0f})
         line(left + x, top, left + x, top + 13);
@@ -170,22 +158,22 @@ void DFrmChartDR::PrintChartBlock(float left, float top, qint16 half)
     float y = top + 13;
     TryDrawingStep([&] { PrintChartMobilityRow(cx, y, kColumnWidth, 4.5f, mobility, true); });
     y += 4.5f;
-    width(1);
+    penWidth(1);
     box(cx, y, cx + 144, y + 20);
     y += 20;
     TryDrawingStep([&] { PrintFurcationRow(cx, y, kColumnWidth, 6, furcation, true, gFurcationKind); });
     y += 6;
-    width(1);
+    penWidth(1);
     box(cx, y, cx + 144, y + 20);
     y += 20;
     TryDrawingStep([&] { PrintToothNumberRow(cx, y, kColumnWidth, 5, gToothName); });
     y += 5;
-    width(1);
+    penWidth(1);
     box(cx, y, cx + 144, y + 20);
     y += 20;
     TryDrawingStep([&] { PrintFurcationRow(cx, y, kColumnWidth, 6, furcation, false, gFurcationKind); });
     y += 6;
-    width(1);
+    penWidth(1);
     box(cx, y, cx + 144, y + 20);
     y += 20;
     TryDrawingStep([&] { PrintChartMobilityRow(cx, y, kColumnWidth, 4.5f, mobility, false); });
@@ -204,14 +192,14 @@ void DFrmChartDR::PrintChartBlock(float left, float top, qint16 half)
     }
 
     // Block frame over the contents.
-    width(8);
+    penWidth(8);
     box(left, top, left + 163, top + 119);
     y = top + 13;
-    width(4);
+    penWidth(4);
     for (float d : {0.0f, 4.5f, 50.5f, 55.5f, 101.5f})
         line(left, y + d, left + 163, y + d);
     line(left + 19, y, left + 19, y + 106);
-    width(2);
+    penWidth(2);
     for (float d : {24.5f, 30.5f, 75.5f, 81.5f})
         line(left, y + d, left + 19, y + d);
     line(left + 7, y, left + 7, y + 50.5f);
@@ -221,7 +209,7 @@ void DFrmChartDR::PrintChartBlock(float left, float top, qint16 half)
         line(left + 14, y + span[0], left + 14, y + span[1]);
 
     // Row labels, the mobility heading, the depth scale.
-    TryDrawingStep([&] { checkSetting(p.setFontName(QStringLiteral("ＭＳ Ｐゴシック"))); });
+    face(QStringLiteral("ＭＳ Ｐゴシック"));
     for (const Label &label : kFirstColumn)
         text(left, y + label.top, label.width, label.height, QString::fromUtf8(label.text), label.size, 2);
     const QString heading = caption(LblMOBH, half);

@@ -6,8 +6,8 @@
 #include "Prompt.h"
 #include "SheetPicture.h"
 #include "State.h"
+#include "WaitCursor.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -42,13 +42,6 @@ QLabel *field(const QString &name, QWidget *parent)
     label->setMinimumWidth(60);
     return label;
 }
-
-// Shows the hourglass for as long as it lives.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

@@ -66,13 +66,7 @@ void DFrmChartDR::DispChartHalf(qint16 half)
     SetToothButtonColors(half);
 
     // The furcation cells follow the half's preferred stage.
-    const int preferred = half == 0 ? 0 : 3;
-    const int fallback = half == 0 ? 1 : 2;
-    const TStageData *stage = nullptr;
-    if (tStage[preferred].nExist == -1)
-        stage = &tStage[preferred];
-    else if (tStage[fallback].nExist == -1)
-        stage = &tStage[fallback];
+    const TStageData *stage = DecidingStage(tStage, half);
     for (int t = 0; t < ExamToothCount; ++t) {
         ToothButton *cell = Th[half * 32 + t];
         cell->SetSystemType(1);

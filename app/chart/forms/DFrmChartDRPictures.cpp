@@ -77,13 +77,7 @@ void DFrmChartDR::DrawToothImages(qint16 half)
     if (half < 0 || half > 1)
         return;
     // The earlier stage decides the first half, the later one the second.
-    const int preferred = half == 0 ? 0 : 3;
-    const int fallback = half == 0 ? 1 : 2;
-    const TStageData *stage = nullptr;
-    if (tStage[preferred].nExist == -1)
-        stage = &tStage[preferred];
-    else if (tStage[fallback].nExist == -1)
-        stage = &tStage[fallback];
+    const TStageData *stage = DecidingStage(tStage, half);
 
     std::array<platform::Canvas *, 4> strip {};
     for (int k = 0; k < 4; ++k) {
@@ -144,13 +138,7 @@ void DFrmChartDR::DrawToothImages(qint16 half)
 void DFrmChartDR::DrawStageToothImages(qint16 half)
 {
     const int h = half == 0 ? 0 : 1;
-    const int preferred = h == 0 ? 0 : 3;
-    const int fallback = h == 0 ? 1 : 2;
-    const TStageData *stage = nullptr;
-    if (tStage[preferred].nExist == -1)
-        stage = &tStage[preferred];
-    else if (tStage[fallback].nExist == -1)
-        stage = &tStage[fallback];
+    const TStageData *stage = DecidingStage(tStage, h);
     if (!stage)
         return;
     const ToothStatusWords nBui = stage->nBui;

@@ -7,8 +7,8 @@
 #include "SheetPicture.h"
 #include "State.h"
 #include "VbCompat.h"
+#include "WaitCursor.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollBar>
 
@@ -63,7 +63,7 @@ void DFrmChartDR::buildDataPage()
 
 void DFrmChartDR::DrawDataSheetView()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     std::optional<CanvasScope> scope;
     attempt([&] {
         scope.emplace(PicDraw->canvas());
@@ -96,7 +96,6 @@ void DFrmChartDR::DrawDataSheetView()
     }
     scope.reset();
     PicDraw->update();
-    QApplication::restoreOverrideCursor();
 }
 
 void DFrmChartDR::VScrPic_Change(int value)

@@ -1,5 +1,6 @@
 #include "ChartSheetRows.h"
 
+#include "AsPrinter.h"
 #include "CExamData.h"
 #include "MetricCanvas.h"
 #include "Printers.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr quint32 kGrey = 0xD0D0D0;
 constexpr quint32 kYellow = 0x00FFFF;
 constexpr quint32 kGreen = 0x008000;
-
-struct AsPrinter
-{
-    explicit AsPrinter(Canvas &canvas) { platform::setPrinterForTests(&canvas); }
-    ~AsPrinter() { platform::setPrinterForTests(nullptr); }
-};
 
 // The marks' reference lines and columns of the tests.
 constexpr float kX = 20, kY1 = 30, kY2 = 50, kY3 = 80, kY4 = 100, kW = 9;

@@ -1,5 +1,6 @@
 #include "DataSheetRows.h"
 
+#include "AsPrinter.h"
 #include "MetricCanvas.h"
 #include "Printers.h"
 #include "RecordingCanvas.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr quint32 kGrey = 0xD0D0D0;
 constexpr quint32 kRed = 0xFF;
 constexpr quint32 kSuppuration = 0x00FFFF;
-
-struct AsPrinter
-{
-    explicit AsPrinter(Canvas &canvas) { platform::setPrinterForTests(&canvas); }
-    ~AsPrinter() { platform::setPrinterForTests(nullptr); }
-};
 
 // The data sheet's 8 x 6.8 mm cells from 20, 0.
 constexpr float kX = 20.0f, kY = 0.0f, kW = 8.0f, kH = 6.8f;

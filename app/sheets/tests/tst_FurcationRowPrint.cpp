@@ -1,5 +1,6 @@
 #include "FurcationRowPrint.h"
 
+#include "AsPrinter.h"
 #include "MetricCanvas.h"
 #include "Printers.h"
 #include "RecordingCanvas.h"
@@ -15,12 +16,6 @@ using Op = RecordingCanvas::Operation;
 namespace {
 
 constexpr quint32 kGrey = 0xD0D0D0;
-
-struct AsPrinter
-{
-    explicit AsPrinter(Canvas &canvas) { platform::setPrinterForTests(&canvas); }
-    ~AsPrinter() { platform::setPrinterForTests(nullptr); }
-};
 
 // Which site each cell position shows, by quadrant.
 constexpr int kOrder[4][6] = {{2, 1, 0, 5, 4, 3}, {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {3, 4, 5, 0, 1, 2}};

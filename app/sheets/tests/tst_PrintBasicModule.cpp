@@ -1,5 +1,6 @@
 #include "PrintBasicModule.h"
 
+#include "AsPrinter.h"
 #include "MetricCanvas.h"
 #include "Printers.h"
 #include "RecordingCanvas.h"
@@ -86,12 +87,6 @@ void initOn(RecordingCanvas &canvas)
 }
 
 // Makes the canvas the printer object for the life of the guard.
-struct AsPrinter
-{
-    explicit AsPrinter(Canvas &canvas) { platform::setPrinterForTests(&canvas); }
-    ~AsPrinter() { platform::setPrinterForTests(nullptr); }
-};
-
 constexpr float kEarlierSize = 11.0f;
 
 } // namespace

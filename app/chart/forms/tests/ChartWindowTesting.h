@@ -11,6 +11,7 @@
 #include "State.h"
 #include "TestProgramFolder.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QList>
 
@@ -80,6 +81,19 @@ inline StageRecords withSlots(std::initializer_list<int> slotList)
     return records;
 }
 
+// How many pixels of the image have the colour.
+inline int countColor(const QImage &image, QRgb color)
+{
+    int n = 0;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            n += line[x] == color;
+    }
+    return n;
+}
+
 // The eight strips draw on recording canvases; their recordings, by strip.
 inline std::array<platform::RecordingCanvas *, 8> recordStrips(DFrmChartDR &window)
 {
@@ -97,12 +111,52 @@ inline std::array<platform::RecordingCanvas *, 8> recordStrips(DFrmChartDR &wind
 } // namespace charttest
 
 #include "ADODBMain.h"
+#include "DVMain.h"
 #include "Database.h"
+#include "EntryState.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace charttest {
+
+// The pictures the build drew, copied into the program folder's BMP folder;
+// false when there are none or one could not be copied.
+inline bool copyToothPictures(const platform::TestProgramFolder &folder, const QString &pictureDir)
+{
+    QDir bmp(folder.file(QStringLiteral("BMP")));
+    if (!bmp.mkpath(QStringLiteral(".")))
+        return false;
+    const QStringList pictures = QDir(pictureDir).entryList({QStringLiteral("*.gif")}, QDir::Files);
+    if (pictures.isEmpty())
+        return false;
+    for (const QString &name : pictures) {
+        if (!QFile::copy(pictureDir + u'/' + name, bmp.filePath(name)))
+            return false;
+    }
+    return true;
+}
+
+// The record objects the window reads and writes, the tooth positions and
+// the row definitions as the member database in use holds them; false when a
+// definition is missing. releaseRecordObjects() takes them back.
+inline bool makeRecordObjects()
+{
+    gClinicCode = std::make_unique<CClinicCode>();
+    gNextAutoNumber = std::make_unique<CNextAutoNumber>();
+    gPatient = std::make_unique<CPatient>();
+    gCharge = std::make_unique<CCharge>();
+    for (auto &buffer : gExamData)
+        buffer = std::make_unique<CExamData>();
+    CreateToothPositions();
+    return readRowDefinitions();
+}
+
+inline void releaseRecordObjects()
+{
+    ReleaseRecordObjects();
+    ReleaseToothPositions();
+}
 
 constexpr qint32 SampleCase = 98;
 
@@ -119,18 +173,7 @@ inline bool loadSampleCase(const platform::TestProgramFolder &folder, const QStr
     QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     gDataSource = QStringLiteral("Data Source=") + db;
 
-    QDir bmp(folder.file(QStringLiteral("BMP")));
-    if (!bmp.mkpath(QStringLiteral(".")))
-        return false;
-    const QStringList pictures = QDir(pictureDir).entryList({QStringLiteral("*.gif")}, QDir::Files);
-    if (pictures.isEmpty())
-        return false;
-    for (const QString &name : pictures) {
-        if (!QFile::copy(pictureDir + u'/' + name, bmp.filePath(name)))
-            return false;
-    }
-
-    if (!readRowDefinitions())
+    if (!copyToothPictures(folder, pictureDir) || !readRowDefinitions())
         return false;
 
     const ExamListText list = ReadExamList(SampleCase);

@@ -3,20 +3,15 @@
 // file written). Prints the median of 20 runs after a first one that fills
 // the picture cache and loads the fonts.
 
+#include "Benchmark.h"
 #include "ChartSheetSample.h"
 #include "FakePrompt.h"
 #include "Fonts.h"
 #include "MemberDbFixture.h"
-#include "PdfCanvas.h"
-#include "Printers.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -31,24 +26,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the sample case could not be loaded\n");
             return 1;
         }
-        QTemporaryDir dir;
-        std::vector<double> runs;
-        for (int i = 0; i <= 20; ++i) {
-            const QString file = dir.filePath(QStringLiteral("chart-%1.pdf").arg(i));
-            QElapsedTimer timer;
-            timer.start();
-            {
-                platform::PdfCanvas pdf(file);
-                platform::setPrinterForTests(&pdf);
-                charttest::printSamplePage(window);
-                pdf.endDoc();
-                platform::setPrinterForTests(nullptr);
-            }
-            if (i > 0)
-                runs.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        std::sort(runs.begin(), runs.end());
-        median = runs[runs.size() / 2];
+        median = platform::timePdfPages(20, [&] { charttest::printSamplePage(window); }).median();
         resetSlots();
     }
     std::printf("both chart-sheet blocks of a four-stage case written as a PDF page: median %.1f ms\n", median);

@@ -4,15 +4,13 @@
 
 #include "ChartWindowTesting.h"
 
+#include "Benchmark.h"
 #include "FakePrompt.h"
 #include "MemberDbFixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -28,18 +26,12 @@ int main(int argc, char **argv)
             return 1;
         }
         window.DrawChartHalves();
-        std::vector<double> runs;
-        for (int i = 0; i < 50; ++i) {
-            QElapsedTimer timer;
-            timer.start();
+        median = platform::timeRuns(50, [&] {
             window.DrawChartHalves();
             // What the screen would show: each strip's picture handed out.
             for (ChartStrip *strip : window.PicPocket)
                 strip->image();
-            runs.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        std::sort(runs.begin(), runs.end());
-        median = runs[runs.size() / 2];
+        }).median();
         resetSlots();
     }
     std::printf("both chart pages of a four-stage case: median %.1f ms\n", median);

@@ -26,17 +26,7 @@ QString describeCell(const ToothButton &cell)
     return QStringLiteral("%1 %2: %3").arg(cell.ExamMode()).arg(cell.Root()).arg(data.join(u' '));
 }
 
-int countColor(const QImage &image, QRgb color)
-{
-    int n = 0;
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x)
-            n += line[x] == color;
-    }
-    return n;
-}
+using charttest::countColor;
 
 } // namespace
 

@@ -96,17 +96,7 @@ QList<QPoint> allCells(std::initializer_list<int> rows, int fromColumn = 0)
     return cells;
 }
 
-int countColor(const QImage &image, QRgb color)
-{
-    int n = 0;
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x)
-            n += line[x] == color;
-    }
-    return n;
-}
+using charttest::countColor;
 
 bool hourglass()
 {

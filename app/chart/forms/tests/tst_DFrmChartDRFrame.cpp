@@ -10,7 +10,6 @@
 #include "FakeSound.h"
 #include "Fonts.h"
 #include "MemberDbFixture.h"
-#include "RowDefinitions.h"
 #include "SheetCanvas.h"
 #include "SheetPicture.h"
 
@@ -137,16 +136,8 @@ private slots:
         gVoiceOn = -1;
         placeMemberDatabase(*m_folder, kMember, QStringLiteral("Kolm-DB-") + kMember + QStringLiteral(".MDB"));
 
-        gClinicCode = std::make_unique<CClinicCode>();
+        QVERIFY(charttest::makeRecordObjects());
         gClinicCode->szClinicName = QStringLiteral("1");
-        gNextAutoNumber = std::make_unique<CNextAutoNumber>();
-        gPatient = std::make_unique<CPatient>();
-        gCharge = std::make_unique<CCharge>();
-        for (auto &buffer : gExamData)
-            buffer = std::make_unique<CExamData>();
-        CreateToothPositions();
-        // The row definitions as the member's database holds them.
-        QVERIFY(readRowDefinitions());
         gPatientId = -1;
         gFirstLoad = 0;
         gChargeId = 0;
@@ -168,8 +159,7 @@ private slots:
         gVoiceOn = 0;
         DFrmInput::showChartWindow = nullptr;
         resetSlots();
-        ReleaseRecordObjects();
-        ReleaseToothPositions();
+        charttest::releaseRecordObjects();
         m_prompt.reset();
         m_sound.reset();
         m_clock.reset();

@@ -15,7 +15,6 @@
 #include "MemberDbFixture.h"
 #include "Printers.h"
 #include "RecordingCanvas.h"
-#include "RowDefinitions.h"
 #include "testing/PdfText.h"
 
 #include <QComboBox>
@@ -112,18 +111,8 @@ private slots:
         gMemberNo = kMember;
         placeMemberDatabase(*m_folder, kMember, QStringLiteral("Kolm-DB-") + kMember + QStringLiteral(".MDB"));
         // The chart sheet's tooth pictures.
-        QDir(m_folder->path()).mkpath(QStringLiteral("BMP"));
-        const QDir pictures(QStringLiteral(KOLM_PICTURE_DIR));
-        for (const QString &name : pictures.entryList({QStringLiteral("*.gif")}, QDir::Files))
-            QVERIFY(QFile::copy(pictures.filePath(name), m_folder->file(QStringLiteral("BMP/") + name)));
-        gClinicCode = std::make_unique<CClinicCode>();
-        gNextAutoNumber = std::make_unique<CNextAutoNumber>();
-        gPatient = std::make_unique<CPatient>();
-        gCharge = std::make_unique<CCharge>();
-        for (auto &buffer : gExamData)
-            buffer = std::make_unique<CExamData>();
-        CreateToothPositions();
-        QVERIFY(readRowDefinitions());
+        QVERIFY(charttest::copyToothPictures(*m_folder, QStringLiteral(KOLM_PICTURE_DIR)));
+        QVERIFY(charttest::makeRecordObjects());
         gPatientId = -1;
         m_started.clear();
         DFrmChartDR::startSaveHelper = [this](const QString &program, const QStringList &arguments) {
@@ -145,8 +134,7 @@ private slots:
         DFrmChartDR::startSaveHelper = m_realStart;
         setAppTitle(QString());
         resetSlots();
-        ReleaseRecordObjects();
-        ReleaseToothPositions();
+        charttest::releaseRecordObjects();
         m_printer.reset();
         m_prompt.reset();
         m_clock.reset();

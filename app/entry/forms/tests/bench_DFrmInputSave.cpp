@@ -8,6 +8,7 @@
 // examination shown again) and for its part up to the commit.
 
 #include "ADODBMain.h"
+#include "Benchmark.h"
 #include "CExamData.h"
 #include "DFrmInput.h"
 #include "EntryState.h"
@@ -27,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace platform;
@@ -71,12 +71,6 @@ void fillDatabase(const QString &file)
         }
     }
     transaction.commit();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -139,8 +133,8 @@ int main(int argc, char *argv[])
         if (step == ExamSaveStep::Committed)
             committedAt = timer.nsecsElapsed();
     });
-    std::vector<double> whole;
-    std::vector<double> stored;
+    Timings whole;
+    Timings stored;
     for (int i = 0; i < saves; ++i) {
         window->Th[9]->SetData(0, 1, i % 12);
         timer.start();
@@ -148,16 +142,16 @@ int main(int argc, char *argv[])
         const qint64 elapsed = timer.nsecsElapsed();
         if (!saved)
             return 4;
-        whole.push_back(elapsed / 1e6);
-        stored.push_back(committedAt / 1e6);
+        whole.ms.push_back(elapsed / 1e6);
+        stored.ms.push_back(committedAt / 1e6);
         prompt.shown.clear();
     }
     std::printf("%d saves of one examination; %d patients x %d examinations (%d rows)\n", saves, kPatients,
         kExaminations, kPatients * kExaminations * 6);
-    std::printf("whole save:      median %.2f ms  (min %.2f, max %.2f)\n", median(whole),
-        *std::min_element(whole.begin(), whole.end()), *std::max_element(whole.begin(), whole.end()));
-    std::printf("up to the commit: median %.2f ms  (min %.2f, max %.2f)\n", median(stored),
-        *std::min_element(stored.begin(), stored.end()), *std::max_element(stored.begin(), stored.end()));
+    std::printf("whole save:      median %.2f ms  (min %.2f, max %.2f)\n", whole.median(), whole.fastest(),
+        whole.slowest());
+    std::printf("up to the commit: median %.2f ms  (min %.2f, max %.2f)\n", stored.median(), stored.fastest(),
+        stored.slowest());
     delete window;
     CloseMainDBAll();
     return 0;

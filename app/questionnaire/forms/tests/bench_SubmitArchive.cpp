@@ -9,6 +9,7 @@
 // archiver, from the click of the button to the closing message.
 
 #include "ADODBMain.h"
+#include "Benchmark.h"
 #include "CMaster.h"
 #include "CPatientAdd.h"
 #include "ColorfulButton.h"
@@ -29,7 +30,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace platform;
@@ -125,23 +125,22 @@ int main(int argc, char *argv[])
     window->gnTabNo = 1;
     window->Show();
     SubmitTab *tab = SubmitTab::of(*window);
-    std::vector<double> times;
+    Timings times;
     for (int i = 0; i < builds; ++i) {
         prompt.shown.clear();
         QElapsedTimer timer;
         timer.start();
         tab->CmdUploadKolmDB_Click();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.add(timer);
         if (prompt.shown.size() != 1 || prompt.last().text != QStringLiteral("ファイル作成が完了しました。")) {
             std::fprintf(stderr, "build %d: %s\n", i,
                 prompt.shown.isEmpty() ? "no message" : prompt.last().text.toUtf8().constData());
             return 4;
         }
     }
-    std::sort(times.begin(), times.end());
     std::printf("%d builds of the archive of %d cases with %d examinations each (database %lld bytes):\n"
                 "median %.1f ms, fastest %.1f ms, slowest %.1f ms\n",
-        builds, kPatients, kExaminations, QFileInfo(file).size(), times[times.size() / 2], times.front(), times.back());
+        builds, kPatients, kExaminations, QFileInfo(file).size(), times.median(), times.fastest(), times.slowest());
     delete window;
     return 0;
 }
