@@ -25,13 +25,6 @@ namespace {
 
 NetProgram g_program = kUploadProgram;
 
-// Repaints while work goes on, but runs no click or key of the user.
-void yieldToPaint()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 QString withoutTrailingSlash(QString path)
 {
     if (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
@@ -51,7 +44,7 @@ bool copyTree(const QString &source, const QString &target)
                                                             : CopyFileOver(entry.absoluteFilePath(), to);
         if (!ok)
             return false;
-        yieldToPaint();
+        platform::doEvents();
     }
     return true;
 }
@@ -137,14 +130,14 @@ qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, in
     elapsed.start();
     // Each wait blocks for a slice, then the windows repaint.
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(50)) {
-        yieldToPaint();
+        platform::doEvents();
         if (elapsed.elapsed() >= limitMs) {
             process.kill();
             process.waitForFinished(5000);
             return -1;
         }
     }
-    yieldToPaint();
+    platform::doEvents();
     if (output)
         *output = process.readAllStandardOutput();
     if (exitCode)
@@ -270,7 +263,7 @@ bool CopyFolderFiles(const QString &source, const QString &target)
         if (skip.contains(file.fileName().toLower()))
             continue;
         CopyFileOver(file.absoluteFilePath(), platform::joinPath(to, file.fileName()));
-        yieldToPaint();
+        platform::doEvents();
     }
     return true;
 }
