@@ -72,12 +72,9 @@ bool DFrmUploadDB::Form_Load()
     gFormBackColor = kBackColor;
     SetNetProgram(kUploadProgram);
 
-    m_instanceLock = std::make_unique<QLockFile>(platform::appFile(QStringLiteral("\\DVKolmDBUpload.lock")));
-    m_instanceLock->setStaleLockTime(0);
-    if (!m_instanceLock->tryLock(0)) {
-        m_instanceLock.reset();
+    m_instanceLock = LockProgramInstance(QStringLiteral("\\DVKolmDBUpload.lock"));
+    if (!m_instanceLock)
         return false;
-    }
 
     DFrmMessageS::szMessage = QStringLiteral("アップロード準備中です。");
     DFrmMessageS::nInterval = 10000;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 
@@ -80,6 +81,15 @@ void SetNetProgram(const NetProgram &program)
 QString UpdateLogPath()
 {
     return platform::appFile(g_program.logFile);
+}
+
+std::unique_ptr<QLockFile> LockProgramInstance(const QString &lockFile)
+{
+    auto lock = std::make_unique<QLockFile>(platform::appFile(lockFile));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
 }
 
 void WriteUpdateLog(const QString &text)
