@@ -1,5 +1,6 @@
 #include "DFrmUploadDB.h"
 
+#include "Clock.h"
 #include "Common.h"
 #include "DFrmMessageS.h"
 #include "NetUtility.h"
@@ -8,8 +9,8 @@
 #include "State.h"
 #include "TextFile.h"
 #include "VbCompat.h"
+#include "VersionUpPackage.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -27,24 +28,6 @@ const QString kInfoFile = QStringLiteral("\\UploadInfo.txt");
 const QString kResultFile = QStringLiteral("\\UploadInfoResult.txt");
 const QString kSourceLabel = QStringLiteral("　　アップロード元ファイル　：");
 const QString kTargetLabel = QStringLiteral("　　アップロード先ファイル名：");
-
-void yieldToPaint()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-// Only a plain name may come from the hand-over file: it must not lead the
-// upload into another folder of the server.
-bool isPlainFileName(const QString &name)
-{
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    }
-    return true;
-}
 
 // The result file appears whole or not at all, so a reader never sees half of it.
 void writeResult(qint16 result)
@@ -89,17 +72,14 @@ bool DFrmUploadDB::Form_Load()
     gFormBackColor = kBackColor;
     SetNetProgram(kUploadProgram);
 
-    m_instanceLock = std::make_unique<QLockFile>(platform::appFile(QStringLiteral("\\DVKolmDBUpload.lock")));
-    m_instanceLock->setStaleLockTime(0);
-    if (!m_instanceLock->tryLock(0)) {
-        m_instanceLock.reset();
+    m_instanceLock = LockProgramInstance(QStringLiteral("\\DVKolmDBUpload.lock"));
+    if (!m_instanceLock)
         return false;
-    }
 
     DFrmMessageS::szMessage = QStringLiteral("アップロード準備中です。");
     DFrmMessageS::nInterval = 10000;
     DFrmMessageS::Show();
-    yieldToPaint();
+    platform::doEvents();
 
     CenterForm(this);
     DeleteFileQuiet(platform::appFile(kResultFile));
@@ -152,7 +132,7 @@ qint16 DFrmUploadDB::UploadFile()
     qint16 result = 0;
     // Missing lines, a name that is no plain file name or a local file that
     // is not there: nothing is sent.
-    if (szLocalFile.isEmpty() || szRemoteName.isEmpty() || !isPlainFileName(szRemoteName)
+    if (szLocalFile.isEmpty() || szRemoteName.isEmpty() || !IsPlainFileName(szRemoteName)
         || !QFileInfo(szLocalFile).isFile()) {
         AddLogLine(QStringLiteral("アップロード情報が不足しています。"));
         AddLogLine(kSourceLabel + szLocalFile);
@@ -190,7 +170,7 @@ void DFrmUploadDB::AddLogLine(const QString &text)
 {
     lstL->addItem(text);
     lstL->setCurrentRow(lstL->count() - 1);
-    yieldToPaint();
+    platform::doEvents();
     WriteUpdateLog(text);
 }
 

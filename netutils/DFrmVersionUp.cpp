@@ -187,12 +187,9 @@ bool DFrmVersionUp::Form_Load()
     szComputerName = GetComputerNameText();
     SetNetProgram(kVersionUpProgram);
 
-    m_instanceLock = std::make_unique<QLockFile>(platform::appFile(QStringLiteral("\\DVKolmDBVerUp.lock")));
-    m_instanceLock->setStaleLockTime(0);
-    if (!m_instanceLock->tryLock(0)) {
-        m_instanceLock.reset();
+    m_instanceLock = LockProgramInstance(QStringLiteral("\\DVKolmDBVerUp.lock"));
+    if (!m_instanceLock)
         return false;
-    }
 
     CenterForm(this);
     setWindowTitle(kProductName + QStringLiteral(" バージョンアップ"));

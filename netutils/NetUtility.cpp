@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 
@@ -24,13 +25,6 @@ const NetProgram kUploadProgram = {QStringLiteral("\\Log_KolmDB_Upload.txt"), QS
 namespace {
 
 NetProgram g_program = kUploadProgram;
-
-// Repaints while work goes on, but runs no click or key of the user.
-void yieldToPaint()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 QString withoutTrailingSlash(QString path)
 {
@@ -51,7 +45,7 @@ bool copyTree(const QString &source, const QString &target)
                                                             : CopyFileOver(entry.absoluteFilePath(), to);
         if (!ok)
             return false;
-        yieldToPaint();
+        platform::doEvents();
     }
     return true;
 }
@@ -87,6 +81,15 @@ void SetNetProgram(const NetProgram &program)
 QString UpdateLogPath()
 {
     return platform::appFile(g_program.logFile);
+}
+
+std::unique_ptr<QLockFile> LockProgramInstance(const QString &lockFile)
+{
+    auto lock = std::make_unique<QLockFile>(platform::appFile(lockFile));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
 }
 
 void WriteUpdateLog(const QString &text)
@@ -137,14 +140,14 @@ qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, in
     elapsed.start();
     // Each wait blocks for a slice, then the windows repaint.
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(50)) {
-        yieldToPaint();
+        platform::doEvents();
         if (elapsed.elapsed() >= limitMs) {
             process.kill();
             process.waitForFinished(5000);
             return -1;
         }
     }
-    yieldToPaint();
+    platform::doEvents();
     if (output)
         *output = process.readAllStandardOutput();
     if (exitCode)
@@ -270,7 +273,7 @@ bool CopyFolderFiles(const QString &source, const QString &target)
         if (skip.contains(file.fileName().toLower()))
             continue;
         CopyFileOver(file.absoluteFilePath(), platform::joinPath(to, file.fileName()));
-        yieldToPaint();
+        platform::doEvents();
     }
     return true;
 }

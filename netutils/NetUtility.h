@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
+
+class QLockFile;
 
 // What differs between the two programs: their log names and firewall rule.
 struct NetProgram
@@ -24,6 +27,9 @@ extern const NetProgram kUploadProgram;
 // until set).
 void SetNetProgram(const NetProgram &program);
 QString UpdateLogPath();
+// Takes the program's lock file in the program folder ("\Name.lock"); nothing
+// when another copy of the program holds it.
+std::unique_ptr<QLockFile> LockProgramInstance(const QString &lockFile);
 
 // Logs above this size are copied to the day's copy and emptied before the next line.
 constexpr qint64 kUpdateLogLimit = 204800;

@@ -30,17 +30,6 @@ std::optional<QByteArray> readWhole(const QString &path)
     return file.readAll();
 }
 
-std::optional<QByteArray> sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    return hash.result();
-}
-
 bool isRegularFileNoLink(const QString &path)
 {
     struct stat info;
@@ -53,6 +42,17 @@ QString errnoText()
 }
 
 } // namespace
+
+std::optional<QByteArray> FileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return std::nullopt;
+    return hash.result();
+}
 
 bool IsPlainFileName(const QString &name)
 {
@@ -120,7 +120,7 @@ PackageCheck CheckSignedPackage(const QString &folder, const QString &publicKeyT
             check.file = it.key();
             return check;
         }
-        const auto digest = sha256Of(path);
+        const auto digest = FileSha256(path);
         if (!digest || *digest != it.value()) {
             check.status = PackageCheck::Mismatch;
             check.file = it.key();

@@ -19,6 +19,9 @@
 extern const QString kPackageListFile;
 extern const QString kPackageSignatureFile;
 
+// The SHA-256 digest of a file's bytes; nothing when it cannot be read.
+std::optional<QByteArray> FileSha256(const QString &path);
+
 // A name that can only ever mean a file of the folder it is joined to.
 bool IsPlainFileName(const QString &name);
 

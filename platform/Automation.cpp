@@ -122,11 +122,6 @@ AutomationServer::~AutomationServer()
         server_->close();
 }
 
-QString AutomationServer::socketPath() const
-{
-    return server_ ? server_->fullServerName() : QString();
-}
-
 bool AutomationServer::start()
 {
     const QString folder = automationFolder();

@@ -25,7 +25,6 @@ public:
     ~AutomationServer() override;
     // False when the folder is not safe or the socket cannot be opened.
     bool start();
-    QString socketPath() const;
 
 private:
     void onConnection();

@@ -438,6 +438,15 @@ Canvas::DocumentOutcome Canvas::endedDocumentOutcome(bool drawn, bool ended) con
 
 // ---- PainterCanvas ---------------------------------------------------------
 
+bool PainterCanvas::beginInMm(QPainter &painter, QPaintDevice *device, double devicePerMm)
+{
+    if (!painter.begin(device))
+        return false;
+    painter.scale(devicePerMm, devicePerMm);
+    painter.setRenderHint(QPainter::Antialiasing);
+    return true;
+}
+
 void PainterCanvas::setUpPen(QPainter &painter, quint32 color, double unitsPerPixel) const
 {
     QPen pen(vbColor(color));

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QImage;
+class QPaintDevice;
 class QPainter;
 
 namespace platform {
@@ -231,6 +232,9 @@ protected:
     // nullptr when there is no device to draw on. Its device must be at
     // pixelsPerMm() with the origin at the top-left of the drawing area.
     virtual QPainter *painter() = 0;
+    // Begins the painter on the device with millimetres as its unit
+    // (devicePerMm of the device's units each) and smooth edges.
+    static bool beginInMm(QPainter &painter, QPaintDevice *device, double devicePerMm);
 
     bool paintText(float x, float y, const QString &text) override;
     bool paintLine(float x1, float y1, float x2, float y2, quint32 color) override;

@@ -204,9 +204,4 @@ int ftpStartup()
     return int(code);
 }
 
-QString ftpErrorText(int code)
-{
-    return QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
-}
-
 } // namespace platform

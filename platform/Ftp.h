@@ -60,7 +60,4 @@ private:
 // Readies the transfer library once per process; 0 or its error code.
 int ftpStartup();
 
-// The library's text for a result code.
-QString ftpErrorText(int code);
-
 } // namespace platform

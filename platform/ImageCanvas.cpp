@@ -34,13 +34,8 @@ QPainter *ImageCanvas::painter()
 {
     if (m_painter.isActive())
         return &m_painter;
-    if (!m_painter.begin(&m_image))
-        return nullptr;
-    // The painter already counts screen pixels (the image's pixel ratio);
-    // the canvas draws in millimetres.
-    m_painter.scale(pixelsPerMm(), pixelsPerMm());
-    m_painter.setRenderHint(QPainter::Antialiasing);
-    return &m_painter;
+    // The painter already counts screen pixels (the image's pixel ratio).
+    return beginInMm(m_painter, &m_image, pixelsPerMm()) ? &m_painter : nullptr;
 }
 
 } // namespace platform

@@ -21,7 +21,6 @@ public:
     double pixelsPerMm() const override { return 96.0 / 25.4; }
     QSizeF areaMm() const override;
 
-    QSize screenSize() const { return m_screenSize; }
     // The picture as drawn so far, at full resolution with its pixel ratio.
     QImage image();
 

@@ -43,12 +43,9 @@ QPainter *PdfCanvas::painter()
     device->setResolution(int(pixelsPerMm() * 25.4 + 0.5));
     device->setFullPage(true);
     device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    if (!m_painter.begin(device.get()))
+    if (!beginInMm(m_painter, device.get(), device->resolution() / 25.4))
         return nullptr;
     m_printer = std::move(device);
-    const double scale = m_printer->resolution() / 25.4;
-    m_painter.scale(scale, scale);
-    m_painter.setRenderHint(QPainter::Antialiasing);
     return &m_painter;
 }
 

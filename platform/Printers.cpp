@@ -126,14 +126,11 @@ protected:
         device->setPageOrientation(orientation() == vbPRORLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         device->setCopyCount(copies());
         device->setFullPage(false);
-        if (!m_painter.begin(device.get())) {
+        if (!beginInMm(m_painter, device.get(), device->resolution() / 25.4)) {
             m_pdfTarget.clear();
             return nullptr;
         }
         m_printer = std::move(device);
-        const double scale = m_printer->resolution() / 25.4;
-        m_painter.scale(scale, scale);
-        m_painter.setRenderHint(QPainter::Antialiasing);
         return &m_painter;
     }
 
@@ -151,9 +148,9 @@ protected:
 
     DocumentOutcome endedDocumentOutcome(bool drawn, bool) const override
     {
-        if (m_endOutcome == DocumentOutcome::Cancelled || !drawn)
-            return m_endOutcome == DocumentOutcome::Cancelled ? m_endOutcome : DocumentOutcome::Nothing;
-        return m_endOutcome;
+        if (m_endOutcome == DocumentOutcome::Cancelled)
+            return m_endOutcome;
+        return drawn ? m_endOutcome : DocumentOutcome::Nothing;
     }
 
 private:

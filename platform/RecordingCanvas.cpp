@@ -147,22 +147,23 @@ bool RecordingCanvas::drawingAllowed(const char *name) const
     return !refused.contains(key);
 }
 
-QRectF RecordingCanvas::mmRect(float x1, float y1, float x2, float y2) const
+RecordingCanvas::Operation RecordingCanvas::spanning(Operation::Kind kind, float x1, float y1, float x2, float y2) const
 {
-    return QRectF(QPointF(xToMm(x1), yToMm(y1)), QPointF(xToMm(x2), yToMm(y2))).normalized();
+    Operation operation = current(kind);
+    operation.x1 = x1;
+    operation.y1 = y1;
+    operation.x2 = x2;
+    operation.y2 = y2;
+    operation.mm = QRectF(QPointF(xToMm(x1), yToMm(y1)), QPointF(xToMm(x2), yToMm(y2))).normalized();
+    return operation;
 }
 
 bool RecordingCanvas::paintText(float x, float y, const QString &text)
 {
     if (!drawingAllowed("Print"))
         return false;
-    Operation operation = current(Operation::Text);
-    operation.x1 = x;
-    operation.y1 = y;
-    operation.x2 = x + textWidth(text);
-    operation.y2 = y + textHeight(text);
+    Operation operation = spanning(Operation::Text, x, y, x + textWidth(text), y + textHeight(text));
     operation.text = text;
-    operation.mm = mmRect(operation.x1, operation.y1, operation.x2, operation.y2);
     operations.append(operation);
     return true;
 }
@@ -171,13 +172,8 @@ bool RecordingCanvas::paintLine(float x1, float y1, float x2, float y2, quint32 
 {
     if (!drawingAllowed("Line"))
         return false;
-    Operation operation = current(Operation::Line);
-    operation.x1 = x1;
-    operation.y1 = y1;
-    operation.x2 = x2;
-    operation.y2 = y2;
+    Operation operation = spanning(Operation::Line, x1, y1, x2, y2);
     operation.color = color;
-    operation.mm = mmRect(x1, y1, x2, y2);
     operations.append(operation);
     return true;
 }
@@ -186,13 +182,8 @@ bool RecordingCanvas::paintBox(float x1, float y1, float x2, float y2, quint32 c
 {
     if (!drawingAllowed(filled ? "FilledBox" : "Box"))
         return false;
-    Operation operation = current(filled ? Operation::FilledBox : Operation::Box);
-    operation.x1 = x1;
-    operation.y1 = y1;
-    operation.x2 = x2;
-    operation.y2 = y2;
+    Operation operation = spanning(filled ? Operation::FilledBox : Operation::Box, x1, y1, x2, y2);
     operation.color = color;
-    operation.mm = mmRect(x1, y1, x2, y2);
     operations.append(operation);
     return true;
 }
@@ -218,15 +209,10 @@ bool RecordingCanvas::paintImage(const QImage &picture, float x, float y, float 
 {
     if (!drawingAllowed("PaintPicture"))
         return false;
-    Operation operation = current(Operation::Picture);
-    operation.x1 = x;
-    operation.y1 = y;
-    operation.x2 = x + width;
-    operation.y2 = y + height;
+    Operation operation = spanning(Operation::Picture, x, y, x + width, y + height);
     operation.pictureSize = picture.size();
     operation.mirrored = widthToMm(width) < 0;
     operation.flipped = heightToMm(height) < 0;
-    operation.mm = mmRect(operation.x1, operation.y1, operation.x2, operation.y2);
     operations.append(operation);
     return true;
 }

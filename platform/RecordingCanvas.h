@@ -112,7 +112,8 @@ private:
     Operation current(Operation::Kind kind) const;
     // Whether the drawing by that VB name may go ahead (throws when asked to).
     bool drawingAllowed(const char *name) const;
-    QRectF mmRect(float x1, float y1, float x2, float y2) const;
+    // The current state with the corners (x1, y1), (x2, y2) and where they land.
+    Operation spanning(Operation::Kind kind, float x1, float y1, float x2, float y2) const;
     template <typename Apply> bool record(const char *name, const QVariant &value, Apply apply);
 };
 

@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "FtpTestServer.h"
+#include "NetTestFiles.h"
 #include "TestProgramFolder.h"
 #include "TextFile.h"
 
@@ -26,12 +27,6 @@ namespace {
 
 const QString kSource = QStringLiteral("　　アップロード元ファイル　：");
 const QString kTarget = QStringLiteral("　　アップロード先ファイル名：");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void writeAll(const QString &path, const QByteArray &bytes)
 {

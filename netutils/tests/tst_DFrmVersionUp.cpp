@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "FtpTestServer.h"
+#include "NetTestFiles.h"
 #include "TestProgramFolder.h"
 #include "TextFile.h"
 
@@ -36,12 +37,6 @@ const QByteArray kOldMain = "#!/bin/sh\necho old > \"$(dirname \"$0\")/started.t
 const QByteArray kNewMain = "#!/bin/sh\necho new > \"$(dirname \"$0\")/started.txt\"\n";
 const QByteArray kOldUpdater = "old updater\n";
 const QByteArray kNewUpdater = "new updater\n";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 bool writeAll(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {})
 {

@@ -1,6 +1,7 @@
 #include "FtpClient.h"
 
 #include "FtpTestServer.h"
+#include "NetTestFiles.h"
 #include "TestProgramFolder.h"
 
 #include <QDir>
@@ -13,12 +14,6 @@
 using namespace nettest;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void writeAll(const QString &path, const QByteArray &bytes)
 {

@@ -1,6 +1,7 @@
 #include "NetUtility.h"
 
 #include "FakeClock.h"
+#include "NetTestFiles.h"
 #include "TestProgramFolder.h"
 #include "TextFile.h"
 
@@ -16,13 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using nettest::readAll;
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+namespace {
 
 void writeAll(const QString &path, const QByteArray &bytes)
 {

@@ -11,9 +11,7 @@
 #include "VersionUpPackage.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -53,11 +51,10 @@ int main(int argc, char *argv[])
             continue;
         if (file.isSymLink() || !IsPlainFileName(name))
             return fail(QStringLiteral("%1 cannot be part of a package").arg(name));
-        QFile in(file.absoluteFilePath());
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!in.open(QIODevice::ReadOnly) || !hash.addData(&in))
+        const auto digest = FileSha256(file.absoluteFilePath());
+        if (!digest)
             return fail(QStringLiteral("cannot read %1").arg(name));
-        list += hash.result().toHex() + "  " + name.toUtf8() + '\n';
+        list += digest->toHex() + "  " + name.toUtf8() + '\n';
     }
     if (list.isEmpty())
         return fail(QStringLiteral("%1 holds no files").arg(args.at(3)));
