@@ -59,6 +59,13 @@ FileKey fileKey(const QString &path)
 QMutex g_filesMutex;
 QSet<FileKey> g_damagedFiles;
 QSet<FileKey> g_intactFiles;
+int g_intactChecks = 0;
+
+bool knownIntact(const FileKey &key)
+{
+    QMutexLocker locker(&g_filesMutex);
+    return !key.isNull() && g_intactFiles.contains(key);
+}
 
 DbError toDbError(const QSqlError &error)
 {
@@ -134,6 +141,40 @@ SqliteBackend::SqliteBackend(const QString &connectionName, bool readOnly)
 {
     m_path = database().databaseName();
     guardDamage();
+}
+
+int SqliteBackend::intactChecksRun()
+{
+    QMutexLocker locker(&g_filesMutex);
+    return g_intactChecks;
+}
+
+void SqliteBackend::beforeWrite()
+{
+    // Inside a transaction the state it started from is the one that counts.
+    if (!m_inTransaction)
+        m_writeFromIntact = knownIntact(fileKey(m_path));
+}
+
+void SqliteBackend::afterCommit()
+{
+    // What this program itself committed onto a file known intact is known
+    // intact too: the next open need not read the whole file again. A change
+    // by anyone else leaves a state never seen here, which is checked.
+    if (!m_writeFromIntact)
+        return;
+    m_writeFromIntact = false;
+    const FileKey key = fileKey(m_path);
+    if (key.isNull() || isDamaged())
+        return;
+    QMutexLocker locker(&g_filesMutex);
+    g_intactFiles.insert(key);
+}
+
+void SqliteBackend::afterWrite()
+{
+    if (!m_inTransaction)
+        afterCommit();
 }
 
 bool SqliteBackend::isDamaged() const
@@ -213,6 +254,7 @@ void checkIntact(QSqlDatabase &db, const QString &path)
     const bool intact = check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() &&
                         check.value(0).toString() == QLatin1String("ok");
     QMutexLocker locker(&g_filesMutex);
+    ++g_intactChecks;
     if (intact)
         g_intactFiles.insert(key);
     else
@@ -329,6 +371,7 @@ int SqliteBackend::execute(const QString &sql, const QVariantList &params)
 {
     requireOpen();
     guardDamage();
+    beforeWrite();
     QSqlQuery query(database());
     if (!query.prepare(sql))
         throw failure(query.lastError());
@@ -339,6 +382,7 @@ int SqliteBackend::execute(const QString &sql, const QVariantList &params)
             throw damagedError();
         throw failure(query.lastError());
     }
+    afterWrite();
     return query.numRowsAffected();
 }
 
@@ -346,6 +390,7 @@ QVariant SqliteBackend::insertRow(const QString &table, const QStringList &colum
 {
     requireOpen();
     requireWritable();
+    beforeWrite();
     QStringList names;
     QStringList marks;
     for (const QString &c : columns) {
@@ -362,6 +407,7 @@ QVariant SqliteBackend::insertRow(const QString &table, const QStringList &colum
     bindAll(query, values);
     if (!query.exec())
         throw failure(query.lastError());
+    afterWrite();
     return query.lastInsertId();
 }
 
@@ -370,6 +416,7 @@ void SqliteBackend::updateRow(const QString &table, const QVariant &key, const Q
 {
     requireOpen();
     requireWritable();
+    beforeWrite();
     QStringList sets;
     for (const QString &c : columns)
         sets << quoteIdentifier(c) + QStringLiteral("=?");
@@ -380,26 +427,31 @@ void SqliteBackend::updateRow(const QString &table, const QVariant &key, const Q
     query.addBindValue(key);
     if (!query.exec())
         throw failure(query.lastError());
+    afterWrite();
 }
 
 void SqliteBackend::deleteRow(const QString &table, const QVariant &key)
 {
     requireOpen();
     requireWritable();
+    beforeWrite();
     QSqlQuery query(database());
     if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(table))))
         throw failure(query.lastError());
     query.addBindValue(key);
     if (!query.exec())
         throw failure(query.lastError());
+    afterWrite();
 }
 
 void SqliteBackend::beginTransaction()
 {
     requireOpen();
     QSqlDatabase db = database();
+    m_writeFromIntact = knownIntact(fileKey(m_path));
     if (!db.transaction())
         throw failure(db.lastError());
+    m_inTransaction = true;
 }
 
 void SqliteBackend::commitTransaction()
@@ -408,12 +460,16 @@ void SqliteBackend::commitTransaction()
     QSqlDatabase db = database();
     if (!db.commit())
         throw failure(db.lastError());
+    m_inTransaction = false;
+    afterCommit();
 }
 
 void SqliteBackend::rollbackTransaction()
 {
     requireOpen();
     QSqlDatabase db = database();
+    m_inTransaction = false;
+    m_writeFromIntact = false;
     if (!db.rollback())
         throw failure(db.lastError());
 }

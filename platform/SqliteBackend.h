@@ -35,6 +35,9 @@ public:
     QList<ColumnInfo> columns(const QString &table) override;
     bool readOnly() const override { return m_readOnly; }
     bool isDamaged() const;
+    // How many whole-file checks this run has made (each open of a state of a
+    // file not seen before makes one).
+    static int intactChecksRun();
     void beginTransaction() override;
     void commitTransaction() override;
     void rollbackTransaction() override;
@@ -47,11 +50,18 @@ private:
     void markDamaged();
     // Makes the connection refuse every change once its file is known damaged.
     void guardDamage();
+    // Around each change: a state committed by this connection onto a file
+    // known intact is recorded as intact.
+    void beforeWrite();
+    void afterWrite();
+    void afterCommit();
 
     QString m_connectionName;
     bool m_readOnly = false;
     QString m_path; // the database file; empty or ":memory:" for none
     bool m_queryOnly = false;
+    bool m_inTransaction = false;
+    bool m_writeFromIntact = false;
 };
 
 // A name quoted for SQL ("a""b"); table and column names only, never values.

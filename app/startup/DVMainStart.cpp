@@ -15,6 +15,7 @@
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RecordIds.h"
+#include "SqliteBackend.h"
 #include "State.h"
 #include "ToolWindow.h"
 #include "UpgradeDatabase.h"
@@ -63,6 +64,28 @@ void createRecordObjects()
     CreateToothPositions();
 }
 
+// The member file as the damage check of its first read-write open found it.
+bool memberFileDamaged()
+{
+    MainDbWork work;
+    if (!work.isOpen() || !gConn)
+        return false;
+    const auto sqlite = std::dynamic_pointer_cast<platform::SqliteBackend>(gConn->backend());
+    return sqlite && sqlite->isDamaged();
+}
+
+// Said once, before the member types anything that could not be kept.
+void reportDamagedMemberFile()
+{
+    platform::msgBox(
+        QStringLiteral("会員データベースファイルが壊れています。\r\n"
+                       "このファイルには、入力したデータを保存できません。\r\n\r\n"
+                       "「追加情報／ツール」の「データの管理」でバックアップから復元するか、"
+                       "ファイルのコピーをサポート窓口にお送りください。\r\n\r\n%1")
+            .arg(platform::joinPath(gDataFolder, gDbFileName)),
+        platform::vbCritical, QStringLiteral("データベースファイルの破損"));
+}
+
 } // namespace
 
 void ReleaseInstanceLock()
@@ -106,6 +129,7 @@ bool Main()
     }
     WriteVersionFile();
 
+    bool damaged = false;
     try {
         createRecordObjects();
         // A file of the Windows program is taken over before anything writes
@@ -114,15 +138,26 @@ bool Main()
             EndProgram(1);
             return false;
         }
-        gMaster->CheckTable();
-        gPatientAdd->CheckTable();
-        InitClinicCode();
-        UpgradeDatabase();
+        damaged = memberFileDamaged();
+        if (damaged) {
+            // Nothing can be written into it: no upkeep, but the program
+            // opens, so that a backup can be restored over it or a copy made.
+            reportDamagedMemberFile();
+            InitClinicCode();
+        } else {
+            gMaster->CheckTable();
+            gPatientAdd->CheckTable();
+            InitClinicCode();
+            UpgradeDatabase();
+        }
     } catch (const platform::DbError &error) {
-        // A database that cannot be brought up to date is not worked on.
-        ShowStartupDbError(error);
-        EndProgram(1);
-        return false;
+        // A database that cannot be brought up to date is not worked on; a
+        // damaged one (the member was told) still opens.
+        if (!damaged) {
+            ShowStartupDbError(error);
+            EndProgram(1);
+            return false;
+        }
     }
     InitToothNames();
     InitToothImageNames();
@@ -136,7 +171,7 @@ bool Main()
 
     InstallToolWindow();
     InstallImportTabs();
-    InstallChartWindow();
+    DFrmInput::showChartWindow = ShowChartWindow;
     g_entryWindow = showEntryWindow();
     return true;
 }

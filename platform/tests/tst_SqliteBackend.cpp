@@ -180,6 +180,77 @@ private slots:
         QCOMPARE(conn->execute(QStringLiteral("DELETE FROM TClinic")), 1);
         QCOMPARE(conn->openRecordset(QStringLiteral("SELECT * FROM TExamData"))->recordCount(), 600);
     }
+
+    void ownChangesNeedNoNewCheck_data()
+    {
+        QTest::addColumn<Work>("write");
+        QTest::newRow("statement") << Work([](DbConnection &c) {
+            c.execute(QStringLiteral("UPDATE TClinic SET Name='b'"));
+        });
+        QTest::newRow("row") << Work([](DbConnection &c) {
+            auto rs = c.openRecordset(QStringLiteral("SELECT * FROM TClinic"), {}, CursorType::Dynamic,
+                LockType::Pessimistic);
+            rs->addNew();
+            rs->setValue(QStringLiteral("ID"), 2);
+            rs->update();
+        });
+        QTest::newRow("transaction") << Work([](DbConnection &c) {
+            DbTransaction transaction(c);
+            c.execute(QStringLiteral("DELETE FROM TExamData WHERE ID < 100"));
+            c.execute(QStringLiteral("UPDATE TClinic SET Name='c'"));
+            transaction.commit();
+        });
+    }
+
+    // What this program committed itself onto a file found intact needs no
+    // whole-file check at the next open (each save opens the file again); a
+    // file changed by anyone else is checked when it is next opened.
+    void ownChangesNeedNoNewCheck()
+    {
+        QFETCH(Work, write);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kolm-DB-123456.MDB"));
+        QVERIFY(makeFilledFile(path));
+        const int first = SqliteBackend::intactChecksRun();
+        write(*open(path));
+        QCOMPARE(SqliteBackend::intactChecksRun(), first + 1);
+        write(*open(path));
+        open(path);
+        QCOMPARE(SqliteBackend::intactChecksRun(), first + 1);
+
+        // A change of the file by another program, then by a failing disk.
+        QVERIFY(makeSqliteFile(path, {QStringLiteral("UPDATE TClinic SET Name='d'")}));
+        write(*open(path));
+        QCOMPARE(SqliteBackend::intactChecksRun(), first + 2);
+        QVERIFY(damageTablePage(path, QStringLiteral("TExamData")) > 0);
+        auto later = open(path);
+        QCOMPARE(SqliteBackend::intactChecksRun(), first + 3);
+        try {
+            write(*later);
+            QFAIL("written");
+        } catch (const DbError &error) {
+            QCOMPARE(error.number, 11);
+        }
+    }
+
+    // A change rolled back leaves the state it started from, already known.
+    void rolledBackChangeNeedsNoCheck()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kolm-DB-123456.MDB"));
+        QVERIFY(makeFilledFile(path));
+        const QByteArray before = fileDigest(path);
+        {
+            auto conn = open(path);
+            DbTransaction transaction(*conn);
+            conn->execute(QStringLiteral("DELETE FROM TExamData"));
+        }
+        const int checks = SqliteBackend::intactChecksRun();
+        QCOMPARE(open(path)->openRecordset(QStringLiteral("SELECT count(*) AS n FROM TExamData"))
+                     ->value(QStringLiteral("n")).toInt(), 600);
+        QCOMPARE(SqliteBackend::intactChecksRun(), checks);
+        QCOMPARE(fileDigest(path), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_SqliteBackend)

@@ -1,7 +1,6 @@
 #include "ChartWindow.h"
 
 #include "DFrmChartDR.h"
-#include "DFrmInput.h"
 #include "State.h"
 
 #include <QComboBox>
@@ -11,7 +10,9 @@ namespace {
 
 QPointer<DFrmChartDR> g_chartWindow;
 
-void showChart()
+} // namespace
+
+void ShowChartWindow()
 {
     if (g_chartWindow) {
         // Loaded as a pick in its own list would load it; with no patient
@@ -29,13 +30,6 @@ void showChart()
     g_chartWindow = new DFrmChartDR;
     g_chartWindow->setAttribute(Qt::WA_DeleteOnClose);
     g_chartWindow->Form_Load(gPatientId);
-}
-
-} // namespace
-
-void InstallChartWindow()
-{
-    DFrmInput::showChartWindow = showChart;
 }
 
 DFrmChartDR *ChartWindow()

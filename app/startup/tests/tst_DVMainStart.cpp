@@ -1,6 +1,7 @@
 #include "ADODBMain.h"
 #include "AccessBackend.h"
 #include "ColorfulButton.h"
+#include "DamagedDatabase.h"
 #include "DFrmImport.h"
 #include "DFrmPlayWave.h"
 #include "DFrmSplash.h"
@@ -75,6 +76,20 @@ QStringList everyRow(const QString &file)
     return result;
 }
 
+// Notes, for every box, whether an entry window was there when it came.
+struct WindowWatchingPrompt : FakePrompt
+{
+    QList<bool> entryWindowUp;
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        bool up = false;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            up = up || (qobject_cast<DFrmInput *>(widget) && widget->isVisible());
+        entryWindowUp << up;
+        return FakePrompt::messageBox(request);
+    }
+};
+
 } // namespace
 
 class tst_DVMainStart : public QObject
@@ -96,6 +111,12 @@ private slots:
     void cleanup()
     {
         delete EntryWindow();
+        // An entry window the tool window brought back is the run's too.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<DFrmInput *>(widget) || qobject_cast<DFrmImport *>(widget))
+                widget->deleteLater();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DFrmPlayWave::Unload();
         ReleaseInstanceLock();
         resetSlots();
@@ -258,6 +279,53 @@ private slots:
             return entries;
         };
         QTRY_COMPARE(visibleEntryWindows(), 1);
+        setSoundBackend(nullptr);
+    }
+
+    // A member file with a damaged page is reported once, before the entry
+    // window can take anything typed; the program still opens, so that a
+    // backup can be restored over the file on the tool window.
+    void damagedMemberFileIsReportedAtStart()
+    {
+        TestProgramFolder folder;
+        WindowWatchingPrompt prompt;
+        FakeClock clock(QDateTime(QDate(2024, 8, 14), QTime(9, 30)));
+        FakeSound sound;
+        setSoundBackend(&sound);
+        placeTemplate(folder);
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("555555")));
+        const QString db = folder.file(QStringLiteral("555555/Kolm-DB-555555.MDB"));
+        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), db));
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(db, {QStringLiteral("UPDATE TClinicCode SET ClinicCode='555555'"),
+            QStringLiteral("INSERT INTO TExamData SELECT ID + 100000 * k.n, PatientID, ExamDate, Row, Examination, "
+                           "SubExam, Data1, Data2, Data3, Data4, Bui, PocketFree, StartTime, EndTime, ChargeID, "
+                           "IsPrinted, \"UpDate\", CommentID, Comment FROM TExamData, "
+                           "(SELECT 1 AS n UNION SELECT 2 UNION SELECT 3) AS k")}));
+        QVERIFY(damageTablePage(db, QStringLiteral("TExamData")) > 0);
+        const QByteArray damaged = bytesOf(db);
+        prompt.dialogScripts.enqueue(signInAs(QStringLiteral("555555")));
+
+        QVERIFY(Main());
+
+        QCOMPARE(m_ended, 0);
+        QVERIFY(EntryWindow() && EntryWindow()->isVisible());
+        QList<qsizetype> reports;
+        for (qsizetype i = 0; i < prompt.shown.size(); ++i) {
+            if (prompt.shown.at(i).title == QStringLiteral("データベースファイルの破損"))
+                reports << i;
+        }
+        QCOMPARE(reports.size(), 1);
+        const qsizetype at = reports.first();
+        QVERIFY(!prompt.entryWindowUp.at(at));
+        const QString text = prompt.shown.at(at).text;
+        QVERIFY2(text.startsWith(QStringLiteral("会員データベースファイルが壊れています。\r\n"
+                                                "このファイルには、入力したデータを保存できません。")),
+            qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("「データの管理」でバックアップから復元")));
+        QVERIFY(text.contains(db));
+        QCOMPARE(prompt.shown.at(at).style, int(vbCritical));
+        QCOMPARE(bytesOf(db), damaged);
         setSoundBackend(nullptr);
     }
 

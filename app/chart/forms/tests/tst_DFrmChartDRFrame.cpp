@@ -142,7 +142,7 @@ private slots:
         gFirstLoad = 0;
         gChargeId = 0;
         DFrmInput::showToolWindow = nullptr;
-        InstallChartWindow();
+        DFrmInput::showChartWindow = ShowChartWindow; // as the start-up wires it
     }
 
     void cleanup()

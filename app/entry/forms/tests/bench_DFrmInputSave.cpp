@@ -17,6 +17,7 @@
 #include "FakePrompt.h"
 #include "Fonts.h"
 #include "ProgramFolder.h"
+#include "SqliteBackend.h"
 #include "State.h"
 #include "TestDatabase.h"
 #include "TestProgramFolder.h"
@@ -135,6 +136,7 @@ int main(int argc, char *argv[])
     });
     Timings whole;
     Timings stored;
+    const int checksBefore = platform::SqliteBackend::intactChecksRun();
     for (int i = 0; i < saves; ++i) {
         window->Th[9]->SetData(0, 1, i % 12);
         timer.start();
@@ -152,6 +154,9 @@ int main(int argc, char *argv[])
         whole.slowest());
     std::printf("up to the commit: median %.2f ms  (min %.2f, max %.2f)\n", stored.median(), stored.fastest(),
         stored.slowest());
+    // Each save opens the file again; what the program committed itself is
+    // not read through once more.
+    std::printf("whole-file checks during the saves: %d\n", platform::SqliteBackend::intactChecksRun() - checksBefore);
     delete window;
     CloseMainDBAll();
     return 0;
