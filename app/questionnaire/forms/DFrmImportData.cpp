@@ -16,6 +16,7 @@
 #include "DatabaseFiles.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
+#include "QuestionnaireCheck.h"
 #include "State.h"
 #include "VbCompat.h"
 
@@ -283,7 +284,7 @@ void DataTab::CmdRestore_Click()
 
 void DataTab::CmdConvKNo_Click()
 {
-    const QString newNo = platform::toNarrow(platform::vbTrim(TxtKNoTo->text()));
+    const QString newNo = NormalizeEntryText(TxtKNoTo->text());
     TxtKNoTo->setText(newNo);
     if (newNo.isEmpty()) {
         platform::msgBox(QStringLiteral("会員番号が未入力です。入力してください。"),

@@ -2,9 +2,12 @@
 
 #include "DatabaseChecks.h"
 #include "QuestionnaireCheck.h"
+#include "ToolTabs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
 
 using namespace platform;
@@ -20,6 +23,28 @@ QStringList texts(const QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         result << combo->itemText(i) + QStringLiteral("=") + QString::number(combo->itemData(i).toInt());
     return result;
+}
+
+// Records which tab the window shows as each message comes.
+class TabWatchingPrompt : public FakePrompt
+{
+public:
+    QPointer<QTabWidget> tabs;
+    QList<int> tabAtMessage;
+
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        tabAtMessage << (tabs ? tabs->currentIndex() : -1);
+        return FakePrompt::messageBox(request);
+    }
+};
+
+void clickTab(DFrmImport *w, int tab)
+{
+    QTabBar *bar = w->SSTabTool->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -343,6 +368,9 @@ private slots:
         const QString month = QStringLiteral("入力が間違っています。西暦年４桁月２桁(YYYYMM)を再入力してください。");
         QTest::newRow("empty") << "TxtHeight" << "" << "" << "";
         QTest::newRow("full-width with blanks") << "TxtHeight" << " １７０ " << "170" << "";
+        QTest::newRow("full-width blanks") << "TxtHeight" << "　１７０　" << "170" << "";
+        QTest::newRow("full-width blank only") << "TxtTreatmentFinishedNum" << "　" << "" << "";
+        QTest::newRow("full-width blanks, letters") << "TxtWeight" << "　ａｂ　" << "ab" << number;
         QTest::newRow("comma") << "TxtWeight" << "1,000" << "1,000" << comma;
         QTest::newRow("letters") << "TxtMissingToothNum" << "abc" << "abc" << number;
         QTest::newRow("decimal") << "TxtBrushTeethDay" << "1.5" << "1.5" << "";
@@ -381,6 +409,58 @@ private slots:
         leave(edit);
         QCOMPARE(m_prompt->shown.size(), 2);
         QVERIFY(edit->hasFocus());
+    }
+
+    // A refused box left for another tab: the questionnaire comes back before
+    // the message, with the box focused, and the next keys go into it.
+    void refusedBoxOnTabChange_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("number") << "TxtHeight" << "abc" << "170"
+                                << "入力が間違っています。数値を再入力してください。";
+        QTest::newRow("comma") << "TxtMissingToothNum" << "1,000" << "1000"
+                               << "カンマは使用できません。数値を再入力してください。";
+        QTest::newRow("birth month") << "TxtBirthDay" << "20221" << "202210"
+                                     << "入力が間違っています。西暦年４桁月２桁(YYYYMM)を再入力してください。";
+    }
+
+    void refusedBoxOnTabChange()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, retyped);
+        QFETCH(QString, message);
+        InstallToolTabs();
+        TabWatchingPrompt prompt;
+        DFrmImport *w = openTool(5);
+        prompt.tabs = w->SSTabTool;
+        auto *edit = w->findChild<QLineEdit *>(box);
+        QVERIFY(edit);
+        typeInto(edit, typed);
+        clickTab(w, DFrmImport::TabDataManagement);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, message);
+        QCOMPARE(prompt.tabAtMessage, QList<int> {DFrmImport::TabPatientAdd});
+        QCOMPARE(w->SSTabTool->currentIndex(), int(DFrmImport::TabPatientAdd));
+        QVERIFY(w->CmdSave->isVisible() && w->LblMes->isVisible());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QVERIFY(edit->isVisible());
+        QCOMPARE(edit->selectedText(), typed);
+
+        QTest::keyClicks(QApplication::focusWidget(), retyped);
+        QCOMPARE(edit->text(), retyped);
+        clickTab(w, DFrmImport::TabDataManagement);
+        QCOMPARE(w->SSTabTool->currentIndex(), int(DFrmImport::TabDataManagement));
+        QCOMPARE(prompt.shown.size(), 1);
+        // The close button asks only of the unsaved answers.
+        prompt.answers << vbNo;
+        QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.last().text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+        QCOMPARE(m_entryShown, 1);
     }
 
     // Two refused boxes never hand a message back and forth.
@@ -487,6 +567,7 @@ private slots:
         QTest::newRow("198004") << "198004" << "1980/04/01";
         QTest::newRow("full-width") << "１９８００４" << "1980/04/01";
         QTest::newRow("19804") << "19804" << "1980/04/01";
+        QTest::newRow("full-width blank, five digits") << "　19804" << "1980/04/01";
         QTest::newRow("1980 keeps the stored month") << "1980" << "1975/11/01";
         QTest::newRow("emptied keeps the stored month") << "" << "1975/11/01";
     }
