@@ -275,6 +275,7 @@ void DataTab::CmdRestore_Click()
     if (result == RestoreResult::SafetyCopyFailed)
         return;
     if (result == RestoreResult::Restored) {
+        m_window.ReloadPatientAdd();
         LblResultRestore->setText(QStringLiteral("復元結果"));
         LblSrcRestore->setText(QStringLiteral("復元元：") + source);
         LblDesRestore->setText(QStringLiteral("復元先：") + current);
