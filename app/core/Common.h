@@ -50,6 +50,10 @@ void WriteAccessLog(const QString &text);
 
 // Fills fields from index 0; the vector's size is the room the caller gives.
 qint16 SplitQuotedFields(const QString &line, QChar delimiter, QVector<QString> &fields);
+// What is wrong with a number typed into a box, without a word to the user:
+// 0 a number or nothing, -1 no number, -2 a number written with commas.
+qint16 NumericTextProblem(const QString &text);
+// The same, with its message shown.
 qint16 CheckNumericText(const QString &text);
 qint16 CountCommas(const QVariant &value);
 QString GetOsVersionName();

@@ -77,23 +77,30 @@ qint16 SplitQuotedFields(const QString &line, QChar delimiter, QVector<QString> 
     return qint16(stored);
 }
 
+qint16 NumericTextProblem(const QString &text)
+{
+    // Narrowed first: a full-width blank typed around the number is a blank too.
+    const QString narrow = platform::vbTrim(platform::toNarrow(text));
+    if (narrow.isEmpty())
+        return 0;
+    if (!platform::isNumeric(narrow))
+        return -1;
+    if (CountCommas(narrow) > 0)
+        return -2;
+    return 0;
+}
+
 qint16 CheckNumericText(const QString &text)
 {
-    const QString trimmed = platform::vbTrim(text);
-    if (trimmed.isEmpty())
-        return 0;
-    const QString narrow = platform::toNarrow(trimmed);
-    if (!platform::isNumeric(narrow)) {
+    const qint16 problem = NumericTextProblem(text);
+    if (problem == -1) {
         platform::msgBox(QStringLiteral("入力が間違っています。数値を再入力してください。"), platform::vbCritical,
                          QStringLiteral("再入力"));
-        return -1;
-    }
-    if (CountCommas(narrow) > 0) {
+    } else if (problem == -2) {
         platform::msgBox(QStringLiteral("カンマは使用できません。数値を再入力してください。"), platform::vbCritical,
                          QStringLiteral("再入力"));
-        return -2;
     }
-    return 0;
+    return problem;
 }
 
 qint16 CountCommas(const QVariant &value)

@@ -31,12 +31,13 @@ void add(QString &text, const QString &message, const QString &separator = kCrLf
 
 QString NormalizeEntryText(const QString &text)
 {
-    return platform::toNarrow(platform::vbTrim(text));
+    // Narrowed before the trim, so that full-width blanks go with the others.
+    return platform::vbTrim(platform::toNarrow(text));
 }
 
 QString YearMonthDateText(const QString &boxText)
 {
-    if (platform::vbTrim(boxText).isEmpty())
+    if (NormalizeEntryText(boxText).isEmpty())
         return QString();
     return boxText.left(4) + QStringLiteral("/") + boxText.mid(4, 2) + QStringLiteral("/01");
 }
@@ -86,7 +87,7 @@ std::optional<double> NumberBoxNumber(const QString &text)
 NumberBoxValue ReadNumberBox(qint16 stored, const QString &text)
 {
     constexpr qint16 kEmpty = -9;
-    if (platform::vbTrim(text).isEmpty())
+    if (NormalizeEntryText(text).isEmpty())
         return {stored != kEmpty, kEmpty};
     const auto number = NumberBoxNumber(text);
     if (!number)
@@ -111,8 +112,8 @@ QString CheckPatientAddText(const QuestionnaireAnswers &a)
         add(text, QStringLiteral("喫煙歴が選択されていません。"));
     if (!a.nMedicalHistory)
         add(text, QStringLiteral("既往歴が選択されていません。"));
-    const QString missing = platform::vbTrim(a.szMissingToothNum);
-    if (missing.isEmpty() || !platform::isNumeric(platform::toNarrow(missing)))
+    const QString missing = NormalizeEntryText(a.szMissingToothNum);
+    if (missing.isEmpty() || !platform::isNumeric(missing))
         add(text, QStringLiteral("喪失歯数（智歯を除く) が入力されていません。"));
     if (!a.nKolmDiagnosis)
         add(text, QStringLiteral("診断が選択されていません。"));

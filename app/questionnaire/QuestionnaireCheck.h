@@ -8,8 +8,8 @@
 
 #include <optional>
 
-// A box's text as it stands after the box is left: blanks trimmed, full-width
-// letters, digits and signs made half-width.
+// A box's text as it stands after the box is left: full-width letters,
+// digits, signs and blanks made half-width, then the blanks trimmed.
 QString NormalizeEntryText(const QString &text);
 
 // The date text a birth-month box stands for: its characters 1-4, "/",

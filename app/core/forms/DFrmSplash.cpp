@@ -190,7 +190,8 @@ void DFrmSplash::refuse(const QString &text, const QString &title)
 
 void DFrmSplash::CmdOK_Click()
 {
-    const QString number = platform::toNarrow(platform::vbTrim(TxtKolmCode->text()));
+    // Narrowed before the trim, so that full-width blanks go with the others.
+    const QString number = platform::vbTrim(platform::toNarrow(TxtKolmCode->text()));
     TxtKolmCode->setText(number);
     if (number.isEmpty()) {
         refuse(QStringLiteral("未入力です。入力してください。"), QStringLiteral("未入力"));

@@ -53,6 +53,8 @@ private slots:
         QTest::newRow("empty") << QString() << 0 << QString();
         QTest::newRow("blank") << QStringLiteral("   ") << 0 << QString();
         QTest::newRow("full-width digits") << QStringLiteral("５０") << 0 << QString();
+        QTest::newRow("full-width blanks around") << QStringLiteral("　１７０　") << 0 << QString();
+        QTest::newRow("full-width blank only") << QStringLiteral("　") << 0 << QString();
         QTest::newRow("decimal") << QStringLiteral("-1.5") << 0 << QString();
         QTest::newRow("comma") << QStringLiteral("1,000") << -2 << comma;
         QTest::newRow("full-width comma") << QStringLiteral("１，０００") << -2 << comma;
@@ -64,6 +66,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, message);
         FakePrompt prompt;
+        QCOMPARE(int(NumericTextProblem(text)), result);
+        QVERIFY(prompt.shown.isEmpty());
         QCOMPARE(int(CheckNumericText(text)), result);
         if (message.isEmpty()) {
             QVERIFY(prompt.shown.isEmpty());

@@ -155,6 +155,10 @@ void DFrmImport::Form_Load()
 
 void DFrmImport::SSTabTool_Click()
 {
+    // A questionnaire box left for another tab is checked before that tab is
+    // set up; a refusal has brought the questionnaire back.
+    if (!runPendingFocusCheck())
+        return;
     const int tab = SSTabTool->currentIndex();
     CmdSave->setVisible(tab == TabPatientAdd);
     LblMes->setVisible(tab == TabPatientAdd);

@@ -148,6 +148,10 @@ public:
     void ShowPatientAdd();
     void LoadPatientAdd();
     void FillMasterLists();
+    // Shows the questionnaire anew from the database now in use, after that
+    // database was replaced under the open window: what was on screen and
+    // not saved belongs to the file before and is let go.
+    void ReloadPatientAdd();
 
     // ---- Input rules (DFrmImportRules.cpp) ------------------------------------------
     void SetSmokingEnabled();
@@ -201,6 +205,8 @@ private:
     qint16 copyControls(CPatientAdd &record, bool store) const;
     // Answers that the load could not show keep their stored value (below).
     void holdUnshownAnswers();
+    // Empties every questionnaire control and its choice lists, as before a load.
+    void clearQuestionnaire();
 
     // ---- State ---------------------------------------------------------------------
     bool m_loading = false; // the window's load is running

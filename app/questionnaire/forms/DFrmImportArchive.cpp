@@ -11,6 +11,7 @@
 #include "DatabaseFiles.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
+#include "QuestionnaireCheck.h"
 #include "RecordIds.h"
 #include "Settings.h"
 #include "State.h"
@@ -152,7 +153,7 @@ QString SubmitTab::category() const
 void SubmitTab::MakeSubmitZipName()
 {
     LblUploadKolmDBName->clear();
-    const QString memberNo = platform::toNarrow(platform::vbTrim(TxtClinicCode->text()));
+    const QString memberNo = NormalizeEntryText(TxtClinicCode->text());
     TxtClinicCode->setText(memberNo);
     const QString letter = category();
     // Only a member number of the sign-in's form names an archive.
@@ -167,7 +168,7 @@ void SubmitTab::OptSyubetu_Click(int Index)
     if (!gClinicCode)
         return;
     gClinicCode->szClinicCodeSub = kLetters.value(Index);
-    const QString typed = platform::toNarrow(platform::vbTrim(TxtClinicCode->text()));
+    const QString typed = NormalizeEntryText(TxtClinicCode->text());
     // A number that is no member number is not stored: the letter alone is.
     try {
         SaveClinicCode(IsMemberNumber(typed) ? typed : gClinicCode->szClinicCode);
@@ -209,7 +210,7 @@ void SubmitTab::setButtonsEnabled(bool enabled)
 
 void SubmitTab::CmdUploadKolmDB_Click()
 {
-    const QString memberNo = platform::toNarrow(platform::vbTrim(TxtClinicCode->text()));
+    const QString memberNo = NormalizeEntryText(TxtClinicCode->text());
     TxtClinicCode->setText(memberNo);
     if (category().isEmpty()) {
         refuse(QStringLiteral("区分が指定されていません。"), QStringLiteral("未指定"));

@@ -16,6 +16,7 @@
 #include "DatabaseFiles.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
+#include "QuestionnaireCheck.h"
 #include "State.h"
 #include "VbCompat.h"
 
@@ -274,6 +275,7 @@ void DataTab::CmdRestore_Click()
     if (result == RestoreResult::SafetyCopyFailed)
         return;
     if (result == RestoreResult::Restored) {
+        m_window.ReloadPatientAdd();
         LblResultRestore->setText(QStringLiteral("復元結果"));
         LblSrcRestore->setText(QStringLiteral("復元元：") + source);
         LblDesRestore->setText(QStringLiteral("復元先：") + current);
@@ -283,7 +285,7 @@ void DataTab::CmdRestore_Click()
 
 void DataTab::CmdConvKNo_Click()
 {
-    const QString newNo = platform::toNarrow(platform::vbTrim(TxtKNoTo->text()));
+    const QString newNo = NormalizeEntryText(TxtKNoTo->text());
     TxtKNoTo->setText(newNo);
     if (newNo.isEmpty()) {
         platform::msgBox(QStringLiteral("会員番号が未入力です。入力してください。"),

@@ -207,3 +207,40 @@ void DFrmImport::LoadPatientAdd()
     m_medicineHeld = !medicinesShown && r.szMedicineName.contains(QLatin1Char('1'));
     holdUnshownAnswers();
 }
+
+void DFrmImport::clearQuestionnaire()
+{
+    for (const auto &[list, number] : choiceLists()) {
+        Q_UNUSED(number);
+        list->clear();
+    }
+    for (std::span<QCheckBox *const> boxes : {std::span<QCheckBox *const>(ChkChiefComplaint),
+             std::span<QCheckBox *const>(ChkDiseaseName), std::span<QCheckBox *const>(ChkIngestion),
+             std::span<QCheckBox *const>(ChkMalocclusion)}) {
+        for (QCheckBox *box : boxes)
+            box->setChecked(false);
+    }
+    for (QLineEdit *box : numberEntryBoxes())
+        box->clear();
+    for (ToothGrid *grid : {&LblPC, &LblBS, &LblFR, &LblBR, &LblAT, &LblTAT, &LblPTRT, &LblPPS}) {
+        for (ClickLabel *cell : *grid)
+            setCellColor(cell, kUnmarkedCell);
+    }
+}
+
+void DFrmImport::ReloadPatientAdd()
+{
+    // Without a case the questionnaire shows nothing that could be stale.
+    if (!SSTabTool->isTabEnabled(TabPatientAdd))
+        return;
+    m_pendingFocusCheck = nullptr;
+    m_loading = true;
+    m_loaded = false;
+    clearQuestionnaire();
+    ShowPatientAdd();
+    // A questionnaire that could not be read from the new file takes no
+    // input, so that nothing of the old one can be saved into it.
+    if (!m_loaded)
+        SSTabTool->setTabEnabled(TabPatientAdd, false);
+    m_loading = false;
+}

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 
 namespace {
 
@@ -232,24 +233,24 @@ void DFrmImport::EntryBox_GotFocus(QLineEdit *box)
 
 bool DFrmImport::EntryBox_LostFocus(QLineEdit *box)
 {
-    box->setText(platform::vbTrim(box->text()));
-    box->setText(platform::toNarrow(box->text()));
-    bool accepted = true;
-    if (box == TxtBirthDay) {
-        const QString text = box->text();
-        accepted = text.isEmpty() || IsYearMonthText(text);
-        if (!accepted) {
-            platform::msgBox(QStringLiteral("入力が間違っています。西暦年４桁月２桁(YYYYMM)を再入力してください。"),
-                platform::vbOKOnly | platform::vbCritical, QStringLiteral("再入力"));
-        }
-    } else {
-        accepted = CheckNumericText(box->text()) == 0;
-    }
+    box->setText(NormalizeEntryText(box->text()));
+    const QString text = box->text();
+    const bool accepted = box == TxtBirthDay ? text.isEmpty() || IsYearMonthText(text) : NumericTextProblem(text) == 0;
     if (accepted)
         return true;
-    // Back into the box, its text kept and selected; this move of the focus
-    // runs no check of the box it leaves.
+    // Back into the box, its text kept and selected; these moves of the focus
+    // run no check of the box they leave. A box left by a change of tab is
+    // shown again first, so that the message speaks of what the user sees
+    // and what is typed next goes where it can be seen.
     m_inFocusCheck = true;
+    if (SSTabTool->currentIndex() != TabPatientAdd)
+        SSTabTool->setCurrentIndex(TabPatientAdd);
+    if (box == TxtBirthDay) {
+        platform::msgBox(QStringLiteral("入力が間違っています。西暦年４桁月２桁(YYYYMM)を再入力してください。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("再入力"));
+    } else {
+        CheckNumericText(text);
+    }
     box->setFocus(Qt::OtherFocusReason);
     EntryBox_GotFocus(box);
     m_inFocusCheck = false;

@@ -206,8 +206,7 @@ qint16 DFrmImport::PutPatientAddFromForm(qint16 nMode)
 
 qint16 DFrmImport::CheckPatientAdd()
 {
-    TxtBirthDay->setText(platform::vbTrim(TxtBirthDay->text()));
-    TxtBirthDay->setText(platform::toNarrow(TxtBirthDay->text()));
+    TxtBirthDay->setText(NormalizeEntryText(TxtBirthDay->text()));
     const QString messages = CheckPatientAddText(readAnswers());
     if (messages.isEmpty())
         return 0;

@@ -79,10 +79,23 @@ private slots:
         QCOMPARE(YearMonthBoxText(stored), boxText);
     }
 
+    void normalize_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("blanks around full-width digits") << "  １７０ " << "170";
+        QTest::newRow("full-width month") << "１９８００４" << "198004";
+        QTest::newRow("full-width blanks around") << "　１７０　" << "170";
+        QTest::newRow("mixed blanks") << " 　６５４３２１　 " << "654321";
+        QTest::newRow("full-width blank only") << "　" << "";
+        QTest::newRow("blank inside kept") << "１　２" << "1 2";
+    }
+
     void normalize()
     {
-        QCOMPARE(NormalizeEntryText(QStringLiteral("  １７０ ")), QStringLiteral("170"));
-        QCOMPARE(NormalizeEntryText(QStringLiteral("１９８００４")), QStringLiteral("198004"));
+        QFETCH(QString, typed);
+        QFETCH(QString, read);
+        QCOMPARE(NormalizeEntryText(typed), read);
     }
 
     void numberBox_data()
@@ -96,6 +109,8 @@ private slots:
         QTest::newRow("zero shown as 0") << 0 << "0" << false << 0;
         QTest::newRow("emptied") << 5 << "" << true << -9;
         QTest::newRow("emptied to blanks") << 5 << "  " << true << -9;
+        QTest::newRow("emptied to full-width blanks") << 5 << "　　" << true << -9;
+        QTest::newRow("full-width blanks around") << -9 << "　１７　" << true << 17;
         QTest::newRow("still empty") << -9 << "" << false << -9;
         QTest::newRow("first answer") << -9 << "3" << true << 3;
         QTest::newRow("full-width") << -9 << "１７" << true << 17;

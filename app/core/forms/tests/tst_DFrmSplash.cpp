@@ -64,6 +64,8 @@ private slots:
         const QString wrong = QStringLiteral("会員番号を正しく入力してください。");
         QTest::newRow("full-width digits") << QStringLiteral("１２３４５６") << QString() << QStringLiteral("123456");
         QTest::newRow("blanks around") << QStringLiteral("  123456 ") << QString() << QStringLiteral("123456");
+        QTest::newRow("full-width blanks around")
+            << QStringLiteral("　１２３４５６　") << QString() << QStringLiteral("123456");
         QTest::newRow("blanks only") << QStringLiteral("   ") << QStringLiteral("未入力です。入力してください。")
                                      << QString();
         QTest::newRow("five digits") << QStringLiteral("12345") << wrong << QStringLiteral("12345");

@@ -1,10 +1,15 @@
 #include "ToolWindowTesting.h"
 
 #include "DatabaseChecks.h"
+#include "DatabaseFiles.h"
 #include "QuestionnaireCheck.h"
+#include "ToolTabs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
 
 using namespace platform;
@@ -20,6 +25,28 @@ QStringList texts(const QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         result << combo->itemText(i) + QStringLiteral("=") + QString::number(combo->itemData(i).toInt());
     return result;
+}
+
+// Records which tab the window shows as each message comes.
+class TabWatchingPrompt : public FakePrompt
+{
+public:
+    QPointer<QTabWidget> tabs;
+    QList<int> tabAtMessage;
+
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        tabAtMessage << (tabs ? tabs->currentIndex() : -1);
+        return FakePrompt::messageBox(request);
+    }
+};
+
+void clickTab(DFrmImport *w, int tab)
+{
+    QTabBar *bar = w->SSTabTool->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -343,6 +370,9 @@ private slots:
         const QString month = QStringLiteral("入力が間違っています。西暦年４桁月２桁(YYYYMM)を再入力してください。");
         QTest::newRow("empty") << "TxtHeight" << "" << "" << "";
         QTest::newRow("full-width with blanks") << "TxtHeight" << " １７０ " << "170" << "";
+        QTest::newRow("full-width blanks") << "TxtHeight" << "　１７０　" << "170" << "";
+        QTest::newRow("full-width blank only") << "TxtTreatmentFinishedNum" << "　" << "" << "";
+        QTest::newRow("full-width blanks, letters") << "TxtWeight" << "　ａｂ　" << "ab" << number;
         QTest::newRow("comma") << "TxtWeight" << "1,000" << "1,000" << comma;
         QTest::newRow("letters") << "TxtMissingToothNum" << "abc" << "abc" << number;
         QTest::newRow("decimal") << "TxtBrushTeethDay" << "1.5" << "1.5" << "";
@@ -381,6 +411,58 @@ private slots:
         leave(edit);
         QCOMPARE(m_prompt->shown.size(), 2);
         QVERIFY(edit->hasFocus());
+    }
+
+    // A refused box left for another tab: the questionnaire comes back before
+    // the message, with the box focused, and the next keys go into it.
+    void refusedBoxOnTabChange_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("number") << "TxtHeight" << "abc" << "170"
+                                << "入力が間違っています。数値を再入力してください。";
+        QTest::newRow("comma") << "TxtMissingToothNum" << "1,000" << "1000"
+                               << "カンマは使用できません。数値を再入力してください。";
+        QTest::newRow("birth month") << "TxtBirthDay" << "20221" << "202210"
+                                     << "入力が間違っています。西暦年４桁月２桁(YYYYMM)を再入力してください。";
+    }
+
+    void refusedBoxOnTabChange()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, retyped);
+        QFETCH(QString, message);
+        InstallToolTabs();
+        TabWatchingPrompt prompt;
+        DFrmImport *w = openTool(5);
+        prompt.tabs = w->SSTabTool;
+        auto *edit = w->findChild<QLineEdit *>(box);
+        QVERIFY(edit);
+        typeInto(edit, typed);
+        clickTab(w, DFrmImport::TabDataManagement);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, message);
+        QCOMPARE(prompt.tabAtMessage, QList<int> {DFrmImport::TabPatientAdd});
+        QCOMPARE(w->SSTabTool->currentIndex(), int(DFrmImport::TabPatientAdd));
+        QVERIFY(w->CmdSave->isVisible() && w->LblMes->isVisible());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QVERIFY(edit->isVisible());
+        QCOMPARE(edit->selectedText(), typed);
+
+        QTest::keyClicks(QApplication::focusWidget(), retyped);
+        QCOMPARE(edit->text(), retyped);
+        clickTab(w, DFrmImport::TabDataManagement);
+        QCOMPARE(w->SSTabTool->currentIndex(), int(DFrmImport::TabDataManagement));
+        QCOMPARE(prompt.shown.size(), 1);
+        // The close button asks only of the unsaved answers.
+        prompt.answers << vbNo;
+        QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.last().text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+        QCOMPARE(m_entryShown, 1);
     }
 
     // Two refused boxes never hand a message back and forth.
@@ -487,6 +569,7 @@ private slots:
         QTest::newRow("198004") << "198004" << "1980/04/01";
         QTest::newRow("full-width") << "１９８００４" << "1980/04/01";
         QTest::newRow("19804") << "19804" << "1980/04/01";
+        QTest::newRow("full-width blank, five digits") << "　19804" << "1980/04/01";
         QTest::newRow("1980 keeps the stored month") << "1980" << "1975/11/01";
         QTest::newRow("emptied keeps the stored month") << "" << "1975/11/01";
     }
@@ -581,6 +664,104 @@ private slots:
         QCOMPARE(gridFlags(again->LblPC), QString(9, QLatin1Char('0')) + QStringLiteral("1") + QString(22, QLatin1Char('0')));
         QCOMPARE(again->TxtMissingToothNum->text(), QStringLiteral("2"));
         QVERIFY(!again->CmbSex->isEnabled());
+    }
+
+    void restoreReloads_data()
+    {
+        QTest::addColumn<bool>("inBackup");
+        QTest::addColumn<bool>("saved"); // saved before closing, else closed at once
+        QTest::newRow("case in the backup, saved") << true << true;
+        QTest::newRow("case in the backup, closed") << true << false;
+        QTest::newRow("case entered after the backup, saved") << false << true;
+        QTest::newRow("case entered after the backup, closed") << false << false;
+    }
+
+    // A restore on the data tab: the questionnaire shows the restored file's
+    // answers, and neither a save nor the close question writes what was
+    // typed before it.
+    void restoreReloads()
+    {
+        QFETCH(bool, inBackup);
+        QFETCH(bool, saved);
+        InstallToolTabs();
+        auto addPatient = [this] { openDb()->execute(QStringLiteral("INSERT INTO TPatient (ID) VALUES (5)")); };
+        if (inBackup) {
+            addPatient();
+            storeRow(5, [](CPatientAdd &row) {
+                row.szHeight = QStringLiteral("160");
+                row.nSex = 1;
+                row.szChiefComplaint = QStringLiteral("0100000000");
+            });
+        }
+        const QString backup = m_folder->file(QStringLiteral("\\Kolm-DB-123456_20240101_0900.MDB"));
+        QVERIFY(CopyDatabase(m_db, backup));
+        if (!inBackup)
+            addPatient();
+        storeRow(5, [](CPatientAdd &row) {
+            row.szHeight = QStringLiteral("175");
+            row.nSex = 0;
+            row.nSmokingHistory = 1;
+            row.szPackDay = QStringLiteral("20");
+            row.szChiefComplaint = QStringLiteral("0010000000");
+        });
+
+        DFrmImport *w = openTool(5);
+        const int sexEntries = w->CmbSex->count();
+        QCOMPARE(w->TxtHeight->text(), QStringLiteral("175"));
+        // Part of the questionnaire answered, not saved.
+        typeInto(w->TxtWeight, QStringLiteral("65"));
+        leave(w->TxtWeight);
+        tick(w->ChkChiefComplaint[4]);
+        pick(w->CmbMedicalHistory, entryOf(w->CmbMedicalHistory, 1));
+        tick(w->ChkDiseaseName[2]);
+        QTest::mouseClick(w->LblBR[7], Qt::LeftButton);
+
+        clickTab(w, DFrmImport::TabDataManagement);
+        DataTab *tab = DataTab::of(*w);
+        m_prompt->dialogScripts << [backup](QDialog &dialog) {
+            static_cast<QFileDialog &>(dialog).selectFile(backup);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(tab->CmdPathRestore, Qt::LeftButton);
+        m_prompt->shown.clear();
+        m_prompt->answers << vbYes;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        QCOMPARE(tab->LblResultRestore->text(), QStringLiteral("復元結果"));
+        QCOMPARE(m_prompt->shown.size(), 1); // the restore's own question only
+
+        clickTab(w, DFrmImport::TabPatientAdd);
+        QCOMPARE(w->SSTabTool->currentIndex(), int(DFrmImport::TabPatientAdd));
+        QCOMPARE(w->CmbSex->count(), sexEntries);
+        QCOMPARE(w->TxtHeight->text(), inBackup ? QStringLiteral("160") : QString());
+        QCOMPARE(w->CmbSex->currentIndex() < 0 ? -9 : w->CmbSex->currentData().toInt(), inBackup ? 1 : -9);
+        QCOMPARE(checkFlags(w->ChkChiefComplaint), inBackup ? QStringLiteral("0100000000") : QString(10, QLatin1Char('0')));
+        QVERIFY(w->TxtWeight->text().isEmpty());
+        QCOMPARE(w->CmbMedicalHistory->currentIndex(), -1);
+        QCOMPARE(checkFlags(w->ChkDiseaseName), QString(22, QLatin1Char('0')));
+        QVERIFY(!w->ChkDiseaseName[0]->isEnabled());
+        QCOMPARE(w->CmbSmokingHistory->currentIndex(), -1);
+        QVERIFY(w->TxtPackDay->text().isEmpty() && !w->TxtPackDay->isEnabled());
+        QCOMPARE(gridFlags(w->LblBR), QString(32, QLatin1Char('0')));
+        QCOMPARE(w->PutPatientAddFromForm(0), qint16(0));
+
+        if (saved) {
+            m_prompt->answers << vbYes; // saved with its answers missing
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(m_prompt->last().text, QStringLiteral("患者追加情報は保存されました。"));
+        }
+        // Closing asks nothing; the file holds the restored answers only.
+        m_prompt->shown.clear();
+        QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+        QVERIFY(m_prompt->shown.isEmpty());
+        QCOMPARE(m_entryShown, 1);
+        QCOMPARE(hasRow(5), inBackup || saved);
+        const CPatientAdd stored = storedRow(5);
+        QCOMPARE(stored.szHeight, inBackup ? QStringLiteral("160") : QString());
+        QVERIFY(stored.szWeight.isEmpty());
+        QCOMPARE(stored.nSex, qint16(inBackup ? 1 : -9));
+        QCOMPARE(stored.szChiefComplaint, inBackup ? QStringLiteral("0100000000") : QString(10, QLatin1Char('0')));
+        QCOMPARE(stored.szDiseaseName, QString(22, QLatin1Char('0')));
+        QCOMPARE(stored.szBoneResorptionMaxTh, QString(32, QLatin1Char('0')));
     }
 
     // ---- Picture ------------------------------------------------------------------------------

@@ -176,6 +176,34 @@ private slots:
         QCOMPARE(tab->LblUploadKolmDBName->text(), joinPath(outputFolder(), archiveName(QStringLiteral("H")) + ".zip"));
     }
 
+    void archiveNumberTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("taken"); // a member number: stored and naming the archive
+        QTest::newRow("blanks") << QStringLiteral("  654321 ") << QStringLiteral("654321") << true;
+        QTest::newRow("full-width with full-width blanks")
+            << QStringLiteral("　６５４３２１　") << QStringLiteral("654321") << true;
+        QTest::newRow("five digits") << QStringLiteral("　６５４３２　") << QStringLiteral("65432") << false;
+    }
+
+    // The member number typed for the archive is read as the sign-in reads it.
+    void archiveNumberTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, taken);
+        DFrmImport *w = openTool(0, 1);
+        SubmitTab *tab = SubmitTab::of(*w);
+        typeInto(tab->TxtClinicCode, typed);
+        QTest::mouseClick(tab->OptSyubetu[0], Qt::LeftButton);
+        QCOMPARE(tab->TxtClinicCode->text(), shown);
+        QCOMPARE(storedCategory(), (taken ? shown : kMember) + QStringLiteral("/S"));
+        const QString name = QStringLiteral("S_") + shown + m_clock->current.toString(QStringLiteral("_yyyyMMdd_HHmm_"))
+            + QStringLiteral("Kolm-DB.zip");
+        QCOMPARE(tab->LblUploadKolmDBName->text(), taken ? joinPath(outputFolder(), name) : QString());
+    }
+
     // Case 1 complete, case 2 without answers, the samples never checked.
     void archiveCheckLog()
     {
@@ -562,6 +590,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("full-width") << QStringLiteral("６５４３２１") << QString();
+        QTest::newRow("full-width with full-width blanks") << QStringLiteral("　６５４３２１　") << QString();
         QTest::newRow("five digits") << QStringLiteral("65432")
                                      << QStringLiteral("エラー|会員番号を正しく入力してください。");
         QTest::newRow("seven digits") << QStringLiteral("6543210")
