@@ -6,7 +6,8 @@
 // libmdb can loop or allocate without end on a damaged Jet file, and a
 // damaged catalogue can hide whole tables without an error. So before a Jet
 // file is read here, the checker (jetcheck/) reads it in a child process,
-// limited in memory and time; a file it cannot read whole is refused.
+// limited in memory and time; a file it cannot read through, or whose
+// catalogue hides tables, is refused.
 
 #include "AccessBackend.h"
 #include "Database.h"
@@ -172,7 +173,7 @@ int runChecker(const QString &path, const FileIdentity &identity)
     return verdict;
 }
 
-// Throws unless the checker read the file whole as it stands.
+// Throws unless the checker read the file through as it stands.
 void requireReadable(const QString &path, const FileIdentity &identity)
 {
     switch (runChecker(path, identity)) {

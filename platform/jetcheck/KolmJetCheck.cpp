@@ -1,10 +1,14 @@
 // KolmJetCheck <file>: reads a Jet file as the program is about to read it
 // (the catalogue, then every user table row by row) and says by its exit code
-// whether it read whole: 0 yes, 1 no (damaged), 2 wrong usage, 3 no Jet file.
+// whether the file can be worked on: 0 yes, 1 no (damaged), 2 wrong usage,
+// 3 no Jet file.
 //
 // libmdb may loop or allocate without end on some damaged files, so the
 // program runs this as a child and kills it when it takes too long; the
-// memory it may take is limited here, before the file is touched.
+// memory it may take is limited here, before the file is touched. A user
+// table that reads short is no reason to refuse the whole file: the program
+// refuses that table when it is read. A catalogue that reads short is: the
+// tables it hides would look like tables the file never had.
 
 #include "JetText.h"
 
@@ -38,8 +42,9 @@ void limitResources()
     setrlimit(RLIMIT_CORE, &noCore);
 }
 
-// Every row the table's definition counts can be fetched. Pages that cannot
-// be read end a scan early without an error, so a short count is the sign.
+// Fetches every row the table gives; true when they are all the rows its
+// definition counts. Pages that cannot be read end a scan early without an
+// error, so a short count is the sign.
 bool readsWhole(MdbTableDef *definition)
 {
     const std::unique_ptr<MdbTableDef, TableFreer> table(definition);
@@ -85,12 +90,12 @@ int main(int argc, char *argv[])
     if (!readsWhole(mdb_read_table(&objects)))
         return Damaged;
 
+    // Every user table is read through, so that the program never meets a
+    // table on which the reader loops.
     for (guint i = 0; i < catalog->len; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));
-        if (entry->object_type != MDB_TABLE || isSystemTable(entry))
-            continue;
-        if (!readsWhole(mdb_read_table(entry)))
-            return Damaged;
+        if (entry->object_type == MDB_TABLE && !isSystemTable(entry))
+            readsWhole(mdb_read_table(entry));
     }
     return Sound;
 }
