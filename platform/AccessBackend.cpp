@@ -2,15 +2,24 @@
 // an in-memory SQLite database, each when a statement first names it, and
 // every query runs on that copy. A stand-in file (see AccessBackend.h) goes
 // the same road: only where the tables are read from differs.
+//
+// libmdb can loop or allocate without end on a damaged Jet file, and a
+// damaged catalogue can hide whole tables without an error. So before a Jet
+// file is read here, the checker (jetcheck/) reads it in a child process,
+// limited in memory and time; a file it cannot read through, or whose
+// catalogue hides tables, is refused.
 
 #include "AccessBackend.h"
 #include "Database.h"
 #include "SqliteBackend.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -19,15 +28,18 @@
 #include <QUuid>
 #include <QtEndian>
 
-// libmdb's header expects glib's types to be known already.
-#include <glib.h>
-#include <mdbtools.h>
+#include "JetText.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -36,7 +48,7 @@ namespace {
 
 const int kRowOffsetMask = 0x1fff; // row offsets on a data page carry flags in the top bits
 const int kSqliteReadOnly = 8; // SQLITE_READONLY, as the QtSql driver reports it
-const size_t kTextBufferSize = 16384; // libmdb's own default; ample for any Text column
+const size_t kTextBufferSize = kJetTextBufferSize;
 const qsizetype kOleChunkSize = 16384; // one long-value page at most per read (pages are 2 or 4 KiB)
 
 DbError readOnlyError()
@@ -56,6 +68,125 @@ DbError cannotRead(const QString &path, const QString &table)
         DbErrCannotOpen, QStringLiteral("データベース '%1' のテーブル '%2' を読み取れません。").arg(path, table));
 }
 
+DbError damaged(const QString &path)
+{
+    return DbError(DbErrCannotOpen,
+        QStringLiteral("データベース '%1' を開けません。ファイルが破損しているため読み取れません。").arg(path));
+}
+
+// ---- The check in a child process ------------------------------------------------
+
+// The checker's answers (jetcheck/KolmJetCheck.cpp).
+enum CheckerExit { CheckerMissing = -1, CheckerSound = 0, CheckerDamaged = 1, CheckerNotJet = 3 };
+
+// The checker gets this long, and longer for a larger file (a sound file
+// reads in a fraction of it).
+const int kCheckBaseMs = 3000;
+const qint64 kCheckBytesPerSecond = qint64(8) << 20;
+const int kCheckLongestMs = 60000;
+
+// A file as it stands: the same file, unchanged, has the same identity.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // ns
+    qint64 changed = 0; // ns, any change of content or status
+    bool operator==(const FileIdentity &) const = default;
+};
+
+size_t qHash(const FileIdentity &id, size_t seed = 0)
+{
+    return qHashMulti(seed, id.device, id.inode, id.size, id.modified, id.changed);
+}
+
+FileIdentity identityOf(const struct stat &info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+        qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+std::optional<FileIdentity> identityOfPath(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return identityOf(info);
+}
+
+std::optional<FileIdentity> identityOfOpenFile(MdbHandle *mdb)
+{
+    struct stat info;
+    if (!mdb->f || !mdb->f->stream || ::fstat(fileno(mdb->f->stream), &info) != 0)
+        return std::nullopt;
+    return identityOf(info);
+}
+
+// The checker lies beside this library, in the program folder.
+QString checkerPath()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&checkerPath), &info) == 0 || !info.dli_fname)
+        return QString();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteDir().filePath(QStringLiteral("KolmJetCheck"));
+}
+
+// Verdicts on files as they stood; a time-out is not kept (the machine may
+// only have been busy), so trying again checks again.
+QMutex g_verdictsLock;
+QHash<FileIdentity, int> g_verdicts;
+
+int runChecker(const QString &path, const FileIdentity &identity)
+{
+    {
+        const QMutexLocker lock(&g_verdictsLock);
+        const auto known = g_verdicts.constFind(identity);
+        if (known != g_verdicts.constEnd())
+            return *known;
+    }
+    const QString checker = checkerPath();
+    if (checker.isEmpty() || !QFileInfo(checker).isExecutable())
+        return CheckerMissing;
+    QProcess child;
+    child.setProgram(checker);
+    child.setArguments({path});
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start();
+    const int limit = int(std::min<qint64>(kCheckLongestMs, kCheckBaseMs + identity.size * 1000 / kCheckBytesPerSecond));
+    if (!child.waitForStarted(limit) || !child.waitForFinished(limit)) {
+        child.kill();
+        child.waitForFinished(limit);
+        return CheckerDamaged;
+    }
+    // Killed by its memory limit, or any other crash, is a damaged file too.
+    int verdict = CheckerDamaged;
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == CheckerSound)
+        verdict = CheckerSound;
+    else if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == CheckerNotJet)
+        verdict = CheckerNotJet;
+    const QMutexLocker lock(&g_verdictsLock);
+    g_verdicts.insert(identity, verdict);
+    return verdict;
+}
+
+// Throws unless the checker read the file through as it stands.
+void requireReadable(const QString &path, const FileIdentity &identity)
+{
+    switch (runChecker(path, identity)) {
+    case CheckerSound:
+        return;
+    case CheckerMissing:
+    case CheckerNotJet:
+        throw cannotOpen(path);
+    default:
+        throw damaged(path);
+    }
+}
+
 struct MdbCloser
 {
     void operator()(MdbHandle *mdb) const { mdb_close(mdb); }
@@ -66,22 +197,6 @@ struct TableFreer
 };
 using MdbPtr = std::unique_ptr<MdbHandle, MdbCloser>;
 using TablePtr = std::unique_ptr<MdbTableDef, TableFreer>;
-
-// libmdb reads Jet 3 text as Windows-1252 unless told otherwise, which turns a
-// Japanese file into mojibake; the file's header names its code page. Jet 4
-// text is UTF-16 (read as such, so characters beyond the BMP survive).
-void readTextAsUtf8(MdbHandle *mdb)
-{
-    QByteArray source = QByteArrayLiteral("UTF-16LE");
-    if (mdb->f->jet_version == MDB_VER_JET3)
-        source = "CP" + QByteArray::number(mdb->f->code_page ? mdb->f->code_page : 1252);
-    const iconv_t converter = iconv_open("UTF-8", source.constData());
-    if (converter == iconv_t(-1))
-        return; // an unknown code page: keep libmdb's own choice
-    if (mdb->iconv_in != iconv_t(-1))
-        iconv_close(mdb->iconv_in);
-    mdb->iconv_in = converter;
-}
 
 MdbColumn *columnAt(MdbTableDef *table, int index)
 {
@@ -333,9 +448,11 @@ public:
 class JetSource : public TableSource
 {
 public:
-    JetSource(MdbPtr mdb, QString path, QHash<QString, MdbCatalogEntry *> entries, QStringList names)
+    JetSource(MdbPtr mdb, QString path, FileIdentity checked, QHash<QString, MdbCatalogEntry *> entries,
+        QStringList names)
         : m_mdb(std::move(mdb))
         , m_path(std::move(path))
+        , m_checked(checked)
         , m_entries(std::move(entries))
         , m_names(std::move(names))
     {
@@ -348,12 +465,22 @@ public:
         MdbCatalogEntry *entry = m_entries.value(table);
         if (!entry)
             throw cannotRead(m_path, table);
+        // Another program may write the file while it is open here: what it
+        // holds now is checked again before more of it is read.
+        const std::optional<FileIdentity> now = identityOfOpenFile(m_mdb.get());
+        if (now != m_checked) {
+            if (!now || identityOfPath(m_path) != now)
+                throw cannotRead(m_path, table);
+            requireReadable(m_path, *now);
+            m_checked = *now;
+        }
         copyTable(m_mdb.get(), entry, db, m_path);
     }
 
 private:
     MdbPtr m_mdb;
     QString m_path;
+    FileIdentity m_checked;
     QHash<QString, MdbCatalogEntry *> m_entries;
     QStringList m_names;
 };
@@ -579,10 +706,23 @@ std::shared_ptr<DbBackend> openAccessFile(const QString &path)
     if (isAccessStandIn(path))
         return makeCopy(std::make_unique<StandInSource>(openSqliteFile(path, true), path));
 
-    MdbPtr mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
-    if (!mdb)
-        throw cannotOpen(path);
-    readTextAsUtf8(mdb.get());
+    // The file opened must be the file checked; one that changed in between
+    // is checked again.
+    MdbPtr mdb;
+    FileIdentity checked;
+    for (int attempt = 0; !mdb; ++attempt) {
+        const std::optional<FileIdentity> identity = identityOfPath(path);
+        if (!identity || attempt == 2)
+            throw cannotOpen(path);
+        requireReadable(path, *identity);
+        mdb.reset(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
+        if (!mdb)
+            throw cannotOpen(path);
+        if (identityOfOpenFile(mdb.get()) != identity)
+            mdb.reset();
+        checked = *identity;
+    }
+    readJetTextAsUtf8(mdb.get());
     mdb_set_bind_size(mdb.get(), kTextBufferSize);
     // Every Jet file lists at least its own system tables; an empty catalog
     // means the file could not be read.
@@ -600,7 +740,7 @@ std::shared_ptr<DbBackend> openAccessFile(const QString &path)
         names << name;
     }
     std::sort(names.begin(), names.end());
-    return makeCopy(std::make_unique<JetSource>(std::move(mdb), path, std::move(entries), names));
+    return makeCopy(std::make_unique<JetSource>(std::move(mdb), path, checked, std::move(entries), names));
 }
 
 bool isAccessStandIn(const QString &path)

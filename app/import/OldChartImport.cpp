@@ -251,24 +251,29 @@ OldChartImportResult ImportOldChart(const QString &path, OldChartImportMode mode
         return result;
     }
     const QDateTime now = platform::clock().now();
+    // The rows and the end of the start-up offers are stored together: an
+    // import is never in without the offer ending, nor the offer ended
+    // without the import.
+    const CClinicCode clinicCode = *gClinicCode;
     try {
         platform::DbTransaction transaction(*gConn);
         deleteCases(mode, patients);
         reach(OldChartImportStep::Deleted);
         appendPatients(patients, now);
         appendExaminations(exams, now);
+        gClinicCode->szClinicName = QStringLiteral("1");
+        if (!SaveClinicCode(gMemberNo))
+            throw platform::DbError(platform::DbErrNotOpen,
+                QStringLiteral("オブジェクトが閉じている場合は、操作は許可されません。"));
         reach(OldChartImportStep::BeforeCommit);
         transaction.commit();
     } catch (const platform::DbError &error) {
+        *gClinicCode = clinicCode;
         closeBoth();
         return failed(error);
     }
     reach(OldChartImportStep::Committed);
     closeBoth();
-
-    // Only a finished import ends the start-up offers.
-    gClinicCode->szClinicName = QStringLiteral("1");
-    SaveClinicCode(gMemberNo);
     result.outcome = OldChartImportResult::Done;
     result.patients = int(patients.size());
     result.examRows = int(exams.size());

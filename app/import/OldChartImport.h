@@ -37,8 +37,9 @@ using MemberFileTest = std::function<bool(const QString &path)>;
 // member database, and must hold TPatient and TExamData with every column the
 // import reads. The older rows are read first; the deletions and appends then
 // run in one transaction on the member database, new examination IDs from the
-// counter inside it. Both connections are closed again on every road. After
-// the commit the start-up import offer is switched off (row 0 of TClinicCode).
+// counter inside it, and the start-up import offer is switched off (row 0 of
+// TClinicCode) in that same transaction. Both connections are closed again on
+// every road.
 OldChartImportResult ImportOldChart(const QString &path, OldChartImportMode mode, const MemberFileTest &isMemberFile);
 
 // Steps of the import a test may watch (or end the process at): the deletions

@@ -43,6 +43,8 @@ const QString kTemplateName = QStringLiteral("\\Kolm-DB_ORG.MDB");
 const QString kCrLf = QStringLiteral("\r\n");
 const qint64 kCompareChunk = 1 << 20;
 
+std::function<void(ConversionStep)> g_probe;
+
 // The working file: the data source of the member connection, which is the
 // data folder followed by the database file name.
 QString workingPath()
@@ -166,19 +168,32 @@ enum class FileKind {
     Foreign, // anything else, or no database at all
 };
 
+void openFile(platform::DbConnection &conn, const QString &path)
+{
+    conn.setConnectionString(
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;") + platform::DbConnection::dataSourceText(path));
+    conn.open();
+}
+
+// Every table of a member database and a version row this program reads,
+// whatever the layout of TPatient.
+bool hasMemberTables(platform::DbConnection &conn, const QStringList &tables)
+{
+    for (const char *table : kMemberTables) {
+        if (!tables.contains(QLatin1String(table), Qt::CaseInsensitive))
+            return false;
+    }
+    return hasVersionRow(conn);
+}
+
 FileKind classify(const QString &path)
 {
     try {
         platform::DbConnection conn;
-        conn.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;")
-            + platform::DbConnection::dataSourceText(path));
-        conn.open();
+        openFile(conn, path);
         const bool access = platform::isAccessFile(path);
         const QStringList tables = conn.tableNames();
-        bool member = true;
-        for (const char *table : kMemberTables)
-            member = member && tables.contains(QLatin1String(table), Qt::CaseInsensitive);
-        member = member && hasVersionRow(conn);
+        const bool member = hasMemberTables(conn, tables);
         const bool current = readLayout(conn, access).current();
         if (member && current)
             return FileKind::Member;
@@ -343,6 +358,8 @@ int fillFrom(const QString &source, const std::function<void()> &fill)
     try {
         platform::DbTransaction transaction(*gConn);
         fill();
+        if (g_probe)
+            g_probe(ConversionStep::Filled);
         transaction.commit();
     } catch (const platform::DbError &) {
         return -1;
@@ -467,6 +484,15 @@ QString chooseBackupPath(const QString &working, const QString &dataFolder, cons
     return QString();
 }
 
+// The file being built and the journal its engine keeps beside it. Either may
+// be left by a take-over that was cut off; a stale journal must never meet a
+// new file of the same name.
+void removeBuilding(const QString &building)
+{
+    QFile::remove(building + QStringLiteral("-journal"));
+    QFile::remove(building);
+}
+
 // Puts the finished file in place of the working file in one step.
 bool replaceFile(const QString &from, const QString &to)
 {
@@ -502,6 +528,7 @@ bool convert(const QString &working, Conversion conversion, bool access)
     const QString building = platform::joinPath(
         dataFolder, QStringLiteral("\\.") + QFileInfo(working).fileName() + QStringLiteral(".converting"));
     const QString backup = chooseBackupPath(working, dataFolder, platform::clock().now());
+    removeBuilding(building);
 
     bool backedUp = false;
     bool converted = false;
@@ -535,7 +562,7 @@ bool convert(const QString &working, Conversion conversion, bool access)
     if (backedUp) {
         // Let the engine let go of both files before they are touched.
         platform::waitMs(1000);
-        QFile::remove(building);
+        removeBuilding(building);
         if (!sameBytes(working, backup))
             CopyFile(backup, working);
     }
@@ -545,11 +572,27 @@ bool convert(const QString &working, Conversion conversion, bool access)
 
 } // namespace
 
+void setConversionProbe(std::function<void(ConversionStep)> probe)
+{
+    g_probe = std::move(probe);
+}
+
 namespace MemberDatabase {
 
 bool isMemberDatabase(const QString &path)
 {
     return classify(path) != FileKind::Foreign;
+}
+
+bool holdsMemberTables(const QString &path)
+{
+    try {
+        platform::DbConnection conn;
+        openFile(conn, path);
+        return hasMemberTables(conn, conn.tableNames());
+    } catch (const platform::DbError &) {
+        return false;
+    }
 }
 
 } // namespace MemberDatabase

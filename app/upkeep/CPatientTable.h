@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace MemberDatabase {
 
 // Whether a database file can be worked on as a member database: it holds the
@@ -12,6 +14,12 @@ namespace MemberDatabase {
 // an old-format file with "Kolm-DB.MDB" beside it (converted when opened).
 // A file of the Windows program must be one of these to be taken over.
 bool isMemberDatabase(const QString &path);
+
+// Whether a file holds what only a member database holds (every table of one
+// and a version row this program reads), in either layout of TPatient. What
+// lies beside the file plays no part: a file of another program keeps its
+// nature wherever it was copied.
+bool holdsMemberTables(const QString &path);
 
 } // namespace MemberDatabase
 
@@ -21,3 +29,8 @@ bool isMemberDatabase(const QString &path);
 // afterwards (or was all along); false when it could not be taken over, which
 // has been reported, and the working file is then as it was.
 bool TakeOverAccessFile();
+
+// The step of a conversion a test may end the process at: every row is in
+// the new file, not yet committed.
+enum class ConversionStep { Filled };
+void setConversionProbe(std::function<void(ConversionStep)> probe);

@@ -4,6 +4,7 @@
 #include "TestProgramFolder.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -41,6 +42,26 @@ QVariant singleValue(DbBackend &db, const QString &sql, const QVariantList &para
     if (rows.rows.size() != 1 || rows.rows.first().size() != 1)
         return QStringLiteral("<%1 rows>").arg(rows.rows.size());
     return rows.rows.first().first();
+}
+
+// A copy of nwind.mdb cut to a number of pages (0: whole) with one page
+// overwritten by zeros (-1: none); written in place over an existing copy
+// when fresh is false, as another program writing the file would.
+bool writeDamagedCopy(const QString &path, int pages, int zeroed, bool fresh = true)
+{
+    const int pageSize = 2048; // a Jet 3 file
+    QFile source(fixture(QStringLiteral("nwind.mdb")));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = source.readAll();
+    if (pages > 0)
+        bytes.truncate(qsizetype(pages) * pageSize);
+    if (zeroed >= 0)
+        bytes.replace(qsizetype(zeroed) * pageSize, pageSize, QByteArray(pageSize, '\0'));
+    QFile target(path);
+    if (!target.open(fresh ? QIODevice::WriteOnly : QIODevice::ReadWrite))
+        return false;
+    return target.write(bytes) == bytes.size();
 }
 
 QByteArray fileHash(const QString &path)
@@ -375,6 +396,58 @@ private slots:
             QCOMPARE(error.number, int(DbErrCannotOpen));
             QVERIFY(!error.description.isEmpty());
         }
+    }
+
+    // Damaged Jet files on which libmdb loops without end (a cut at page 747)
+    // or whose catalogue hides tables without an error (page 713 zeroed
+    // leaves 4 of the 9 tables listed) are refused, within seconds.
+    void damagedJetFilesRefused_data()
+    {
+        QTest::addColumn<int>("pages"); // the file cut to this many pages
+        QTest::addColumn<int>("zeroed"); // this page overwritten with zeros
+        QTest::newRow("cut to 747 pages") << 747 << -1;
+        QTest::newRow("catalogue page zeroed") << 0 << 713;
+    }
+    void damagedJetFilesRefused()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, zeroed);
+        TestProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("Damaged.mdb"));
+        QVERIFY(writeDamagedCopy(path, pages, zeroed));
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            openAccessFile(path);
+            QFAIL("the file was opened");
+        } catch (const DbError &error) {
+            QCOMPARE(error.number, int(DbErrCannotOpen));
+            QVERIFY(error.description.contains(path));
+        }
+        QVERIFY2(timer.elapsed() < 15000, QByteArray::number(timer.elapsed()));
+        // Sound files still open.
+        QVERIFY(openAccessFile(fixture(QStringLiteral("nwind.mdb")))->tableNames().size() == 9);
+    }
+
+    // A file another program writes while it is open here is checked again
+    // before a table is read from it.
+    void fileDamagedWhileOpen()
+    {
+        TestProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("Shared.mdb"));
+        QVERIFY(writeDamagedCopy(path, 0, -1));
+        {
+            // Written an hour ago, so that the write below shows however
+            // coarse the file system's clock.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        const std::shared_ptr<DbBackend> db = openAccessFile(path);
+        QCOMPARE(singleValue(*db, QStringLiteral("SELECT count(*) FROM Shippers")).toInt(), 3);
+        QVERIFY(writeDamagedCopy(path, 0, 713, false));
+        QVERIFY_THROWS_EXCEPTION(DbError, db->query(QStringLiteral("SELECT count(*) FROM Orders"), {}, QString()));
+        QCOMPARE(singleValue(*db, QStringLiteral("SELECT count(*) FROM Shippers")).toInt(), 3);
     }
 
     // Opening reads the catalog only; each table is copied when a statement

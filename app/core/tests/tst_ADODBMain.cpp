@@ -5,6 +5,7 @@
 #include "Common.h"
 #include "Registry.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -119,6 +120,37 @@ private slots:
         QCOMPARE(state(gConnState), QList<int>({0, 0, 0}));
         // Nothing was created in its place.
         QVERIFY(!QFile::exists(missing));
+    }
+
+    // A sibling database of the Access kind that is damaged so that the Jet
+    // reader would loop without end (as the start-up's stage upkeep meets it):
+    // the box comes within seconds, nothing is left open.
+    void damagedSiblingFileOffersRetryThenEnds()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        const QString file = folder.file(QStringLiteral("dv2.MDB"));
+        {
+            QFile nwind(QString::fromLocal8Bit(qgetenv("KOLM_SHARED_DIR")) + QStringLiteral("/fixtures/access/nwind.mdb"));
+            QVERIFY(nwind.open(QIODevice::ReadOnly));
+            QFile cut(file);
+            QVERIFY(cut.open(QIODevice::WriteOnly));
+            QCOMPARE(cut.write(nwind.read(747 * 2048)), qint64(747 * 2048)); // 747 pages of a Jet 3 file
+        }
+        gLinkDbKind = 1;
+        gLinkDataSource = DbConnection::dataSourceText(file);
+        prompt.answers << vbCancel;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!OpenLinkDB());
+        QVERIFY2(timer.elapsed() < 15000, QByteArray::number(timer.elapsed()));
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY(prompt.last().text.startsWith(QStringLiteral("[Error:3044] \r\n")));
+        QCOMPARE(m_ended, 1);
+        QVERIFY(!gLinkConn);
+        QCOMPARE(state(gLinkConnState), QList<int>({0, 0, 0}));
+        gLinkDbKind = 0;
+        gLinkDataSource.clear();
     }
 
     void retryThatSucceeds()

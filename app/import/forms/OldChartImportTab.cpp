@@ -177,9 +177,9 @@ void OldChartImportTab::CmdImpKolmChart_Click()
     OldChartImportResult result;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        result = ImportOldChart(path, mode, MemberDatabase::isMemberDatabase);
+        result = ImportOldChart(path, mode, MemberDatabase::holdsMemberTables);
     } catch (const platform::DbError &error) {
-        // Only the offer flag's write after the commit gets here.
+        // The import reports its own errors; anything else still gets a box.
         QApplication::restoreOverrideCursor();
         platform::msgBox(QStringLiteral("[Error:") + QString::number(error.number) + QStringLiteral("] ") + kCrLf
                 + error.description,

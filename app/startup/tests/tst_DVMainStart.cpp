@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
@@ -327,6 +328,48 @@ private slots:
         QCOMPARE(prompt.shown.at(at).style, int(vbCritical));
         QCOMPARE(bytesOf(db), damaged);
         setSoundBackend(nullptr);
+    }
+
+    // A member folder holding a damaged Jet file under the member file's name
+    // (one on which the Jet reader would loop without end): the start reports
+    // it within seconds, the file stays as it was, and giving up ends the
+    // program in order.
+    void damagedMemberFileIsRefused()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        FakeClock clock;
+        placeTemplate(folder);
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("555555")));
+        const QString db = folder.file(QStringLiteral("555555/Kolm-DB-555555.MDB"));
+        {
+            QFile nwind(QString::fromLocal8Bit(qgetenv("KOLM_SHARED_DIR")) + QStringLiteral("/fixtures/access/nwind.mdb"));
+            QVERIFY(nwind.open(QIODevice::ReadOnly));
+            QFile file(db);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(nwind.read(747 * 2048)), qint64(747 * 2048)); // 747 pages of a Jet 3 file
+        }
+        const QByteArray original = bytesOf(db);
+        prompt.dialogScripts.enqueue(signInAs(QStringLiteral("555555")));
+        prompt.answers << vbCancel;
+
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!Main());
+        QVERIFY2(timer.elapsed() < 15000, QByteArray::number(timer.elapsed()));
+
+        // The connection manager's box; its Cancel ends the program (here the
+        // end is only noted, so the start goes on to its next message).
+        QVERIFY(!prompt.shown.isEmpty());
+        const MessageBoxRequest &box = prompt.shown.first();
+        QCOMPARE(box.title, QStringLiteral("エラー"));
+        QVERIFY2(box.text.startsWith(QStringLiteral("[Error:3044] \r\n")), qPrintable(box.text));
+        QVERIFY(box.text.contains(db));
+        QCOMPARE(m_ended, 1);
+        QCOMPARE(bytesOf(db), original);
+        QCOMPARE(QDir(folder.file(QStringLiteral("555555"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList {QStringLiteral("Kolm-DB-555555.MDB")});
+        QVERIFY(!EntryWindow());
     }
 
     // A database error while the sign-in makes a new member's database ends

@@ -14,10 +14,15 @@
 #include "TestDatabase.h"
 #include "TestProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QUuid>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QUuid>
+
+#include <csignal>
 
 using namespace platform;
 
@@ -168,6 +173,20 @@ QStringList leftOvers(const QString &folder)
     return QDir(folder).entryList(
         {QStringLiteral("*.converting"), QStringLiteral("*.copying"), QStringLiteral("*-journal")},
         QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The new file and its engine's journal as a take-over cut off leaves them.
+const QStringList kLeftOvers
+    = {QStringLiteral(".Kolm-DB-123456.MDB.converting"), QStringLiteral(".Kolm-DB-123456.MDB.converting-journal")};
+
+bool putLeftOvers(const QString &folder)
+{
+    for (const QString &name : kLeftOvers) {
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'x')) != 4096)
+            return false;
+    }
+    return true;
 }
 
 // One member folder in the case's program folder, with the template beside
@@ -605,6 +624,38 @@ private slots:
         QCOMPARE(bytesOf(member.working), converted);
     }
 
+    // The process ends while the new file is filled: the working file is the
+    // old one, and the next take-over clears what was left and goes through.
+    void killedTakeOver()
+    {
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
+        QVERIFY(QFile::copy(member.templateCopy, ours));
+        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(ours, memberRows()));
+        makeAccessStandIn(ours, member.working);
+        const QByteArray before = bytesOf(member.working);
+
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--take-over-child"), member.working});
+        child.start();
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(bytesOf(member.working), before);
+        QCOMPARE(leftOvers(member.folder), kLeftOvers);
+
+        QVERIFY(TakeOverAccessFile());
+        QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
+        QVERIFY(leftOvers(member.folder).isEmpty());
+        QCOMPARE(bytesOf(member.backup()), before);
+        QCOMPARE(everyRow(member.working, {QStringLiteral("TNextAutoNumber")}),
+            everyRow(ours, {QStringLiteral("TNextAutoNumber")}));
+    }
+
     // Only a member database is taken over: anything else is reported and
     // neither backed up nor replaced.
     void refusesForeignAccessFile_data()
@@ -646,9 +697,22 @@ private slots:
 
     // A real Jet file that is no member database (the older chart program's
     // or any other) goes the real road and is refused: nothing is backed up,
-    // the file is never written.
+    // the file is never written. So is a damaged one, within seconds: one on
+    // which the Jet reader would loop without end, or whose catalogue hides
+    // tables.
+    void realAccessFileIsNeverWritten_data()
+    {
+        QTest::addColumn<int>("pages"); // nwind.mdb cut to this many pages (0: whole)
+        QTest::addColumn<int>("zeroed"); // this page overwritten with zeros (-1: none)
+        QTest::newRow("sound") << 0 << -1;
+        QTest::newRow("cut to 747 pages") << 747 << -1;
+        QTest::newRow("catalogue page zeroed") << 0 << 713;
+    }
+
     void realAccessFileIsNeverWritten()
     {
+        QFETCH(int, pages);
+        QFETCH(int, zeroed);
         const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
         const QString nwind = (shared.isEmpty() ? QFINDTESTDATA("../../../../shared") : QString::fromLocal8Bit(shared))
             + QStringLiteral("/fixtures/access/nwind.mdb");
@@ -658,13 +722,25 @@ private slots:
         FakeClock clock;
         FakePrompt prompt;
         const MemberFolder member(programFolder);
-        QVERIFY(QFile::copy(nwind, member.working));
-        QFile::setPermissions(member.working, QFile::permissions(member.working) | QFileDevice::WriteOwner);
+        {
+            const int pageSize = 2048; // a Jet 3 file
+            QByteArray bytes = bytesOf(nwind);
+            if (pages > 0)
+                bytes.truncate(qsizetype(pages) * pageSize);
+            if (zeroed >= 0)
+                bytes.replace(qsizetype(zeroed) * pageSize, pageSize, QByteArray(pageSize, '\0'));
+            QFile file(member.working);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
         QVERIFY(member.putMarker());
         const QByteArray before = bytesOf(member.working);
 
+        QElapsedTimer timer;
+        timer.start();
         CPatient patient;
         QCOMPARE(patient.CheckTable(), qint16(0));
+        QVERIFY2(timer.elapsed() < 15000, QByteArray::number(timer.elapsed()));
 
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.last().text, kFailureText);
@@ -708,6 +784,8 @@ private slots:
         const MemberFolder member(programFolder);
         QVERIFY(makeSqliteFile(member.working, statements));
         QVERIFY(member.putMarker());
+        // What a take-over cut off earlier left goes as well.
+        QVERIFY(putLeftOvers(member.folder));
         const QByteArray before = bytesOf(member.working);
         const QString source = gDataSource;
 
@@ -797,5 +875,32 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_CPatientTable)
+// The child: takes over the member database of the Windows program at the
+// path given (the program folder comes from the environment) and ends itself
+// at once, as a power cut would, when every row is in the new file.
+int runTakeOverChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 3)
+        return 2;
+    FakeClock clock;
+    FakePrompt prompt;
+    gIdPrefix = 1;
+    gNextAutoNumber = std::make_unique<CNextAutoNumber>();
+    gDataSource = QStringLiteral("Data Source=") + args.at(2);
+    setConversionProbe([](ConversionStep) { std::raise(SIGKILL); });
+    return TakeOverAccessFile() ? 3 : 4;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && qstrcmp(argv[1], "--take-over-child") == 0)
+        return runTakeOverChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_CPatientTable test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_CPatientTable.moc"

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -1537,6 +1538,8 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a real Jet file of another program") << "jet";
+        // One on which the Jet reader would loop without end: refused within seconds.
+        QTest::newRow("a damaged Jet file") << "damaged jet";
         QTest::newRow("cases without the member tables") << "cases only";
         QTest::newRow("no version row") << "no version";
     }
@@ -1546,13 +1549,18 @@ private slots:
         const QString other = m_folder->file(QStringLiteral("\\other"));
         QVERIFY(QDir().mkpath(other));
         const QString file = joinPath(other, QStringLiteral("chart.mdb"));
-        if (kind == QLatin1String("jet")) {
+        if (kind.endsWith(QLatin1String("jet"))) {
             const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
             const QString nwind
                 = (shared.isEmpty() ? QFINDTESTDATA("../../../../../shared") : QString::fromLocal8Bit(shared))
                 + QStringLiteral("/fixtures/access/nwind.mdb");
             QVERIFY2(QFile::exists(nwind), qPrintable(QStringLiteral("the Access sample file is missing: ") + nwind));
-            QVERIFY(QFile::copy(nwind, file));
+            QByteArray bytes = bytesOf(nwind);
+            if (kind == QLatin1String("damaged jet"))
+                bytes.truncate(747 * 2048); // 747 pages of a Jet 3 file
+            QFile copy(file);
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            QCOMPARE(copy.write(bytes), bytes.size());
         } else if (kind == QLatin1String("cases only")) {
             QVERIFY(!makeAccessMemberDb(file,
                 {QStringLiteral("DROP TABLE TVersion"), QStringLiteral("DROP TABLE TComType"),
@@ -1566,7 +1574,10 @@ private slots:
         const QByteArray original = bytesOf(file);
         DFrmInput *w = openPatient(98, 0);
         m_prompt->dialogScripts.enqueue(chooseFile(file));
+        QElapsedTimer timer;
+        timer.start();
         w->mnuOpen->trigger();
+        QVERIFY2(timer.elapsed() < 15000, QByteArray::number(timer.elapsed()));
 
         QCOMPARE(m_prompt->shown.size(), 1);
         QCOMPARE(m_prompt->last().text,

@@ -73,23 +73,43 @@ private slots:
 
     // A file that no provider opens goes to the connection manager, which
     // offers to try again; giving up ends the program with nothing changed.
+    // A damaged Jet file on which the Jet reader would loop without end is
+    // reported the same way, within seconds.
+    void noDatabaseAtAll_data()
+    {
+        QTest::addColumn<int>("pages"); // 0: no database at all; else nwind.mdb cut to this many pages
+        QTest::addColumn<QList<int>>("answers");
+        QTest::newRow("no database at all") << 0 << QList<int> {vbRetry, vbCancel};
+        QTest::newRow("damaged Jet file") << 747 << QList<int> {vbCancel};
+    }
     void noDatabaseAtAll()
     {
+        QFETCH(int, pages);
+        QFETCH(QList<int>, answers);
         addMemberCases({1, 2});
         const QStringList before = everyRow(m_db);
         const QString text = m_folder->file(QStringLiteral("DVKolm2.MDB"));
         QFile file(text);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
+        if (pages == 0) {
+            file.write(QByteArray(4096, 'x'));
+        } else {
+            QFile nwind(QString::fromLocal8Bit(qgetenv("KOLM_SHARED_DIR")) + QStringLiteral("/fixtures/access/nwind.mdb"));
+            QVERIFY(nwind.open(QIODevice::ReadOnly));
+            file.write(nwind.read(qint64(pages) * 2048));
+        }
         file.close();
         QList<int> ended;
         setEndProcessHandler([&](int code) { ended << code; });
-        m_prompt->answers << vbRetry << vbCancel;
+        m_prompt->answers << answers;
+        QElapsedTimer timer;
+        timer.start();
         const OldChartImportResult result = ImportOldChart(text, OldChartImportMode::DeleteAll, nullptr);
+        QVERIFY2(timer.elapsed() < 15000 * answers.size(), QByteArray::number(timer.elapsed()));
         setEndProcessHandler(nullptr);
         QCOMPARE(result.outcome, OldChartImportResult::Ended);
         QCOMPARE(ended, QList<int>({1}));
-        QCOMPARE(m_prompt->shown.size(), 2);
+        QCOMPARE(m_prompt->shown.size(), answers.size());
         QCOMPARE(m_prompt->last().title, QStringLiteral("エラー"));
         QVERIFY(m_prompt->last().text.startsWith(QStringLiteral("[Error:")));
         QCOMPARE(everyRow(m_db), before);

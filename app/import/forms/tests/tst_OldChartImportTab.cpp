@@ -468,6 +468,45 @@ private slots:
         gClinicCode = std::make_unique<CClinicCode>();
     }
 
+    // An older file copied into the program folder lies beside the seed
+    // database "Kolm-DB.MDB": what it holds, not its neighbour, makes it an
+    // older file.
+    void besideTheSeed()
+    {
+        const QString program = m_folder->file(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), program + QStringLiteral("/Kolm-DB.MDB")));
+        OldChartImportTab *tab = openTab();
+        choose(tab, oldFile(QStringLiteral("program/DVKolm2.MDB"), {}));
+        runImport(tab);
+        QCOMPARE(titles(*m_prompt), QStringList({QStringLiteral("確認"), QStringLiteral("完了")}));
+        QCOMPARE(patients().size(), 5);
+        QCOMPARE(storedClinicName(), QStringLiteral("1"));
+    }
+
+    // The end of the start-up offer is stored with the rows: when it cannot
+    // be written, nothing of the import is in, the message says so, and the
+    // offer stays due.
+    void offerFlagCannotBeWritten()
+    {
+        addMemberCases({1, 2});
+        setClinicName(QStringLiteral("0"));
+        openDb()->execute(QStringLiteral("CREATE TRIGGER NoWrite BEFORE UPDATE ON TClinicCode "
+                                         "BEGIN SELECT RAISE(ABORT, 'ディスクに書き込めません。'); END"));
+        const QStringList before = everyRow(m_db);
+        OldChartImportTab *tab = openTab();
+        choose(tab, oldFile(QStringLiteral("DVKolm2.MDB"), {}));
+        runImport(tab);
+        QCOMPARE(titles(*m_prompt), QStringList({QStringLiteral("確認"), QStringLiteral("エラー")}));
+        QVERIFY2(m_prompt->last().text.startsWith(
+                     QStringLiteral("旧版Kolm-Chartからのインポートができませんでした。データは変更されていません。")),
+            qPrintable(m_prompt->last().text));
+        QVERIFY(m_prompt->last().text.contains(QStringLiteral("ディスクに書き込めません。")));
+        checkNothingChanged(before);
+        QCOMPARE(storedClinicName(), QStringLiteral("0"));
+        QCOMPARE(gClinicCode->szClinicName, QStringLiteral("0"));
+    }
+
     // ---- Refused before anything is deleted -------------------------------------------
 
     void refused_data()
@@ -479,6 +518,7 @@ private slots:
         QTest::newRow("the member database itself") << QStringLiteral("<member>");
         QTest::newRow("a copy of a member database") << QStringLiteral("<copy>");
         QTest::newRow("a member database as an Access file") << QStringLiteral("<access copy>");
+        QTest::newRow("an old-format member database beside the seed") << QStringLiteral("<old-format member>");
         QTest::newRow("real Access file: nwind") << QStringLiteral("<nwind.mdb>");
         QTest::newRow("real Access file: dates") << QStringLiteral("<DateTestDatabase.mdb>");
     }
@@ -497,6 +537,23 @@ private slots:
         } else if (file == QLatin1String("<access copy>")) {
             path = m_folder->file(QStringLiteral("DVKolm2.MDB"));
             makeAccessStandIn(m_db, path);
+        } else if (file == QLatin1String("<old-format member>")) {
+            // Every table of a member database, TPatient in the old layout.
+            const QString ours = m_folder->file(QStringLiteral("ours.MDB"));
+            QVERIFY(QFile::copy(m_db, ours));
+            {
+                DbConnection conn;
+                conn.adopt(openSqliteFile(ours, false));
+                conn.execute(QStringLiteral("DROP TABLE TPatient"));
+                conn.execute(QStringLiteral("CREATE TABLE TPatient (ID INTEGER, KalteNumber TEXT(20), Ruby TEXT(50), "
+                                            "Name TEXT(50), BirthDay DATETIME, Sex YESNO, TEL TEXT(20), Post TEXT(10), "
+                                            "Address1 TEXT(100), Address2 TEXT(100), NextExamDate DATETIME, "
+                                            "LastExamDate DATETIME, Lock INTEGER, AppName TEXT(50), \"UpDate\" DATETIME)"));
+            }
+            path = m_folder->file(QStringLiteral("seeded/DVKolm2.MDB"));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            makeAccessStandIn(ours, path);
+            QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), m_folder->file(QStringLiteral("seeded/Kolm-DB.MDB"))));
         } else if (file.startsWith(QLatin1Char('<'))) {
             const QString name = file.mid(1, file.size() - 2);
             path = m_folder->file(name);
