@@ -78,9 +78,10 @@ public:
 
     bool open(OpenMode mode) override
     {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Emptied only once locked: a file another job is writing stays whole.
+        if (!m_file.open(QIODevice::ReadWrite))
             return false;
-        if (::flock(m_file.handle(), LOCK_EX | LOCK_NB) != 0) {
+        if (::flock(m_file.handle(), LOCK_EX | LOCK_NB) != 0 || !m_file.resize(0)) {
             m_file.close();
             return false;
         }
@@ -186,14 +187,15 @@ public:
             const bool whole = m_pdfFile && m_pdfFile->complete();
             if (!whole
                 || ::rename(QFile::encodeName(m_pdfPartial).constData(), QFile::encodeName(m_pdfTarget).constData())
-                       != 0)
+                       != 0) {
                 outcome = DocumentOutcome::Failed;
+                // Removed while still locked.
+                QFile::remove(m_pdfPartial);
+            }
             m_pdfFile.reset();
-            QFile::remove(m_pdfPartial);
         }
         if (m_pdfCancelled)
             outcome = DocumentOutcome::Cancelled;
-        m_pdfFile.reset();
         m_pdfTarget.clear();
         m_pdfPartial.clear();
         m_pdfCancelled = false;
