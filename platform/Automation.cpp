@@ -139,7 +139,8 @@ QString runtimeFolder()
     struct stat st {};
     if (!QDir::isAbsolutePath(runtime) || ::lstat(QFile::encodeName(runtime).constData(), &st) != 0
         || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-        reportFolder(runtime, "the runtime folder is not this user's own; windows are served from the temporary folder");
+        reportFolder(
+            runtime, "the runtime folder is not this user's own; windows are served from the temporary folder");
         return QString();
     }
     return runtime;

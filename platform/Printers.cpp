@@ -92,8 +92,7 @@ public:
     // file ends as a PDF does.
     bool complete()
     {
-        if (m_failed || !m_file.flush() || m_file.error() != QFileDevice::NoError
-            || ::fsync(m_file.handle()) != 0)
+        if (m_failed || !m_file.flush() || m_file.error() != QFileDevice::NoError || ::fsync(m_file.handle()) != 0)
             return false;
         QFile check(m_file.fileName());
         if (!check.open(QIODevice::ReadOnly) || check.size() != m_written || check.read(5) != "%PDF-")

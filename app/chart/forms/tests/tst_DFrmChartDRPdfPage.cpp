@@ -86,7 +86,8 @@ class tst_DFrmChartDRPdfPage : public QObject
         if (job == Job::Blank) {
             m_prompt->dialogScripts.enqueue([](QDialog &dialog) {
                 auto *printers = qobject_cast<PrinterDialog *>(&dialog);
-                return int(printers && printers->selectPrinter(kPdfPrinterName) ? QDialog::Accepted : QDialog::Rejected);
+                return int(
+                    printers && printers->selectPrinter(kPdfPrinterName) ? QDialog::Accepted : QDialog::Rejected);
             });
         }
         typeIntoSaveDialog(path);
