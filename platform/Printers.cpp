@@ -6,11 +6,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QListWidget>
-#include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -125,11 +125,14 @@ private:
     qint64 m_written = 0;
 };
 
-// Removes the partial PDF files in the folder that no job is writing (what a
-// killed job left); a file in use keeps its lock.
+// Removes the partial PDF files in the folder that no job is writing (what
+// killed jobs left, a bounded number at a time); a file in use keeps its lock.
 void removeAbandonedPartials(const QString &folder)
 {
-    const QStringList names = QDir(folder).entryList({QLatin1Char('*') + kPartialSuffix}, QDir::Files | QDir::Hidden);
+    constexpr int kMostAtOnce = 100;
+    const QStringList names = QDir(folder)
+                                  .entryList({QLatin1Char('*') + kPartialSuffix}, QDir::Files | QDir::Hidden)
+                                  .mid(0, kMostAtOnce);
     for (const QString &name : names) {
         const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
