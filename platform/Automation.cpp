@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,12 +160,19 @@ QString automationFolder()
         reportFolder(path, "the window automation folder cannot be made; the PDF save dialog is filled in by hand");
         return QString();
     }
+    // Looked at and tightened through one handle, so a link put in its
+    // place meanwhile is never followed.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::getuid()) {
+        if (fd >= 0)
+            ::close(fd);
         reportFolder(path, "the window automation folder is not this user's; the PDF save dialog is filled in by hand");
         return QString();
     }
-    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
+    const bool closed = (st.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    if (!closed) {
         reportFolder(path, "the window automation folder is open to others; the PDF save dialog is filled in by hand");
         return QString();
     }
