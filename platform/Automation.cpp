@@ -1,5 +1,6 @@
 #include "Automation.h"
 
+#include "PdfSaveDialog.h"
 #include "ProgramFolder.h"
 
 #include <QApplication>
@@ -13,9 +14,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,8 @@ namespace {
 // Replies are one JSON line; a window that hangs must not hang the client.
 constexpr int kConnectMs = 1000;
 constexpr int kReplyMs = 5000;
+// A request is one short JSON line.
+constexpr qint64 kMaxRequest = 64 * 1024;
 
 QString folderKey(const QString &programFolder)
 {
@@ -63,10 +68,27 @@ void sendKeyPair(QWidget *target, int key, const QString &text)
     QCoreApplication::sendEvent(target, &release);
 }
 
+// The same folder, by file identity (links and other spellings included).
+bool sameFolder(const QString &a, const QString &b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (a.isEmpty() || b.isEmpty() || ::stat(QFile::encodeName(a).constData(), &sa) != 0
+        || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool handle(const QJsonObject &request)
 {
+    // Only the PDF printer's save dialog is there to be filled in, and only
+    // by the programs of this program folder.
+    const QString title = request.value(QStringLiteral("title")).toString();
+    const QString folder = request.value(QStringLiteral("folder")).toString();
+    if (title != PdfSaveDialog::title() || !sameFolder(folder, programFolder()))
+        return false;
     const QString op = request.value(QStringLiteral("op")).toString();
-    QWidget *window = findWindow(request.value(QStringLiteral("title")).toString());
+    QWidget *window = findWindow(title);
     if (!window)
         return false;
     if (op == QLatin1String("exists"))
@@ -80,7 +102,7 @@ bool handle(const QJsonObject &request)
         // Each character as itself: "+^%~{}" are text here, never chords.
         const QString text = request.value(QStringLiteral("text")).toString();
         for (const QChar c : text) {
-            QWidget *w = findWindow(request.value(QStringLiteral("title")).toString());
+            QWidget *w = findWindow(title);
             if (!w)
                 return false;
             const int key = c.unicode() < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
@@ -97,17 +119,63 @@ bool handle(const QJsonObject &request)
 
 } // namespace
 
-QString automationFolder()
+namespace {
+
+// Says once per folder what is wrong with it (the client asks many times).
+void reportFolder(const QString &path, const char *what)
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/kolm-automation-") + QString::number(::getuid());
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    static QSet<QString> reported;
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    qWarning("%s: %s", qPrintable(path), what);
+}
+
+// The user's runtime folder when there is a sound one: ours, owner-only.
+QString runtimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
         return QString();
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    if (!QDir::isAbsolutePath(runtime) || ::lstat(QFile::encodeName(runtime).constData(), &st) != 0
+        || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+        reportFolder(
+            runtime, "the runtime folder is not this user's own; windows are served from the temporary folder");
         return QString();
-    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+    }
+    return runtime;
+}
+
+} // namespace
+
+QString automationFolder()
+{
+    const QString runtime = runtimeFolder();
+    const QString path = runtime.isEmpty()
+        ? QDir::tempPath() + QStringLiteral("/kolm-automation-") + QString::number(::getuid())
+        : runtime + QStringLiteral("/kolm-automation");
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        reportFolder(path, "the window automation folder cannot be made; the PDF save dialog is filled in by hand");
         return QString();
+    }
+    // Looked at and tightened through one handle, so a link put in its
+    // place meanwhile is never followed.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::getuid()) {
+        if (fd >= 0)
+            ::close(fd);
+        reportFolder(path, "the window automation folder is not this user's; the PDF save dialog is filled in by hand");
+        return QString();
+    }
+    const bool closed = (st.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    if (!closed) {
+        reportFolder(path, "the window automation folder is open to others; the PDF save dialog is filled in by hand");
+        return QString();
+    }
     return path;
 }
 
@@ -152,6 +220,10 @@ void AutomationServer::onConnection()
 void AutomationServer::onReadyRead(QLocalSocket *socket)
 {
     QPointer<QLocalSocket> guard(socket);
+    if (!socket->canReadLine() && socket->bytesAvailable() > kMaxRequest) {
+        socket->abort();
+        return;
+    }
     while (guard && socket->canReadLine()) {
         const QJsonObject request = QJsonDocument::fromJson(socket->readLine()).object();
         const bool ok = handle(request);
@@ -171,7 +243,8 @@ void serveWindows()
 }
 
 AutomationClient::AutomationClient(const QString &folder)
-    : prefix_(folderKey(folder.isEmpty() ? programFolder() : folder) + QLatin1Char('-'))
+    : folder_(folder.isEmpty() ? programFolder() : folder)
+    , prefix_(folderKey(folder_) + QLatin1Char('-'))
 {
 }
 
@@ -184,6 +257,7 @@ bool AutomationClient::ask(const QString &op, const QString &title, const QStrin
     request.insert(QStringLiteral("op"), op);
     request.insert(QStringLiteral("title"), title);
     request.insert(QStringLiteral("text"), text);
+    request.insert(QStringLiteral("folder"), folder_);
     const QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
     const QStringList names = QDir(folder).entryList({prefix_ + QLatin1Char('*')}, QDir::System | QDir::Files);
     for (const QString &name : names) {

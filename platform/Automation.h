@@ -9,14 +9,18 @@ class QLocalSocket;
 namespace platform {
 
 // The folder the suite's programs serve their windows in: one per user,
-// readable by its owner only. Created (mode 0700) when missing; empty when it
-// cannot be made safe (another owner, a link, loose permissions we cannot fix).
+// readable by its owner only, in the user's runtime folder when there is one
+// (else the temporary folder). Created (mode 0700) when missing; empty, and
+// said in the log, when it cannot be made safe (another owner, a link, loose
+// permissions we cannot fix).
 QString automationFolder();
 
-// Serves this program's top-level windows to the suite's other programs
-// (finding a window by its exact title, activating it, typing into it).
-// The socket lies in automationFolder(), named after the program folder, so a
-// client finds only the programs started from its own program folder.
+// Serves the PDF printer's save dialog of this program to the suite's other
+// programs of the same program folder (finding it by its exact title,
+// activating it, typing into it); every other window and every client that
+// names another program folder is refused. The socket lies in
+// automationFolder(), named after the program folder, so a client finds only
+// the programs started from its own program folder.
 class AutomationServer : public QObject
 {
     Q_OBJECT
@@ -60,6 +64,7 @@ public:
 
 private:
     bool ask(const QString &op, const QString &title, const QString &text = QString());
+    QString folder_;
     QString prefix_;
 };
 

@@ -204,6 +204,14 @@ bool Canvas::setOrientation(int orientation)
     return true;
 }
 
+bool Canvas::selectDevice(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    m_deviceName = name;
+    return true;
+}
+
 bool Canvas::setCopies(int copies)
 {
     if (copies < 1)

@@ -66,6 +66,10 @@ public:
     int copies() const { return m_copies; }
     virtual QString deviceName() const { return m_deviceName; }
     void setDeviceName(const QString &name) { m_deviceName = name; }
+    // VB's Set Printer: the named printer is the one drawn on from now on,
+    // for this run only (the user's default printer stays as it is); false
+    // when that printer cannot be had.
+    virtual bool selectDevice(const QString &name);
 
     // Changing the scale keeps the current position where it is on the page.
     // Setting a mode re-bases the scale at the top-left corner of the drawing

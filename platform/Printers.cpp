@@ -6,18 +6,26 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QListWidget>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -50,19 +58,116 @@ QPageSize pageSizeFor(int vbPaperSize)
     }
 }
 
-// The printer object: keeps the drawing state and draws through QPainter on a
-// QPrinter for the default printer, opening the document on the first drawing.
+// The printer chosen for this run (VB's Set Printer); empty: the default one.
+QString g_runPrinter;
+
+// What names a PDF file while it is being written, beside its final name.
+const QString kPartialSuffix = QStringLiteral(".kolm.part");
+
+// The PDF file under its partial name as the engine writes it. It keeps track
+// of every write, so the file gets its final name only when written whole,
+// and holds a lock on the file while open, so the partial file of a job that
+// was killed can be told from one being written.
+class PdfFile : public QIODevice
+{
+public:
+    explicit PdfFile(const QString &path)
+        : m_file(path)
+    {
+    }
+
+    bool open(OpenMode mode) override
+    {
+        // Emptied only once locked: a file another job is writing stays whole.
+        if (!m_file.open(QIODevice::ReadWrite))
+            return false;
+        if (::flock(m_file.handle(), LOCK_EX | LOCK_NB) != 0 || !m_file.resize(0)) {
+            m_file.close();
+            return false;
+        }
+        return QIODevice::open(mode);
+    }
+
+    // Flushes the file to the disk; true when every byte went there and the
+    // file ends as a PDF does.
+    bool complete()
+    {
+        if (m_failed || !m_file.flush() || m_file.error() != QFileDevice::NoError || ::fsync(m_file.handle()) != 0)
+            return false;
+        QFile check(m_file.fileName());
+        if (!check.open(QIODevice::ReadOnly) || check.size() != m_written || check.read(5) != "%PDF-")
+            return false;
+        check.seek(qMax<qint64>(0, check.size() - 32));
+        return check.readAll().trimmed().endsWith("%%EOF");
+    }
+
+    void close() override
+    {
+        QIODevice::close();
+        m_file.close();
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 written = m_failed ? -1 : m_file.write(data, size);
+        if (written != size)
+            m_failed = true;
+        else
+            m_written += written;
+        return written;
+    }
+
+private:
+    QFile m_file;
+    bool m_failed = false;
+    qint64 m_written = 0;
+};
+
+// Removes the partial PDF files in the folder that no job is writing (what
+// killed jobs left, a bounded number at a time); a file in use keeps its lock.
+void removeAbandonedPartials(const QString &folder)
+{
+    constexpr int kMostAtOnce = 100;
+    const QStringList names = QDir(folder)
+                                  .entryList({QLatin1Char('*') + kPartialSuffix}, QDir::Files | QDir::Hidden)
+                                  .mid(0, kMostAtOnce);
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::getuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
+            && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+// The printer object: keeps the drawing state and draws through QPainter on
+// the current printer, opening the document on the first drawing.
 class PrinterCanvas : public PainterCanvas
 {
 public:
     ~PrinterCanvas() override { finish(); }
 
-    QString deviceName() const override { return defaultPrinterName(); }
+    QString deviceName() const override { return g_runPrinter.isEmpty() ? defaultPrinterName() : g_runPrinter; }
+    bool selectDevice(const QString &name) override
+    {
+        if (name.isEmpty() || !printerNames().contains(name))
+            return false;
+        g_runPrinter = name;
+        return true;
+    }
     double pixelsPerMm() const override { return kPrinterDpi / 25.4; }
     QSizeF areaMm() const override
     {
-        if (m_printer)
-            return m_printer->pageLayout().paintRect(QPageLayout::Millimeter).size();
+        if (m_device)
+            return m_device->pageLayout().paintRect(QPageLayout::Millimeter).size();
         const QSizeF paper = pageSizeFor(paperSize()).size(QPageSize::Millimeter);
         return orientation() == vbPRORLandscape ? paper.transposed() : paper;
     }
@@ -74,18 +179,22 @@ public:
         DocumentOutcome outcome = DocumentOutcome::Made;
         if (m_painter.isActive() && !m_painter.end())
             outcome = DocumentOutcome::Failed;
+        m_device = nullptr;
         m_printer.reset();
-        // The PDF gets its name only when complete: a job cut short leaves
-        // no file of that name.
+        m_pdfWriter.reset();
+        // The PDF gets its name only when written whole: a job cut short, or
+        // a disk that filled up, leaves the earlier file of that name as it
+        // was.
         if (!m_pdfTarget.isEmpty()) {
-            if (QFileInfo(m_pdfPartial).size() > 0) {
-                QFile::remove(m_pdfTarget);
-                if (!QFile::rename(m_pdfPartial, m_pdfTarget))
-                    outcome = DocumentOutcome::Failed;
-            } else {
+            const bool whole = m_pdfFile && m_pdfFile->complete();
+            if (!whole
+                || ::rename(QFile::encodeName(m_pdfPartial).constData(), QFile::encodeName(m_pdfTarget).constData())
+                       != 0) {
                 outcome = DocumentOutcome::Failed;
+                // Removed while still locked.
+                QFile::remove(m_pdfPartial);
             }
-            QFile::remove(m_pdfPartial);
+            m_pdfFile.reset();
         }
         if (m_pdfCancelled)
             outcome = DocumentOutcome::Cancelled;
@@ -101,7 +210,8 @@ protected:
         if (m_painter.isActive())
             return &m_painter;
         const QString name = deviceName();
-        auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        const QPageLayout layout(pageSizeFor(paperSize()),
+            orientation() == vbPRORLandscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
         if (name == kPdfPrinterName) {
             // The PDF printer asks for its file as the document starts; a
             // cancelled dialog fails the start and the rest of the document.
@@ -112,32 +222,47 @@ protected:
                 m_pdfCancelled = true;
                 return nullptr;
             }
+            removeAbandonedPartials(QFileInfo(file).absolutePath());
+            auto output = std::make_unique<PdfFile>(file + kPartialSuffix);
+            if (!output->open(QIODevice::WriteOnly))
+                return nullptr;
+            // A file has no unprintable edge: the page is the whole sheet.
+            auto writer = std::make_unique<QPdfWriter>(output.get());
+            writer->setResolution(kPrinterDpi);
+            writer->setPageLayout(layout);
+            if (!beginInMm(m_painter, writer.get(), kPrinterDpi / 25.4)) {
+                output->close();
+                QFile::remove(file + kPartialSuffix);
+                return nullptr;
+            }
             m_pdfTarget = file;
-            m_pdfPartial = file + QStringLiteral(".part");
-            device->setOutputFormat(QPrinter::PdfFormat);
-            device->setOutputFileName(m_pdfPartial);
-        } else if (QPrinterInfo::availablePrinterNames().contains(name)) {
-            device->setPrinterName(name);
-        } else {
-            return nullptr;
+            m_pdfPartial = file + kPartialSuffix;
+            m_pdfFile = std::move(output);
+            m_pdfWriter = std::move(writer);
+            m_device = m_pdfWriter.get();
+            return &m_painter;
         }
+        if (!QPrinterInfo::availablePrinterNames().contains(name))
+            return nullptr;
+        auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        device->setPrinterName(name);
         device->setResolution(kPrinterDpi);
-        device->setPageSize(pageSizeFor(paperSize()));
-        device->setPageOrientation(orientation() == vbPRORLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        device->setPageSize(layout.pageSize());
+        device->setPageOrientation(layout.orientation());
         device->setCopyCount(copies());
+        // A paper printer draws from the corner of what it can print.
         device->setFullPage(false);
-        if (!beginInMm(m_painter, device.get(), device->resolution() / 25.4)) {
-            m_pdfTarget.clear();
+        if (!beginInMm(m_painter, device.get(), device->resolution() / 25.4))
             return nullptr;
-        }
         m_printer = std::move(device);
+        m_device = m_printer.get();
         return &m_painter;
     }
 
     bool paintNewPage() override
     {
         QPainter *p = painter();
-        return p && m_printer->newPage();
+        return p && m_device->newPage();
     }
 
     bool paintEndDoc() override
@@ -155,6 +280,9 @@ protected:
 
 private:
     std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<PdfFile> m_pdfFile;
+    std::unique_ptr<QPdfWriter> m_pdfWriter;
+    QPagedPaintDevice *m_device = nullptr;
     QPainter m_painter;
     QString m_pdfTarget;
     QString m_pdfPartial;
@@ -214,7 +342,11 @@ bool setDefaultPrinterName(const QString &name)
     Registry::Value value;
     value.type = Registry::REG_SZ;
     value.text = name + kDeviceTail;
-    return Registry::setValue(Registry::HKEY_CURRENT_USER, kWindowsKey, kDeviceValue, value);
+    if (!Registry::setValue(Registry::HKEY_CURRENT_USER, kWindowsKey, kDeviceValue, value))
+        return false;
+    // The printer object follows the new default printer.
+    g_runPrinter.clear();
+    return true;
 }
 
 // ---- PrinterDialog ---------------------------------------------------------
@@ -278,7 +410,9 @@ PrinterDialogResult showPrinterDialog(int flags, bool makeDefault)
         result.printerName = defaultPrinterName();
     result.copies = dialog.copies();
     if (makeDefault) {
-        setDefaultPrinterName(result.printerName);
+        // Drawn on the chosen printer even when it cannot be stored.
+        if (!setDefaultPrinterName(result.printerName))
+            printer().selectDevice(result.printerName);
         printer().setCopies(result.copies);
     }
     return result;

@@ -121,6 +121,11 @@ bool RecordingCanvas::setCopies(int copies)
     return record("Copies", copies, [&] { return Canvas::setCopies(copies); });
 }
 
+bool RecordingCanvas::selectDevice(const QString &name)
+{
+    return record("Device", name, [&] { return Canvas::selectDevice(name); });
+}
+
 RecordingCanvas::Operation RecordingCanvas::current(Operation::Kind kind) const
 {
     Operation operation;

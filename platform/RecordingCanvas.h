@@ -58,7 +58,7 @@ public:
 
     QList<Operation> operations;
     QList<Setting> settings;
-    // Settings (by VB name, e.g. "FontName") and drawings ("Print", "Line",
+    // Settings (by VB name, e.g. "FontName"; "Device" for selectDevice) and drawings ("Print", "Line",
     // "Box", "FilledBox", "Circle", "PaintPicture", "Polygon", "Cls") this
     // canvas refuses (returns false) or fails on with an exception, to test
     // callers' recovery.
@@ -95,6 +95,7 @@ public:
     bool setPaperSize(int size) override;
     bool setOrientation(int orientation) override;
     bool setCopies(int copies) override;
+    bool selectDevice(const QString &name) override;
 
 protected:
     bool paintText(float x, float y, const QString &text) override;

@@ -2,7 +2,10 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -35,12 +39,38 @@ bool fromClient(F call)
     return result;
 }
 
+// What a program that skips the client's own checks sends straight to the
+// server of this process: whether the server says it did it.
+bool askDirectly(const QString &op, const QString &title, const QString &folder)
+{
+    const QString pid = QStringLiteral("-") + QString::number(QCoreApplication::applicationPid());
+    const QStringList names = QDir(automationFolder()).entryList({QLatin1Char('*') + pid}, QDir::System | QDir::Files);
+    if (names.size() != 1)
+        return false;
+    QJsonObject request;
+    request.insert(QStringLiteral("op"), op);
+    request.insert(QStringLiteral("title"), title);
+    request.insert(QStringLiteral("text"), QStringLiteral("x"));
+    request.insert(QStringLiteral("folder"), folder);
+    const QString server = automationFolder() + QLatin1Char('/') + names.first();
+    return fromClient([&] {
+        QLocalSocket socket;
+        socket.connectToServer(server);
+        if (!socket.waitForConnected(1000))
+            return false;
+        socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+        socket.flush();
+        while (!socket.canReadLine() && socket.waitForReadyRead(5000)) { }
+        return QJsonDocument::fromJson(socket.readLine()).object().value(QStringLiteral("ok")).toBool();
+    });
+}
+
 struct SaveDialog : QDialog
 {
     QLineEdit *edit = new QLineEdit(this);
-    SaveDialog()
+    explicit SaveDialog(const QString &title = kTitle)
     {
-        setWindowTitle(kTitle);
+        setWindowTitle(title);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Save)->setDefault(true);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -58,13 +88,103 @@ class tst_Automation : public QObject
 {
     Q_OBJECT
     QTemporaryDir programDir;
+    QTemporaryDir runtimeDir;
     AutomationServer server;
 
 private slots:
     void initTestCase()
     {
         qputenv("KOLM_PROGRAM_FOLDER", programDir.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toUtf8());
         QVERIFY(server.start());
+    }
+
+    void servesFromTheRuntimeFolder()
+    {
+        QCOMPARE(automationFolder(), runtimeDir.path() + QStringLiteral("/kolm-automation"));
+    }
+
+    // Only the save dialog, and only for a client of this program folder,
+    // whatever the client asks.
+    void servesOnlyTheSaveDialogToItsFolder_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("folder"); // 0 this one, 1 a link to it, 2 another
+        QTest::addColumn<bool>("served");
+        QTest::newRow("save dialog") << kTitle << 0 << true;
+        QTest::newRow("save dialog, folder by a link") << kTitle << 1 << true;
+        QTest::newRow("save dialog, another folder") << kTitle << 2 << false;
+        QTest::newRow("entry window") << QStringLiteral("Kolm-DB") << 0 << false;
+        QTest::newRow("message box") << QStringLiteral("確認") << 0 << false;
+    }
+    void servesOnlyTheSaveDialogToItsFolder()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, folder);
+        QFETCH(bool, served);
+        QTemporaryDir other;
+        const QString link = other.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(programDir.path(), link));
+        const QString folders[] = {programDir.path(), link, other.path()};
+        SaveDialog dialog(title);
+        dialog.show();
+        for (const QString &op : {QStringLiteral("exists"), QStringLiteral("activate"), QStringLiteral("text"),
+                 QStringLiteral("enter")})
+            QCOMPARE(askDirectly(op, title, folders[folder]), served);
+        QCOMPARE(dialog.edit->text(), served ? QStringLiteral("x") : QString());
+        QCOMPARE(dialog.result(), int(served ? QDialog::Accepted : QDialog::Rejected));
+    }
+
+    // A folder that is not ours is said in the log and not served from; the
+    // save dialog is then there for the user alone.
+    void folderNotOursIsNotUsed_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a link") << 0;
+        QTest::newRow("a file") << 1;
+        QTest::newRow("another owner") << 2;
+    }
+    void folderNotOursIsNotUsed()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir runtime;
+        const QString folder = runtime.filePath(QStringLiteral("kolm-automation"));
+        QTemporaryDir elsewhere;
+        if (kind == 0) {
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        } else if (kind == 1) {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder away takes the superuser");
+            QVERIFY(QDir().mkdir(folder));
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^%1: .*not this user's")
+                                                                  .arg(QRegularExpression::escape(folder))));
+        AutomationServer refused;
+        const bool started = refused.start();
+        // Said once, however often it is asked.
+        const QString again = automationFolder();
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toUtf8());
+        QVERIFY(!started);
+        QVERIFY(again.isEmpty());
+    }
+
+    // A runtime folder open to others is not used; the temporary folder is.
+    void looseRuntimeFolderFallsBack()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^%1: the runtime folder")
+                                                                  .arg(QRegularExpression::escape(runtime.path()))));
+        const QString folder = automationFolder();
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toUtf8());
+        QCOMPARE(folder, QDir::tempPath() + QStringLiteral("/kolm-automation-") + QString::number(::getuid()));
     }
 
     void findsByExactTitle_data()

@@ -1,6 +1,7 @@
 #include "PdfSaveDialog.h"
 #include "Printers.h"
 #include "testing/FakePrompt.h"
+#include "testing/PdfText.h"
 #include "testing/TestProgramFolder.h"
 
 #include <QFile>
@@ -118,8 +119,46 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("killedWriterLeavesNoFile")});
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QVERIFY(QFile::exists(target + QStringLiteral(".part")));
+        const QString partial = target + QStringLiteral(".kolm.part");
+        QVERIFY(QFile::exists(partial));
         QVERIFY(!QFile::exists(target));
+
+        // The next job into that folder clears what the killed one left.
+        FakePrompt prompt;
+        QStringList titles;
+        const QString next = folder.file(QStringLiteral("next.pdf"));
+        prompt.dialogScripts.enqueue(typeName(next, &titles));
+        QVERIFY(setDefaultPrinterName(kPdfPrinterName));
+        QVERIFY(printer().printText(QStringLiteral("C")));
+        QVERIFY(!QFile::exists(partial));
+        QVERIFY(printer().endDoc());
+        QCOMPARE(printer().lastDocumentOutcome(), Canvas::DocumentOutcome::Made);
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A file has no unprintable edge: the printer's millimetres are the
+    // sheet's, from its corner.
+    void pageIsTheWholeSheet()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        QStringList titles;
+        const QString target = folder.file(QStringLiteral("sheet.pdf"));
+        prompt.dialogScripts.enqueue(typeName(target, &titles));
+        QVERIFY(setDefaultPrinterName(kPdfPrinterName));
+        Canvas &p = printer();
+        QVERIFY(p.setScaleMode(Canvas::vbMillimeters));
+        QVERIFY(p.setFontName(QStringLiteral("ＭＳ ゴシック")));
+        QVERIFY(p.setCurrentX(10));
+        QVERIFY(p.setCurrentY(10));
+        QVERIFY(p.printText(QStringLiteral("Corner")));
+        QCOMPARE(p.areaMm(), QSizeF(210, 297));
+        QVERIFY(p.endDoc());
+        const QList<pdftest::Word> found = pdftest::words(target);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].text, QStringLiteral("Corner"));
+        QVERIFY2(qAbs(found[0].x - 10) < 0.5 && qAbs(found[0].y - 10) < 0.5,
+            qPrintable(QStringLiteral("%1, %2").arg(found[0].x).arg(found[0].y)));
     }
 };
 

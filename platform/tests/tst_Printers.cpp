@@ -50,6 +50,7 @@ private slots:
     void dialog_data();
     void dialog();
     void testPrinterReplacesPrinterObject();
+    void printerForThisRun();
 };
 
 void tst_Printers::pdfPrinterAlwaysListed()
@@ -175,6 +176,24 @@ void tst_Printers::testPrinterReplacesPrinterObject()
     QCOMPARE(&printer(), static_cast<Canvas *>(&canvas));
     setPrinterForTests(nullptr);
     QCOMPARE(printer().deviceName(), kPdfPrinterName);
+}
+
+// The printer object takes a listed printer for the run; the stored default
+// stays, and a new default printer is followed again.
+void tst_Printers::printerForThisRun()
+{
+    TestProgramFolder folder;
+    const QStringList names = {QStringLiteral("Office Laser"), kPdfPrinterName};
+    setPrinterNamesForTests(&names);
+    storeDevice(QStringLiteral("Office Laser,winspool,Ne00:"));
+    QVERIFY(!printer().selectDevice(QStringLiteral("Elsewhere")));
+    QCOMPARE(printer().deviceName(), QStringLiteral("Office Laser"));
+    QVERIFY(printer().selectDevice(kPdfPrinterName));
+    QCOMPARE(printer().deviceName(), kPdfPrinterName);
+    QCOMPARE(storedDevice(), QStringLiteral("Office Laser,winspool,Ne00:"));
+    QVERIFY(setDefaultPrinterName(QStringLiteral("Office Laser")));
+    QCOMPARE(printer().deviceName(), QStringLiteral("Office Laser"));
+    setPrinterNamesForTests(nullptr);
 }
 
 QTEST_MAIN(tst_Printers)

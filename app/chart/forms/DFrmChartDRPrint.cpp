@@ -137,7 +137,16 @@ static JobStart choosePrinter(qint16 index, Sheet sheet, const QString &fileCase
         bool found = false;
         for (const QString &name : platform::printerNames()) {
             if (name == platform::kPdfPrinterName) {
-                platform::setDefaultPrinterName(name);
+                // For this run only: the user's default printer stays. A
+                // printer that cannot be had would draw the sheet elsewhere.
+                bool selected = false;
+                TryDrawingStep([&] { selected = p.selectDevice(name); });
+                if (!selected) {
+                    platform::msgBox(QStringLiteral("プリンタへの出力ができませんでした。"), platform::vbCritical,
+                        QStringLiteral("エラー"));
+                    normalPointer();
+                    return start;
+                }
                 TryDrawingStep([&] { p.endDoc(); });
                 platform::doEvents();
                 found = true;

@@ -175,9 +175,8 @@ private slots:
         DFrmChartDR *w = openChart(98);
         w->LblApplyNo->setText(QStringLiteral("A-1"));
         const bool pdf = index >= 3;
-        if (pdf)
-            m_printer->setDeviceName(kPdfPrinterName);
-        else
+        const QString printerBefore = defaultPrinterName();
+        if (!pdf)
             answerPrinterDialog(1);
         QTest::mouseClick((chart ? w->BtnPrintChart : w->BtnPrintData)[index], Qt::LeftButton);
 
@@ -203,7 +202,9 @@ private slots:
         QCOMPARE(m_started[0].arguments,
             (QStringList {m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE"),
                 kind + QStringLiteral("_123456_A-1_") + (chart ? "C" : "D") + QStringLiteral("_20240131_0905.pdf")}));
-        QCOMPARE(defaultPrinterName(), kPdfPrinterName);
+        // The PDF printer for this run only: the default printer stays.
+        QCOMPARE(m_printer->deviceName(), kPdfPrinterName);
+        QCOMPARE(defaultPrinterName(), printerBefore);
         // The blank that opens the save dialog comes first.
         QCOMPARE(m_printer->texts().first().text, QStringLiteral(" "));
     }
@@ -247,13 +248,17 @@ private slots:
         QTest::addColumn<bool>("chart");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("switchFails");
         const QString noData = QStringLiteral("印刷対象のデータがありません。");
         const QString noPdf
             = QStringLiteral("「Microsoft Print to PDF」が見つかりません。\r\n\r\nＰＤＦ出力できません。");
-        QTest::newRow("no data, chart") << 1 << true << true << noData << "確認";
-        QTest::newRow("no data, data sheet") << 1 << true << false << noData << "確認";
-        QTest::newRow("no PDF printer, chart") << 98 << false << true << noPdf << "エラー";
-        QTest::newRow("no PDF printer, data sheet") << 98 << false << false << noPdf << "エラー";
+        const QString failed = QStringLiteral("プリンタへの出力ができませんでした。");
+        QTest::newRow("no data, chart") << 1 << true << true << noData << "確認" << false;
+        QTest::newRow("no data, data sheet") << 1 << true << false << noData << "確認" << false;
+        QTest::newRow("no PDF printer, chart") << 98 << false << true << noPdf << "エラー" << false;
+        QTest::newRow("no PDF printer, data sheet") << 98 << false << false << noPdf << "エラー" << false;
+        QTest::newRow("PDF printer not had, chart") << 98 << true << true << failed << "エラー" << true;
+        QTest::newRow("PDF printer not had, data sheet") << 98 << true << false << failed << "エラー" << true;
     }
     void refusedRoads()
     {
@@ -262,6 +267,7 @@ private slots:
         QFETCH(bool, chart);
         QFETCH(QString, message);
         QFETCH(QString, title);
+        QFETCH(bool, switchFails);
         const QStringList printers = {QStringLiteral("Office Laser")};
         if (!pdfPrinter)
             setPrinterNamesForTests(&printers);
@@ -269,11 +275,15 @@ private slots:
         const QString printerBefore = defaultPrinterName();
         DFrmChartDR *w = openChart(patient);
         m_printer->clear();
+        m_printer->setDeviceName(QStringLiteral("Office Laser"));
+        if (switchFails)
+            m_printer->refused << QStringLiteral("Device");
         QTest::mouseClick((chart ? w->BtnPrintChart : w->BtnPrintData)[4], Qt::LeftButton);
         QCOMPARE(m_prompt->shown.size(), 1);
         QCOMPARE(m_prompt->shown[0].text, message);
         QCOMPARE(m_prompt->shown[0].title, title);
         QVERIFY(m_printer->operations.isEmpty());
+        QCOMPARE(m_printer->deviceName(), QStringLiteral("Office Laser"));
         QVERIFY(m_started.isEmpty());
         QCOMPARE(GetLegacyDefaultPrinterMode(), 0);
         QCOMPARE(defaultPrinterName(), printerBefore);
@@ -396,6 +406,36 @@ private slots:
             QVERIFY(m_printer->texts().isEmpty());
         QVERIFY(!DFrmMessageS::current());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // On the real printer object the PDF printer lasts for the run: the
+    // stored default printer stays, and the next paper job's dialog offers it.
+    void pdfPrinterForThisRunOnly()
+    {
+        const QStringList printers = {QStringLiteral("Office Laser"), kPdfPrinterName};
+        setPrinterNamesForTests(&printers);
+        QVERIFY(setDefaultPrinterName(QStringLiteral("Office Laser")));
+        setPrinterForTests(nullptr);
+        DFrmChartDR *w = openChart(98);
+        QStringList titles;
+        m_prompt->dialogScripts.enqueue([&titles](QDialog &dialog) {
+            titles << dialog.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(w->BtnPrintData[3], Qt::LeftButton);
+        QCOMPARE(titles, QStringList {QStringLiteral("印刷結果を名前を付けて保存")});
+        QCOMPARE(printer().deviceName(), kPdfPrinterName);
+        QCOMPARE(defaultPrinterName(), QStringLiteral("Office Laser"));
+
+        QString offered;
+        m_prompt->dialogScripts.enqueue([&offered](QDialog &dialog) {
+            if (auto *printerDialog = qobject_cast<PrinterDialog *>(&dialog))
+                offered = printerDialog->selectedPrinter();
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(w->BtnPrintData[0], Qt::LeftButton);
+        QCOMPARE(offered, QStringLiteral("Office Laser"));
+        QVERIFY(m_prompt->shown.isEmpty());
     }
 
     // The data sheet's PDF button with the real save helper filling the PDF
