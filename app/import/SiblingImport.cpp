@@ -8,6 +8,9 @@
 #include "RecordIds.h"
 #include "SiblingDatabase.h"
 
+#include <QMap>
+#include <QSet>
+
 #include <array>
 #include <cmath>
 #include <optional>
@@ -103,7 +106,8 @@ std::optional<qint64> numberOf(const QVariant &value)
     return stored.toLongLong();
 }
 
-void writePatient(qint32 target, const QVariantMap &sibling)
+// Writes the case row; returns the sibling's birth date text when it reads as no date.
+QString writePatient(qint32 target, const QVariantMap &sibling)
 {
     auto rs = gConn->openRecordset(
         QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {target}, CursorType::Dynamic, LockType::Pessimistic);
@@ -114,12 +118,18 @@ void writePatient(qint32 target, const QVariantMap &sibling)
         if (!value.isNull() && value.isValid())
             fields.append({QLatin1String(column), value.toString()});
     }
+    // The case takes the sibling's patient: without a date of theirs it keeps
+    // none, never the date of whoever the case held before.
     const QVariant birth = sibling.value(QStringLiteral("BirthDay"));
     const QDate birthDay = SiblingDateOf(birth);
-    if (birthDay.isValid())
+    QString unreadBirthDay;
+    if (birthDay.isValid()) {
         fields.append({QStringLiteral("BirthDay"), birthDay.toString(QStringLiteral("yyyy/MM/dd"))});
-    else if (!birth.isNull() && birth.toString().trimmed().isEmpty())
-        fields.append({QStringLiteral("BirthDay"), QString()});
+    } else {
+        fields.append({QStringLiteral("BirthDay"), QStringLiteral("")});
+        if (!birth.isNull() && birth.isValid() && !birth.toString().trimmed().isEmpty())
+            unreadBirthDay = birth.toString().trimmed();
+    }
     if (const auto sex = numberOf(sibling.value(QStringLiteral("Sex"))); sex && *sex >= -32768 && *sex <= 32767)
         fields.append({QStringLiteral("Sex"), qint16(*sex)});
     fields.append({QStringLiteral("UpDate"), today()});
@@ -135,6 +145,7 @@ void writePatient(qint32 target, const QVariantMap &sibling)
         rs->setValue(column, value);
     rs->update();
     rs->close();
+    return unreadBirthDay;
 }
 
 void replaceDate(qint32 target, const CopiedDate &date)
@@ -225,7 +236,10 @@ QString BirthText(const QDate &birthDay)
 
 QString ExamDateListText(const ExamDateEntry &entry)
 {
-    return entry.date.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("  ") + GetCommentText(entry.stage);
+    QString text = entry.date.toString(QStringLiteral("yyyy/MM/dd"));
+    if (entry.time.isValid())
+        text += entry.time.toString(QStringLiteral(" HH:mm"));
+    return text + QStringLiteral("  ") + GetCommentText(entry.stage);
 }
 
 qint32 ImportedRow(const QVariant &subExam, const QVariant &row)
@@ -283,22 +297,43 @@ QList<ExamDateEntry> ListLinkExamDates(qint32 siblingId)
     SiblingDbWork link;
     if (!link.isOpen())
         return dates;
+    // Per day, the kinds of rows each time of day would bring into the case.
+    QMap<QDate, QMap<QTime, QSet<qint32>>> days;
     auto rs = gLinkConn->openRecordset(
-        QStringLiteral("SELECT ExamDate FROM TExamData WHERE PatientID=? GROUP BY ExamDate ORDER BY ExamDate"),
-        {siblingId});
-    // Stored times of day would part one day's rows: one entry per day.
+        QStringLiteral("SELECT ExamDate, SubExam, Row FROM TExamData WHERE PatientID=? ORDER BY ExamDate"), {siblingId});
     for (; !rs->eof(); rs->moveNext()) {
-        const QDate day = SiblingDateOf(rs->value(QStringLiteral("ExamDate")));
-        if (day.isValid() && (dates.isEmpty() || dates.last().date != day))
-            dates.append({day, 0});
+        const QDateTime stamp = platform::fromDbDate(rs->value(QStringLiteral("ExamDate")));
+        const QDate day = stamp.isValid() ? stamp.date() : SiblingDateOf(rs->value(QStringLiteral("ExamDate")));
+        if (!day.isValid())
+            continue;
+        QSet<qint32> &kinds = days[day][stamp.isValid() ? stamp.time() : QTime(0, 0)];
+        const qint32 row = ImportedRow(rs->value(QStringLiteral("SubExam")), rs->value(QStringLiteral("Row")));
+        if (row >= 0)
+            kinds.insert(row);
     }
     rs->close();
-    for (ExamDateEntry &entry : dates)
-        entry.stage = GetLinkTreatMGID(siblingId, entry.date);
+    for (auto day = days.cbegin(); day != days.cend(); ++day) {
+        // Rows stamped at other times of the day belong to one examination
+        // unless two of them would fill the same row of the case.
+        QSet<qint32> seen;
+        bool overlapping = false;
+        for (const QSet<qint32> &kinds : day.value()) {
+            overlapping = overlapping || seen.intersects(kinds);
+            seen.unite(kinds);
+        }
+        if (!overlapping) {
+            dates.append({day.key(), GetLinkTreatMGID(siblingId, day.key())});
+            continue;
+        }
+        for (auto time = day.value().cbegin(); time != day.value().cend(); ++time) {
+            if (!time.value().isEmpty())
+                dates.append({day.key(), GetLinkTreatMGID(siblingId, day.key(), time.key()), time.key()});
+        }
+    }
     return dates;
 }
 
-qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day)
+qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day, const QTime &at)
 {
     SiblingDbWork link;
     if (!link.isOpen())
@@ -306,16 +341,23 @@ qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day)
     // The day is matched in here, not in the query: the engines behind the
     // sibling slot compare dates each in its own way.
     auto rs = gLinkConn->openRecordset(
-        QStringLiteral("SELECT ExamDate, TreatMGID FROM TExamStatus WHERE PatientID=?"), {siblingId});
-    qint32 stage = 0;
-    for (; !rs->eof(); rs->moveNext()) {
-        if (SiblingDateOf(rs->value(QStringLiteral("ExamDate"))) == day) {
-            stage = qint32(numberOf(rs->value(QStringLiteral("TreatMGID"))).value_or(0));
+        QStringLiteral("SELECT ExamDate, TreatLGID, TreatMGID FROM TExamStatus WHERE PatientID=?"), {siblingId});
+    std::optional<qint32> ofDay;
+    std::optional<qint32> ofTime;
+    for (; !rs->eof() && !ofTime; rs->moveNext()) {
+        const QVariant stored = rs->value(QStringLiteral("ExamDate"));
+        if (SiblingDateOf(stored) != day)
+            continue;
+        const qint32 stage = SiblingStageOf(rs->value(QStringLiteral("TreatLGID")), rs->value(QStringLiteral("TreatMGID")));
+        if (!ofDay)
+            ofDay = stage;
+        if (at.isValid() && platform::fromDbDate(stored).time() == at)
+            ofTime = stage;
+        else if (!at.isValid())
             break;
-        }
     }
     rs->close();
-    return stage;
+    return ofTime.value_or(ofDay.value_or(0));
 }
 
 // ---- The member side ------------------------------------------------------------------
@@ -337,9 +379,10 @@ QList<ExamDateEntry> ListOutExamDates(qint32 patientNo)
     return dates;
 }
 
-void ImportLinkPatient(qint32 siblingId, qint32 target, const QList<QDate> &dates,
+SiblingImportNotes ImportLinkPatient(qint32 siblingId, qint32 target, const QList<ExamDateEntry> &dates,
     const std::function<void()> &finish, const std::function<void(const QDate &)> &afterDate)
 {
+    SiblingImportNotes notes;
     // Everything of the sibling first, so that nothing is deleted before its
     // replacement is in hand.
     QVariantMap patient;
@@ -347,23 +390,30 @@ void ImportLinkPatient(qint32 siblingId, qint32 target, const QList<QDate> &date
     {
         SiblingDbWork link;
         if (!link.isOpen())
-            return;
+            return notes;
         auto rs = gLinkConn->openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {siblingId});
         if (!rs->eof()) {
             for (const char *column : {"KalteNumber", "Ruby", "Name", "BirthDay", "Sex"})
                 patient.insert(QLatin1String(column), rs->value(QLatin1String(column)));
         }
         rs->close();
-        for (const QDate &day : dates) {
-            CopiedDate date {day, GetLinkTreatMGID(siblingId, day), {}};
+        for (const ExamDateEntry &entry : dates) {
+            const QDate day = entry.date;
+            CopiedDate date {day, GetLinkTreatMGID(siblingId, day, entry.time), {}};
+            QSet<qint32> taken;
             auto exams = gLinkConn->openRecordset(
                 QStringLiteral("SELECT * FROM TExamData WHERE PatientID=? ORDER BY ExamDate"), {siblingId});
             for (; !exams->eof(); exams->moveNext()) {
-                if (SiblingDateOf(exams->value(QStringLiteral("ExamDate"))) != day)
+                const QVariant stored = exams->value(QStringLiteral("ExamDate"));
+                if (SiblingDateOf(stored) != day)
+                    continue;
+                if (entry.time.isValid() && platform::fromDbDate(stored).time() != entry.time)
                     continue;
                 const qint32 row = ImportedRow(exams->value(QStringLiteral("SubExam")), exams->value(QStringLiteral("Row")));
-                if (row < 0)
+                // The entry window shows one row of each kind a day.
+                if (row < 0 || taken.contains(row))
                     continue;
+                taken.insert(row);
                 CopiedRow copiedRow {row, {}};
                 for (const auto &column : kCopiedColumns)
                     copiedRow.values.insert(QLatin1String(column.first), exams->value(QLatin1String(column.first)));
@@ -379,7 +429,7 @@ void ImportLinkPatient(qint32 siblingId, qint32 target, const QList<QDate> &date
         throw DbError(platform::DbErrNotOpen, QStringLiteral("オブジェクトが閉じている場合は、操作は許可されません。"));
     platform::DbTransaction transaction(*gConn);
     if (!patient.isEmpty())
-        writePatient(target, patient);
+        notes.unreadBirthDay = writePatient(target, patient);
     for (const CopiedDate &date : copied) {
         replaceDate(target, date);
         if (afterDate)
@@ -388,4 +438,5 @@ void ImportLinkPatient(qint32 siblingId, qint32 target, const QList<QDate> &date
     if (finish)
         finish();
     transaction.commit();
+    return notes;
 }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QTime>
 #include <QVariant>
 
 #include <functional>
@@ -21,11 +22,29 @@ struct SiblingPatient
     QVariant birthDay;
 };
 
-// One examination date of a patient with its stage code (0 none).
+// One examination date of a patient with its stage code (0 none). The time
+// is set only for a day on which the sibling holds more than one examination
+// of a kind: the entry then stands for the examination stamped at that time.
 struct ExamDateEntry
 {
+    ExamDateEntry(const QDate &day = QDate(), qint32 stageCode = 0, const QTime &at = QTime())
+        : date(day)
+        , stage(stageCode)
+        , time(at)
+    {
+    }
+
     QDate date;
     qint32 stage = 0;
+    QTime time;
+};
+
+// What an import could not take as it was, for the completion message.
+struct SiblingImportNotes
+{
+    // The sibling's birth date text when it reads as no date (the case's
+    // birth date is then left empty).
+    QString unreadBirthDay;
 };
 
 // ---- Display texts ----------------------------------------------------------------
@@ -37,17 +56,22 @@ QString SexText(const QVariant &code);
 QString EraDateText(const QDate &date);
 // The era date, two blanks, the age and "歳"; empty for no valid date.
 QString BirthText(const QDate &birthDay);
-// "yyyy/mm/dd", two blanks and the member database's text of the stage.
+// "yyyy/mm/dd" (and " hh:mm" for an entry with a time), two blanks and the
+// member database's text of the stage.
 QString ExamDateListText(const ExamDateEntry &entry);
 
 // ---- The sibling side ----------------------------------------------------------------
 
 // The first sibling patient whose chart number is the text as typed.
 SiblingPatient FindLinkPatient(const QString &kalteNo);
-// The patient's examination dates, one per calendar day, oldest first.
+// The patient's examination dates, oldest first: one per calendar day, or,
+// for a day whose examinations at different times would give the case two
+// rows of one kind, one per time of that day.
 QList<ExamDateEntry> ListLinkExamDates(qint32 siblingId);
-// The sibling's stage of the patient's examination on that day; 0 when none.
-qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day);
+// The sibling's stage of the patient's examination on that day (the one
+// stamped at `at` when given and present), as this program reads it
+// (SiblingStageOf); 0 when none.
+qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day, const QTime &at = QTime());
 
 // ---- The member side ------------------------------------------------------------------
 
@@ -55,12 +79,14 @@ qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day);
 QList<ExamDateEntry> ListOutExamDates(qint32 patientNo);
 
 // Copies the sibling patient into case `target` and, for each date, replaces
-// the case's examinations of that day by the sibling's rows of that day.
+// the case's examinations of that day by the sibling's rows of that day (of
+// its time only, for an entry with a time); of several rows of one kind the
+// first is taken, so that a day never holds two.
 // Everything is read from the sibling first; then the writes and `finish`
 // (the examination upgrade) run in one transaction on the member database,
 // kept whole or not at all. `afterDate`, when set, runs after each date is
 // written, inside the transaction. Throws DbError; nothing is changed then.
-void ImportLinkPatient(qint32 siblingId, qint32 target, const QList<QDate> &dates,
+SiblingImportNotes ImportLinkPatient(qint32 siblingId, qint32 target, const QList<ExamDateEntry> &dates,
     const std::function<void()> &finish, const std::function<void(const QDate &)> &afterDate = {});
 
 // The row an examination row of the sibling takes in this program, or -1 when

@@ -15,13 +15,9 @@ qint16 gOldStage3Kind = 0;
 
 namespace {
 
-// This program's stage texts, by code 1 to 4.
-const QString kStageTexts[] = {QStringLiteral("初診時"), QStringLiteral("基本治療終了時"),
-    QStringLiteral("ＳＰＴ移行時"), QStringLiteral("最新ＳＰＴ時")};
-
 QString stageText(int code)
 {
-    return kStageTexts[code - 1];
+    return SiblingStageText(code);
 }
 
 // The group key of the last load, kept only when that load found the
@@ -36,35 +32,6 @@ public:
     ~LinkDbWork() { CloseLinkDB(); }
 };
 
-// New stage code and text of an examination status by its old code and the
-// group's old naming; nothing when the status stays as it is.
-std::optional<std::pair<qint32, QString>> remappedStatus(qint32 oldCode, qint16 oldKind)
-{
-    // A cleared stage keeps an empty text, not Null.
-    const std::pair<qint32, QString> cleared(0, QStringLiteral(""));
-    switch (oldCode) {
-    case 1:
-    case 2:
-        return std::pair(oldCode, stageText(oldCode));
-    case 3:
-    case 4:
-        if (oldKind == 1 || oldKind == 3)
-            return std::pair(oldCode, stageText(oldCode));
-        if (oldKind == 2)
-            return cleared;
-        return std::nullopt;
-    case 5:
-    case 6:
-        if (oldKind == 1 || oldKind == 3)
-            return cleared;
-        if (oldKind == 2)
-            return std::pair(oldCode - 2, stageText(oldCode - 2));
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
-}
-
 void logRewriteFailure(const platform::DbError &error)
 {
     WriteAccessLog(QStringLiteral("連携DBのステージ名更新を取り消しました [Error:") + QString::number(error.number)
@@ -75,6 +42,8 @@ void logRewriteFailure(const platform::DbError &error)
 
 void SyncSiblingStages()
 {
+    // Until a check or a rewrite says otherwise, the statuses are read as they are.
+    gSiblingOldNaming.reset();
     if (gLinkDbKind <= 0)
         return;
     try {
@@ -148,6 +117,8 @@ void RewriteSiblingStages()
     if (!gWholeGroupId)
         return;
     const qint32 group = *gWholeGroupId;
+    // The import reads the statuses as this rewrite leaves them until it is done.
+    gSiblingOldNaming = SiblingOldNaming {group, gOldStage3Kind};
     if (!SiblingDbWritable(gLinkDbKind)) {
         WriteAccessLog(QStringLiteral("連携DBはAccess形式のためステージ名を更新できません"));
         return;
@@ -182,7 +153,7 @@ void RewriteSiblingStages()
             const QVariant oldCode = statuses->value(QStringLiteral("TreatMGID"));
             bool numeric = false;
             const qint32 code = oldCode.toInt(&numeric);
-            if (const auto change = remappedStatus(numeric ? code : -1, gOldStage3Kind)) {
+            if (const auto change = SiblingStatusRewrite(numeric ? code : -1, gOldStage3Kind)) {
                 if (change->first != code)
                     statuses->setValue(QStringLiteral("TreatMGID"), change->first);
                 statuses->setValue(QStringLiteral("TreatMG"), change->second);
@@ -193,6 +164,7 @@ void RewriteSiblingStages()
         statuses->close();
 
         transaction.commit();
+        gSiblingOldNaming.reset();
     } catch (const platform::DbError &error) {
         logRewriteFailure(error);
     }

@@ -236,6 +236,7 @@ void SiblingImportTab::ListLinkExamDates()
     for (const ExamDateEntry &entry : dates) {
         auto *item = new QListWidgetItem(ExamDateListText(entry), LstDV3);
         item->setData(Qt::UserRole, entry.date);
+        item->setData(Qt::UserRole + 1, entry.time);
     }
 }
 
@@ -358,15 +359,27 @@ void SiblingImportTab::CmdImport_Click()
         CmbOutNo->setFocus();
         return;
     }
-    QList<QDate> dates;
+    QList<ExamDateEntry> dates;
     for (int i = 0; i < LstDV3->count(); ++i) {
-        if (LstDV3->item(i)->isSelected())
-            dates.append(LstDV3->item(i)->data(Qt::UserRole).toDate());
+        if (LstDV3->item(i)->isSelected()) {
+            const QListWidgetItem *item = LstDV3->item(i);
+            dates.append({item->data(Qt::UserRole).toDate(), 0, item->data(Qt::UserRole + 1).toTime()});
+        }
     }
     if (dates.isEmpty()) {
         platform::msgBox(QStringLiteral("ＤＶの検査日付が指定されていません。"), platform::vbOKOnly | platform::vbExclamation,
             inputError);
         return;
+    }
+    // A case holds one examination a day: of a day listed by its times, one is taken.
+    for (int i = 1; i < dates.size(); ++i) {
+        if (dates.at(i).date == dates.at(i - 1).date) {
+            platform::msgBox(dates.at(i).date.toString(QStringLiteral("yyyy/MM/dd")) +
+                    QStringLiteral(" の検査が２つ以上選ばれています。\r\n同じ日の検査は１つだけ選んでください。"),
+                platform::vbOKOnly | platform::vbExclamation, inputError);
+            LstDV3->setFocus();
+            return;
+        }
     }
     const int answer = platform::msgBox(QStringLiteral("インポートを開始します。\r\n\r\nよろしいですか？"),
         platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton1, QStringLiteral("確認"));
@@ -379,10 +392,11 @@ void SiblingImportTab::CmdImport_Click()
         CmbOutNo_Click();
 
     QString failure;
+    SiblingImportNotes notes;
     {
         BusyCursor busy;
         try {
-            ImportLinkPatient(lLinkPatientID, target, dates, [] { UpgradeExamData(); });
+            notes = ImportLinkPatient(lLinkPatientID, target, dates, [] { UpgradeExamData(); });
         } catch (const DbError &error) {
             failure = error.description;
         }
@@ -392,6 +406,10 @@ void SiblingImportTab::CmdImport_Click()
         platform::msgBox(QStringLiteral("インポートができませんでした。データは変更されていません。") +
                 QStringLiteral("\r\n\r\n") + failure,
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+    } else if (!notes.unreadBirthDay.isEmpty()) {
+        platform::msgBox(QStringLiteral("インポートが完了しました。\r\n\r\nDentavo の誕生日「") + notes.unreadBirthDay +
+                QStringLiteral("」は日付として読めないため、誕生日は空欄にしました。"),
+            platform::vbOKOnly | platform::vbExclamation, QStringLiteral("完了"));
     } else {
         platform::msgBox(
             QStringLiteral("インポートが完了しました。"), platform::vbOKOnly | platform::vbInformation, QStringLiteral("完了"));

@@ -366,6 +366,31 @@ private slots:
         QCOMPARE(examsOf(99), QStringList({"2024-05-01 00:00:00|0|2|z00|0|"}));
     }
 
+    // Two examinations of one day are listed by their times with their own
+    // stages; a whole day asked for still gives one row of each kind.
+    void oneRowOfAKindADay()
+    {
+        QVERIFY(useSibling(m_folder->path(), 2,
+            {patientRow(40, QStringLiteral("40"), QStringLiteral("'二回'"), QStringLiteral("NULL"), QStringLiteral("1")),
+                examRow(40, QStringLiteral("2024-04-02 09:30:00"), 0, 2, QStringLiteral("am0")),
+                examRow(40, QStringLiteral("2024-04-02 09:30:00"), 1, 1, QStringLiteral("am1")),
+                examRow(40, QStringLiteral("2024-04-02 15:00:00"), 0, 2, QStringLiteral("pm0")),
+                examRow(40, QStringLiteral("2024-04-02 15:00:00"), 3, 3, QStringLiteral("pm3")),
+                statusRow(40, QStringLiteral("2024-04-02 09:30:00"), 1),
+                statusRow(40, QStringLiteral("2024-04-02 15:00:00"), 2)}));
+        QStringList entries;
+        for (const ExamDateEntry &entry : ListLinkExamDates(40))
+            entries << ExamDateListText(entry);
+        QCOMPARE(entries, QStringList({"2024/04/02 09:30  初診時", "2024/04/02 15:00  基本治療終了時"}));
+
+        ImportLinkPatient(40, 5, {QDate(2024, 4, 2)}, {});
+        QCOMPARE(examsOf(5), QStringList({"2024-04-02 00:00:00|0|2|am0|1|初診時", "2024-04-02 00:00:00|1|1|am1|1|初診時",
+                                 "2024-04-02 00:00:00|3|3|pm3|1|初診時"}));
+        ImportLinkPatient(40, 5, {ExamDateEntry(QDate(2024, 4, 2), 0, QTime(15, 0))}, {});
+        QCOMPARE(examsOf(5), QStringList({"2024-04-02 00:00:00|0|2|pm0|2|基本治療終了時",
+                                 "2024-04-02 00:00:00|3|3|pm3|2|基本治療終了時"}));
+    }
+
     void failureChangesNothing_data()
     {
         QTest::addColumn<int>("kind");

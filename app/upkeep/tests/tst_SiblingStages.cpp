@@ -1,5 +1,7 @@
 #include "SiblingStages.h"
 
+#include "SiblingDatabase.h"
+
 #include "ADODBMain.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
@@ -174,6 +176,7 @@ private slots:
         m_folder = std::make_unique<TestProgramFolder>();
         gSiblingStages.clear();
         gOldStage3Kind = 0;
+        gSiblingOldNaming.reset();
     }
 
     void cleanup()
@@ -303,6 +306,8 @@ private slots:
         QCOMPARE(rowsOf(file, otherStages) + rowsOf(file, otherStatuses), otherBefore);
         QVERIFY(prompt.shown.isEmpty());
         QVERIFY(accessLog().isEmpty());
+        // The statuses are in line: the import reads them as they are.
+        QVERIFY(!gSiblingOldNaming);
 
         // Whatever the kind, no text or date is written into a statement: the
         // group's name travels as a bound value.
@@ -375,6 +380,10 @@ private slots:
         const QStringList log = accessLog();
         QCOMPARE(log.size(), 1);
         QVERIFY2(log.first().contains(QStringLiteral("[Error:3265]")), qPrintable(log.first()));
+        // Until a rewrite is made, the import reads the old statuses by its table.
+        QVERIFY(gSiblingOldNaming);
+        QCOMPARE(gSiblingOldNaming->group, 2);
+        QCOMPARE(int(gSiblingOldNaming->naming), 1);
     }
 
     void anAccessSiblingIsOnlyRead_data()
@@ -387,6 +396,8 @@ private slots:
         QTest::newRow("the four stages") << kFourStages << 0;
     }
 
+    // Read, never written; an old naming left in the file is what the import
+    // then reads by, whatever an earlier run left.
     void anAccessSiblingIsOnlyRead()
     {
         QFETCH(QStringList, names);
@@ -398,6 +409,7 @@ private slots:
         const QStringList before = everything(file);
         gLinkDbKind = 1;
         gLinkDataSource = QStringLiteral("Data Source=") + file;
+        gSiblingOldNaming = SiblingOldNaming {7, 1};
 
         SyncSiblingStages();
 
@@ -412,6 +424,11 @@ private slots:
         QCOMPARE(log.size(), logLines);
         if (logLines > 0)
             QVERIFY2(log.first().contains(QStringLiteral("Access")), qPrintable(log.first()));
+        QCOMPARE(gSiblingOldNaming.has_value(), logLines > 0);
+        if (gSiblingOldNaming) {
+            QCOMPARE(gSiblingOldNaming->group, 2);
+            QCOMPARE(int(gSiblingOldNaming->naming), 2);
+        }
     }
 
     void noSiblingProductDoesNothing()

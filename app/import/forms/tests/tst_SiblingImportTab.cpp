@@ -11,6 +11,8 @@
 #include "CPatient.h"
 #include "CPatientAdd.h"
 #include "ImportTabs.h"
+#include "SiblingDatabase.h"
+#include "SiblingStages.h"
 
 #include <QListWidget>
 
@@ -58,6 +60,24 @@ QStringList siblingRows()
         statusRow(7, QStringLiteral("2024-01-10 00:00:00"), 1),
         statusRow(7, QStringLiteral("2024-03-01 00:00:00"), 4),
     };
+}
+
+// The society's stage group of the sibling, named as older versions name it.
+QStringList oldStageGroup()
+{
+    QStringList sql = {
+        QStringLiteral("CREATE TABLE TTreatLG (IDLG INTEGER, LGName TEXT(50))"),
+        QStringLiteral("CREATE TABLE TTreatMG (IDLG INTEGER, IDMG INTEGER, MGName TEXT(50), \"UpDate\" DATETIME)"),
+        QStringLiteral("INSERT INTO TTreatLG VALUES (2, '翠嶺会')"),
+    };
+    const QStringList names = {QStringLiteral("初診時"), QStringLiteral("基本治療終了時"), QStringLiteral("メインテナンス①"),
+        QStringLiteral("メインテナンス②"), QStringLiteral("ＳＰＴ①"), QStringLiteral("ＳＰＴ②")};
+    for (int i = 0; i < names.size(); ++i) {
+        sql << QStringLiteral("INSERT INTO TTreatMG VALUES (2, %1, %2, '2020-01-01 00:00:00')")
+                   .arg(i + 1)
+                   .arg(quoted(names.at(i)));
+    }
+    return sql;
 }
 
 } // namespace
@@ -167,6 +187,9 @@ private slots:
     void cleanup()
     {
         tearDown();
+        gSiblingOldNaming.reset();
+        gSiblingStages.clear();
+        gOldStage3Kind = 0;
         gLinkDataSource.clear();
         gPatient.reset();
         gNextAutoNumber.reset();
@@ -451,6 +474,138 @@ private slots:
             buffer.reset();
         for (auto &kind : gSubExam)
             kind.reset();
+    }
+
+    // An Access sibling whose stage group still has the old naming cannot be
+    // rewritten here: its stages are read as the rewrite would leave them.
+    void oldStageNamingOfAnAccessSibling()
+    {
+        QStringList sibling = oldStageGroup();
+        sibling << patientRow(7, QStringLiteral("12"), QStringLiteral("'山田 花子'"), QStringLiteral("'1990/04/01'"),
+            QStringLiteral("2"));
+        const QStringList days = {QStringLiteral("2024-01-10"), QStringLiteral("2024-02-05"), QStringLiteral("2024-03-01"),
+            QStringLiteral("2024-04-02")};
+        const QList<int> oldStages = {1, 3, 5, 6};
+        for (int i = 0; i < days.size(); ++i) {
+            sibling << examRow(7, days.at(i) + QStringLiteral(" 00:00:00"), 0, 2, QStringLiteral("  1"))
+                    << statusRow(7, days.at(i) + QStringLiteral(" 00:00:00"), oldStages.at(i));
+        }
+        QVERIFY(useSibling(m_folder->path(), 1, sibling));
+        // The start-up upkeep finds the old naming and cannot rewrite the file.
+        SyncSiblingStages();
+        QCOMPARE(int(gOldStage3Kind), 2);
+        QVERIFY(openTab(1, {}));
+        type(QStringLiteral("12"));
+        QCOMPARE(entries(m_tab->LstDV3), QStringList({"2024/01/10  初診時", "2024/02/05  ",
+                                             "2024/03/01  ＳＰＴ移行時", "2024/04/02  最新ＳＰＴ時"}));
+        QTest::mouseClick(m_tab->CmdAllOn, Qt::LeftButton);
+        pick(m_tab->CmbOutNo, 4);
+
+        QTest::mouseClick(m_tab->CmdImport, Qt::LeftButton);
+
+        QCOMPARE(m_prompt->last().text, QStringLiteral("インポートが完了しました。"));
+        QCOMPARE(examsOf(5), QStringList({"2023-11-20 00:00:00|0|2|0|", "2024-01-10 00:00:00|0|2|1|初診時",
+                                 "2024-02-05 00:00:00|0|2|0|", "2024-03-01 00:00:00|0|2|3|ＳＰＴ移行時",
+                                 "2024-04-02 00:00:00|0|2|4|最新ＳＰＴ時"}));
+        QCOMPARE(entries(m_tab->LstPRL), QStringList({"2023/11/20  ", "2024/01/10  初診時", "2024/02/05  ",
+                                             "2024/03/01  ＳＰＴ移行時", "2024/04/02  最新ＳＰＴ時"}));
+    }
+
+    void birthDayTexts_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("note");
+
+        const QString shown = QStringLiteral("昭和25年03月05日  74歳");
+        const QString kept = QStringLiteral("1950/03/05");
+        QTest::newRow("yyyy/MM/dd") << "'1950/03/05'" << shown << kept << "";
+        QTest::newRow("yyyy-MM-dd") << "'1950-03-05'" << shown << kept << "";
+        QTest::newRow("without leading zeros") << "'1950/3/5'" << shown << kept << "";
+        QTest::newRow("with a time of day") << "'1950/03/05 0:00:00'" << shown << kept << "";
+        QTest::newRow("年月日") << "'1950年3月5日'" << shown << kept << "";
+        QTest::newRow("dots") << "'1950.3.5'" << shown << kept << "";
+        QTest::newRow("digits only") << "'19500305'" << "" << "" << "19500305";
+        QTest::newRow("an era date") << "'昭和25年3月5日'" << "" << "" << "昭和25年3月5日";
+        QTest::newRow("empty") << "''" << "" << "" << "";
+        QTest::newRow("Null") << "NULL" << "" << "" << "";
+    }
+
+    // Into case 3, which holds another person's birth date: the case takes
+    // the sibling's date, or none, and the user is told of one not read.
+    void birthDayTexts()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, kept);
+        QFETCH(QString, note);
+        QVERIFY(openTab(2, {patientRow(30, QStringLiteral("30"), QStringLiteral("'誕生'"), stored, QStringLiteral("1")),
+                               examRow(30, QStringLiteral("2024-05-01 00:00:00"), 0, 2, QStringLiteral("  1"))}));
+        type(QStringLiteral("30"));
+        QCOMPARE(leftColumn(), QStringList({"誕生", "男", shown}));
+        clickItem(m_tab->LstDV3, 0);
+        pick(m_tab->CmbOutNo, 2);
+
+        QTest::mouseClick(m_tab->CmdImport, Qt::LeftButton);
+
+        QCOMPARE(rows(QStringLiteral("SELECT Name, BirthDay FROM TPatient WHERE ID=3")),
+            QStringList({QStringLiteral("誕生|") + kept}));
+        QCOMPARE(m_prompt->last().title, QStringLiteral("完了"));
+        if (note.isEmpty()) {
+            QCOMPARE(m_prompt->last().text, QStringLiteral("インポートが完了しました。"));
+        } else {
+            QCOMPARE(m_prompt->last().text, QStringLiteral("インポートが完了しました。\r\n\r\nDentavo の誕生日「") + note +
+                    QStringLiteral("」は日付として読めないため、誕生日は空欄にしました。"));
+        }
+        QCOMPARE(rightColumn(), QStringList({"", "男", shown}));
+    }
+
+    void twoExaminationsOnOneDay_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Access file") << 1;
+        QTest::newRow("catalogue") << 2;
+    }
+
+    // Examinations at 09:30 and 15:00 of one day are listed each with its
+    // time; one of them is taken, and the case's day holds one row of a kind.
+    void twoExaminationsOnOneDay()
+    {
+        QFETCH(int, kind);
+        QVERIFY(openTab(kind, {patientRow(40, QStringLiteral("40"), QStringLiteral("'二回'"), QStringLiteral("NULL"),
+                                   QStringLiteral("1")),
+                                  examRow(40, QStringLiteral("2024-04-02 09:30:00"), 0, 2, QStringLiteral("am0")),
+                                  examRow(40, QStringLiteral("2024-04-02 09:30:00"), 1, 1, QStringLiteral("am1")),
+                                  examRow(40, QStringLiteral("2024-04-02 15:00:00"), 0, 2, QStringLiteral("pm0")),
+                                  examRow(40, QStringLiteral("2024-04-02 15:00:00"), 1, 1, QStringLiteral("pm1")),
+                                  examRow(40, QStringLiteral("2024-05-01 00:00:00"), 0, 2, QStringLiteral("my0")),
+                                  statusRow(40, QStringLiteral("2024-04-02 09:30:00"), 1),
+                                  statusRow(40, QStringLiteral("2024-04-02 15:00:00"), 2)}));
+        type(QStringLiteral("40"));
+        QCOMPARE(entries(m_tab->LstDV3),
+            QStringList({"2024/04/02 09:30  初診時", "2024/04/02 15:00  基本治療終了時", "2024/05/01  "}));
+        QTest::mouseClick(m_tab->CmdAllOn, Qt::LeftButton);
+        pick(m_tab->CmbOutNo, 4);
+        const QStringList before = written();
+
+        QTest::mouseClick(m_tab->CmdImport, Qt::LeftButton);
+
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().text,
+            QStringLiteral("2024/04/02 の検査が２つ以上選ばれています。\r\n同じ日の検査は１つだけ選んでください。"));
+        QCOMPARE(m_prompt->last().title, QStringLiteral("入力エラー"));
+        QCOMPARE(written(), before);
+
+        clickItem(m_tab->LstDV3, 0);
+        QCOMPARE(selected(m_tab->LstDV3), QStringList({"2024/04/02 15:00  基本治療終了時", "2024/05/01  "}));
+        QTest::mouseClick(m_tab->CmdImport, Qt::LeftButton);
+
+        QCOMPARE(m_prompt->last().text, QStringLiteral("インポートが完了しました。"));
+        QCOMPARE(rows(QStringLiteral("SELECT ExamDate, Row, substr(Data1, 1, 3), CommentID FROM TExamData "
+                                     "WHERE PatientID=5 ORDER BY ExamDate, Row")),
+            QStringList({"2023-11-20 00:00:00|0||0", "2024-04-02 00:00:00|0|pm0|2", "2024-04-02 00:00:00|1|pm1|2",
+                "2024-05-01 00:00:00|0|my0|0"}));
     }
 
     // A row the member database refuses half-way: nothing changes, and the user is told.
