@@ -138,7 +138,12 @@ SqliteBackend::SqliteBackend(const QString &connectionName, bool readOnly)
 
 bool SqliteBackend::isDamaged() const
 {
-    const FileKey key = fileKey(m_path);
+    return isDamagedFile(m_path);
+}
+
+bool SqliteBackend::isDamagedFile(const QString &path)
+{
+    const FileKey key = fileKey(path);
     if (key.isNull())
         return false;
     QMutexLocker locker(&g_filesMutex);

@@ -35,6 +35,9 @@ public:
     QList<ColumnInfo> columns(const QString &table) override;
     bool readOnly() const override { return m_readOnly; }
     bool isDamaged() const;
+    // Whether the file at path, as it stands on disk now, was found damaged
+    // in this run.
+    static bool isDamagedFile(const QString &path);
     void beginTransaction() override;
     void commitTransaction() override;
     void rollbackTransaction() override;
