@@ -114,8 +114,8 @@ SubmitCheck CheckAllCases(platform::DbConnection &conn)
 
 void RemoveStaleSubmitFiles(const QString &folder)
 {
-    static const QRegularExpression stale(QStringLiteral(
-        "^\\.[A-Z]_\\d{6}_\\d{8}_\\d{4}_Kolm-DB\\.(zip\\.building|MDB\\.copying(-journal)?)$"));
+    static const QRegularExpression stale(
+        QStringLiteral("^\\.[A-Z]_\\d{6}_\\d{8}_\\d{4}_Kolm-DB\\.(zip\\.building|MDB\\.copying(-journal)?)$"));
     const QDir dir(folder);
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {

@@ -74,8 +74,7 @@ void removeWorkFolder(const QString &folder)
 // The hidden name the new member folder is built under.
 QString buildingFolderName(const QString &memberNo)
 {
-    return platform::joinPath(
-        platform::programFolder(), QStringLiteral(".") + memberNo + QStringLiteral(".moving"));
+    return platform::joinPath(platform::programFolder(), QStringLiteral(".") + memberNo + QStringLiteral(".moving"));
 }
 
 // What a member-number change cut off before its end left: never the only
@@ -114,7 +113,8 @@ BackupResult copyKeepingOthers(const QString &source, QString &target)
     if (!damaged) {
         const QString free = FreeCopyName(target);
         if (free.isEmpty()) {
-            ShowDatabaseCopyError(platform::DbError(58, QStringLiteral("既に同名のファイルが存在しています。 '%1'").arg(target)));
+            ShowDatabaseCopyError(
+                platform::DbError(58, QStringLiteral("既に同名のファイルが存在しています。 '%1'").arg(target)));
             return BackupResult::Failed;
         }
         // Files of the old format are never written by this program: their

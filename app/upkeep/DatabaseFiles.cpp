@@ -189,9 +189,9 @@ void CopyDatabaseFile(const QString &source, const QString &target)
 void RemoveStaleBackupCopies(const QString &folder, const QString &baseName)
 {
     // The name a copy is written under before it takes the backup's name.
-    const QRegularExpression stale(QRegularExpression::anchoredPattern(QStringLiteral("\\.")
-        + QRegularExpression::escape(baseName)
-        + QStringLiteral("_\\d{8}_\\d{4}(_DAMAGED)?(_\\d+)?\\.MDB\\.copying(-journal)?")));
+    const QRegularExpression stale(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.") + QRegularExpression::escape(baseName)
+            + QStringLiteral("_\\d{8}_\\d{4}(_DAMAGED)?(_\\d+)?\\.MDB\\.copying(-journal)?")));
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         if (stale.match(name).hasMatch())
@@ -204,8 +204,12 @@ bool IsSameFile(const QString &a, const QString &b)
     const QFileInfo first(a);
     const QFileInfo second(b);
     if (first.exists() && second.exists()) {
-        struct stat sa {};
-        struct stat sb {};
+        struct stat sa
+        {
+        };
+        struct stat sb
+        {
+        };
         if (::stat(QFile::encodeName(first.absoluteFilePath()).constData(), &sa) == 0
             && ::stat(QFile::encodeName(second.absoluteFilePath()).constData(), &sb) == 0)
             return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -231,8 +235,12 @@ bool IsProgramFile(const QString &target)
     }
     if (!info.exists())
         return false;
-    // Where the name leads, through any link on the way.
-    const QString where = QFileInfo(info.canonicalFilePath()).absolutePath();
+    // Where the name leads, through any link on the way. Database files
+    // there other than the two above are copies a user put there.
+    const QFileInfo real(info.canonicalFilePath());
+    if (real.fileName().endsWith(QLatin1String(".MDB"), Qt::CaseInsensitive))
+        return false;
+    const QString where = real.absolutePath();
     for (const char *sub : {"", "/wave", "/BMP"}) {
         if (where == program + QLatin1String(sub))
             return true;
@@ -254,8 +262,8 @@ QString FreeCopyName(const QString &path)
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 2; n < 1000; ++n) {
-        const QString candidate =
-            platform::joinPath(info.absolutePath(), stem + QLatin1Char('_') + QString::number(n) + extension);
+        const QString candidate
+            = platform::joinPath(info.absolutePath(), stem + QLatin1Char('_') + QString::number(n) + extension);
         if (!taken(candidate))
             return candidate;
     }

@@ -53,9 +53,10 @@ void RemoveStaleBackupCopies(const QString &folder, const QString &baseName);
 bool IsSameFile(const QString &a, const QString &b);
 
 // Whether target names one of the program's own files: the template or the
-// seed database (in any case of the letters, there or not), or a file that
-// is already there in the program folder itself or in its folders of sounds
-// and pictures. Copies never land on them: a new member would start from a
+// seed database (in any case of the letters, there or not), or a file other
+// than a database that is already there in the program folder itself or in
+// its folders of sounds and pictures (the programs, their libraries, lists
+// and settings). Copies never land on them: a new member would start from a
 // member's data, or the program would be gone.
 bool IsProgramFile(const QString &target);
 

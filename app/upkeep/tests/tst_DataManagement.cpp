@@ -94,7 +94,9 @@ private slots:
         QCOMPARE(run(QStringLiteral("0"), nextSafety), 3);
         QCOMPARE(everyRow(database), after);
         QCOMPARE(everyRow(nextSafety), before);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^\\."))),
+        QCOMPARE(QDir(folder.path())
+                     .entryList(QDir::Files | QDir::Hidden)
+                     .filter(QRegularExpression(QStringLiteral("^\\."))),
             QStringList());
     }
 
@@ -126,7 +128,8 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), oldFile));
         QFile::setPermissions(oldFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(makeSqliteFile(oldFile,
-            {QStringLiteral("INSERT INTO TClinicCode (ID, ClinicCode, UpDateTime) VALUES (0, '123456', '2024-01-01 00:00:00')"),
+            {QStringLiteral(
+                 "INSERT INTO TClinicCode (ID, ClinicCode, UpDateTime) VALUES (0, '123456', '2024-01-01 00:00:00')"),
                 QStringLiteral("INSERT INTO TPatient (ID) VALUES (7)")}));
         const QStringList before = everyRow(oldFile);
         auto run = [&](const QString &at) {
@@ -162,7 +165,9 @@ private slots:
         QCOMPARE(QDir(newFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList {QStringLiteral("Kolm-DB-654321.MDB")});
         // No work folder is left beside the member folders.
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).filter(QStringLiteral("moving")),
+        QCOMPARE(QDir(folder.path())
+                     .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .filter(QStringLiteral("moving")),
             QStringList());
     }
 };
