@@ -179,7 +179,12 @@ void SqliteBackend::afterWrite()
 
 bool SqliteBackend::isDamaged() const
 {
-    const FileKey key = fileKey(m_path);
+    return isDamagedFile(m_path);
+}
+
+bool SqliteBackend::isDamagedFile(const QString &path)
+{
+    const FileKey key = fileKey(path);
     if (key.isNull())
         return false;
     QMutexLocker locker(&g_filesMutex);

@@ -38,6 +38,9 @@ public:
     // How many whole-file checks this run has made (each open of a state of a
     // file not seen before makes one).
     static int intactChecksRun();
+    // Whether the file at path, as it stands on disk now, was found damaged
+    // in this run.
+    static bool isDamagedFile(const QString &path);
     void beginTransaction() override;
     void commitTransaction() override;
     void rollbackTransaction() override;

@@ -10,8 +10,10 @@
 #include "State.h"
 #include "VbCompat.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -108,6 +110,18 @@ SubmitCheck CheckAllCases(platform::DbConnection &conn)
             check.lines << prefix + QString::number(id) + message;
     }
     return check;
+}
+
+void RemoveStaleSubmitFiles(const QString &folder)
+{
+    static const QRegularExpression stale(
+        QStringLiteral("^\\.[A-Z]_\\d{6}_\\d{8}_\\d{4}_Kolm-DB\\.(zip\\.building|MDB\\.copying(-journal)?)$"));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (stale.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 QString SubmitArchiver()

@@ -34,6 +34,12 @@ struct SubmitCheck
 };
 SubmitCheck CheckAllCases(platform::DbConnection &conn);
 
+// Removes from folder what a build of submission files cut off before its
+// end left there: the hidden archive being built (".S_..._Kolm-DB.zip.building")
+// and the hidden database copy being written (".S_..._Kolm-DB.MDB.copying"),
+// whatever minute they were named for. Finished files stay.
+void RemoveStaleSubmitFiles(const QString &folder);
+
 // The archiver: "7za" in the program folder when one lies there, else the
 // system's.
 QString SubmitArchiver();

@@ -6,38 +6,30 @@
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RecordIds.h"
+#include "SqliteBackend.h"
 #include "State.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
-QString absolute(const QString &path)
-{
-    QString result = QFileInfo(path).absoluteFilePath();
-    while (result.size() > 1 && result.endsWith(QLatin1Char('/')))
-        result.chop(1);
-    return result;
-}
+const QString kCrLf = QStringLiteral("\r\n");
 
-// Moving one of these would take the user's own files or the program with it.
-bool isProtectedFolder(const QString &folder)
+std::function<void(MemberMoveStage)> g_moveProbe;
+
+void moveProbe(MemberMoveStage stage)
 {
-    const QString target = absolute(folder);
-    for (const QString &p :
-        {QStringLiteral("/"), QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)}) {
-        if (!p.isEmpty() && absolute(p) == target)
-            return true;
-    }
-    const QString program = absolute(platform::programFolder());
-    return program == target || program.startsWith(target + QLatin1Char('/'));
+    if (g_moveProbe)
+        g_moveProbe(stage);
 }
 
 void showMoveError(int number, const QString &folder)
@@ -46,6 +38,155 @@ void showMoveError(int number, const QString &folder)
             + QStringLiteral("\r\n\r\n<") + QString::number(number) + QStringLiteral("> ")
             + QString::fromLocal8Bit(std::strerror(number)),
         platform::vbOKOnly);
+}
+
+void refuse(const QString &text)
+{
+    platform::msgBox(text, platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
+}
+
+// What the database engine has written, and the folder entries naming it,
+// are on the disk before a rename makes them count.
+void syncPath(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+int renamePath(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+}
+
+// A folder of our own making; a link in its place is removed as a link.
+void removeWorkFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink())
+        QFile::remove(folder);
+    else if (info.isDir())
+        QDir(folder).removeRecursively();
+}
+
+// The hidden name the new member folder is built under.
+QString buildingFolderName(const QString &memberNo)
+{
+    return platform::joinPath(platform::programFolder(), QStringLiteral(".") + memberNo + QStringLiteral(".moving"));
+}
+
+// What a member-number change cut off before its end left: never the only
+// copy of anything, as the old member folder stays until the new one is whole.
+void removeStaleMemberMoves()
+{
+    static const QRegularExpression stale(QStringLiteral("^\\.\\d{6}\\.moving$"));
+    const QDir program(platform::programFolder());
+    const QStringList names = program.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (stale.match(name).hasMatch())
+            removeWorkFolder(program.filePath(name));
+    }
+}
+
+// The name of a database file without folder and extension.
+QString baseNameOf(const QString &file)
+{
+    const QString name = QFileInfo(file).fileName();
+    const int dot = name.indexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+void showDamagedCopy(const QString &target)
+{
+    platform::msgBox(QStringLiteral("使用中のファイルは破損しているため、破損したままの内容をコピーしました。") + kCrLf
+            + QStringLiteral("このコピーは正常なバックアップとしては使用できません。") + kCrLf + kCrLf
+            + QStringLiteral("コピー先：") + target,
+        platform::vbOKOnly | platform::vbExclamation, QStringLiteral("破損ファイルのコピー"));
+}
+
+// The copy of BackupDatabase without its refusals.
+BackupResult copyKeepingOthers(const QString &source, QString &target)
+{
+    bool damaged = platform::SqliteBackend::isDamagedFile(source);
+    if (!damaged) {
+        const QString free = FreeCopyName(target);
+        if (free.isEmpty()) {
+            ShowDatabaseCopyError(
+                platform::DbError(58, QStringLiteral("既に同名のファイルが存在しています。 '%1'").arg(target)));
+            return BackupResult::Failed;
+        }
+        // Files of the old format are never written by this program: their
+        // bytes are copied as they stand.
+        if (QFileInfo(source).isFile() && platform::isAccessFile(source)) {
+            if (!CopyFile(source, free))
+                return BackupResult::Failed;
+            target = free;
+            return BackupResult::Copied;
+        }
+        try {
+            CopyDatabaseFile(source, free);
+            target = free;
+            return BackupResult::Copied;
+        } catch (const platform::DbError &error) {
+            // The copy's read may be what finds the damage.
+            damaged = platform::SqliteBackend::isDamagedFile(source);
+            if (!damaged) {
+                ShowDatabaseCopyError(error);
+                return BackupResult::Failed;
+            }
+        }
+    }
+    // Nothing writes into a damaged file any more, so its bytes hold still:
+    // a byte copy keeps all there is for whoever can rescue it.
+    const QString free = FreeCopyName(DamagedCopyName(target));
+    if (free.isEmpty() || !CopyFile(source, free))
+        return BackupResult::Failed;
+    target = free;
+    showDamagedCopy(target);
+    return BackupResult::DamagedCopied;
+}
+
+QString readStoredMemberNumber(const QString &file)
+{
+    platform::DbConnection conn;
+    conn.adopt(platform::openSqliteFile(file, true));
+    auto rs = conn.openRecordset(QStringLiteral("SELECT ClinicCode FROM TClinicCode WHERE ID=?"), {0});
+    const QString stored = rs->eof() ? QString() : rs->value(QStringLiteral("ClinicCode")).toString();
+    rs.reset();
+    conn.close();
+    return stored;
+}
+
+// Writes newNo into the member database file through the connection manager,
+// as start-up reads it, and reads it back. False after the reason was shown.
+bool writeMemberNumber(const QString &file, const QString &newNo)
+{
+    const QString dataSource = gDataSource;
+    const QString code = gClinicCode ? gClinicCode->szClinicCode : QString();
+    if (!gClinicCode)
+        gClinicCode = std::make_unique<CClinicCode>();
+    gDataSource = platform::DbConnection::dataSourceText(file);
+    QString problem;
+    try {
+        if (!InitClinicCode() || !SaveClinicCode(newNo))
+            problem = QStringLiteral("<") + QString::number(platform::DbErrCannotOpen) + QStringLiteral("> ") + file;
+        CloseMainDBAll();
+        if (problem.isEmpty() && readStoredMemberNumber(file) != newNo)
+            problem = file;
+    } catch (const platform::DbError &error) {
+        CloseMainDBAll();
+        problem = QStringLiteral("<") + QString::number(error.number) + QStringLiteral("> ") + error.description;
+    }
+    gDataSource = dataSource;
+    if (problem.isEmpty())
+        return true;
+    gClinicCode->szClinicCode = code;
+    platform::msgBox(QStringLiteral("新しい会員番号をデータベースに書き込めませんでした。会員番号の変更を中止します。")
+            + kCrLf + kCrLf + problem,
+        platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+    return false;
 }
 
 } // namespace
@@ -59,11 +200,27 @@ bool IsBackupFileName(const QString &name)
     return !name.contains(QStringLiteral("..")) && name != QStringLiteral(".");
 }
 
-RestoreResult RestoreDatabase(const QString &source, const QString &current, const QString &safety)
+BackupResult BackupDatabase(const QString &source, QString &target)
 {
+    if (IsSameFile(source, target)) {
+        refuse(QStringLiteral("コピー元とコピー先が同じです。処理を中止します。"));
+        return BackupResult::Failed;
+    }
+    if (IsProgramFile(target)) {
+        refuse(QStringLiteral("プログラムのファイルにはコピーできません。処理を中止します。"));
+        return BackupResult::Failed;
+    }
+    return copyKeepingOthers(source, target);
+}
+
+RestoreResult RestoreDatabase(const QString &source, const QString &current, QString &safety)
+{
+    // Safety copies of a restore cut off before its end hold the whole
+    // database; they go whatever minute they were named for.
+    RemoveStaleBackupCopies(QFileInfo(current).absolutePath(), baseNameOf(current));
     // Nothing of ours may hold the file while it is replaced.
     CloseMainDBAll();
-    if (!CopyDatabase(current, safety))
+    if (copyKeepingOthers(current, safety) == BackupResult::Failed)
         return RestoreResult::SafetyCopyFailed;
     return CopyDatabase(source, current) ? RestoreResult::Restored : RestoreResult::CopyFailed;
 }
@@ -78,47 +235,87 @@ QString MovedFolderName(const QString &folder, const QDateTime &when)
     return folder + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }
 
+bool UsesOwnMemberDatabase()
+{
+    static const QRegularExpression number(QStringLiteral("^\\d{6}$"));
+    if (!number.match(gMemberNo).hasMatch())
+        return false;
+    const QString folder = MemberFolder(gMemberNo);
+    const QFileInfo info(folder);
+    // A link would move only itself, leaving the data where it is.
+    if (!info.isDir() || info.isSymLink() || !IsSameFile(gDataFolder, folder))
+        return false;
+    const QString own = platform::joinPath(folder, QStringLiteral("\\Kolm-DB-") + gMemberNo + QStringLiteral(".MDB"));
+    return QFileInfo(own).isFile() && IsSameFile(platform::joinPath(gDataFolder, gDbFileName), own);
+}
+
+void ShowNotOwnMemberDatabase()
+{
+    const QString own = platform::joinPath(
+        MemberFolder(gMemberNo), QStringLiteral("\\Kolm-DB-") + gMemberNo + QStringLiteral(".MDB"));
+    platform::msgBox(QStringLiteral("使用中のファイルが会員のデータベースではないため、会員番号を変更できません。")
+            + kCrLf + kCrLf + QStringLiteral("使用中のファイル：") + platform::joinPath(gDataFolder, gDbFileName)
+            + kCrLf + QStringLiteral("会員のデータベース：") + own + kCrLf + kCrLf
+            + QStringLiteral("会員のデータベースに戻してから実行してください。"),
+        platform::vbOKOnly | platform::vbExclamation, QStringLiteral("エラー"));
+}
+
+void setMemberMoveProbe(std::function<void(MemberMoveStage)> probe)
+{
+    g_moveProbe = std::move(probe);
+}
+
 bool MoveToMemberNumber(const QString &newNo, const QDateTime &now)
 {
-    const QString oldFolder = gDataFolder;
+    if (!UsesOwnMemberDatabase()) {
+        ShowNotOwnMemberDatabase();
+        return false;
+    }
+    const QString oldFolder = MemberFolder(gMemberNo);
+    const QString oldFile = platform::joinPath(oldFolder, gDbFileName);
     const QString newFolder = MemberFolder(newNo);
     const QString moved = MovedFolderName(oldFolder, now);
     const QString newFile = QStringLiteral("\\Kolm-DB-") + newNo + QStringLiteral(".MDB");
-    if (isProtectedFolder(oldFolder)) {
-        showMoveError(EPERM, oldFolder);
-        return false;
+    const QString building = buildingFolderName(newNo);
+    for (const QString &taken : {newFolder, moved}) {
+        if (QFileInfo::exists(taken) || QFileInfo(taken).isSymLink()) {
+            showMoveError(EEXIST, taken);
+            return false;
+        }
     }
-    if (QFileInfo::exists(moved)) {
-        showMoveError(EEXIST, moved);
-        return false;
-    }
-    if (!MakeFolder(newFolder))
+    removeStaleMemberMoves();
+    if (!MakeFolder(building))
         return false;
     // Member data is personal health data: only the owner may read it.
-    QFile::setPermissions(newFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     CloseMainDBAll();
-    if (!CopyDatabase(platform::joinPath(oldFolder, gDbFileName), platform::joinPath(newFolder, newFile))) {
-        DeleteFolder(newFolder);
+    const QString copy = platform::joinPath(building, newFile);
+    if (!CopyDatabase(oldFile, copy) || !writeMemberNumber(copy, newNo)) {
+        removeWorkFolder(building);
         return false;
     }
+    syncPath(copy);
+    syncPath(building);
+    moveProbe(MemberMoveStage::NumberWritten);
+    // The new folder appears whole, under its name, in one step.
+    if (const int error = renamePath(building, newFolder)) {
+        removeWorkFolder(building);
+        showMoveError(error, newFolder);
+        return false;
+    }
+    syncPath(platform::programFolder());
+    moveProbe(MemberMoveStage::FolderPlaced);
     // One rename: the old data is never only in a copy, whatever happens.
-    if (std::rename(QFile::encodeName(oldFolder).constData(), QFile::encodeName(moved).constData()) != 0) {
-        const int number = errno;
-        DeleteFolder(newFolder);
-        showMoveError(number, oldFolder);
+    if (const int error = renamePath(oldFolder, moved)) {
+        if (renamePath(newFolder, building) == 0)
+            removeWorkFolder(building);
+        showMoveError(error, oldFolder);
         return false;
     }
+    syncPath(platform::programFolder());
     gMemberNo = newNo;
     gDataFolder = newFolder;
     gDbFileName = newFile;
     gDataSource = platform::DbConnection::dataSourceText(platform::joinPath(gDataFolder, gDbFileName));
-    try {
-        InitClinicCode();
-        SaveClinicCode(gMemberNo);
-    } catch (const platform::DbError &error) {
-        // The data has moved all the same; the row keeps the number it had.
-        WriteAccessLog(QStringLiteral("会員番号の書込み: ") + error.description);
-    }
-    CloseMainDBAll();
     return true;
 }

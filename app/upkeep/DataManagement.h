@@ -7,9 +7,27 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // A backup's file name names one file in the chosen folder: not empty, no
 // folder separator, no "..".
 bool IsBackupFileName(const QString &name);
+
+// How a copy of the database in use ended.
+enum class BackupResult {
+    Failed, // the reason has been shown
+    Copied,
+    DamagedCopied, // a byte copy of a file found damaged, under its own name
+};
+
+// Copies the database in use (source) for safekeeping to target, or, when a
+// file of that name is there, to the first free name after it (FreeCopyName):
+// nothing is ever replaced. A file found damaged in this run cannot be read
+// through the database engine; it is copied byte for byte under its
+// DamagedCopyName and the user is told so. target becomes the name written.
+// Refuses, with the message of the file menu's copy, a target that is the
+// source itself or one of the program's own files.
+BackupResult BackupDatabase(const QString &source, QString &target);
 
 // How a restore ended.
 enum class RestoreResult {
@@ -19,22 +37,38 @@ enum class RestoreResult {
 };
 
 // Copies the database in use (current) to safety, then source over current.
-// The connections to the database are closed first; source is written beside
-// current, checked and renamed over it, so the file under current is always
-// either the old or the new database, whole. The copy routines show their
-// own messages.
-RestoreResult RestoreDatabase(const QString &source, const QString &current, const QString &safety);
+// What an earlier restore cut off before its end left in the folder is
+// removed first. The safety copy never replaces a file: safety becomes the
+// name it was written under (see BackupDatabase). The connections to the
+// database are closed first; source is written beside current, checked and
+// renamed over it, so the file under current is always either the old or the
+// new database, whole. The copy routines show their own messages.
+RestoreResult RestoreDatabase(const QString &source, const QString &current, QString &safety);
 
 // The folder the data of a member number lives in: the program folder + "/" + number.
 QString MemberFolder(const QString &memberNo);
 // The member folder's name once it is moved away: the folder + "_yyyymmdd_hhnnss".
 QString MovedFolderName(const QString &folder, const QDateTime &when);
 
-// Moves the data to the member number newNo (checked by the caller): makes the
-// new member folder with a copy of the database in use as its member database,
-// then moves the old folder (gDataFolder) to its dated name in one rename.
-// A failure after the new folder was made removes it again, and the old
-// folder stays where it was. On success the shared state names the new
-// member and its database carries the new number. False when it stopped;
-// the reason has been shown.
+// Whether the database in use is the signed-in member's own: the member
+// database in the member's folder under the program folder. Only then may
+// the member number change move that folder.
+bool UsesOwnMemberDatabase();
+// The refusal of a member-number change on another file.
+void ShowNotOwnMemberDatabase();
+
+// The points of a member-number change that tests may look at (and end the
+// program at): the new member folder complete under its work name with the
+// new number written, and the new folder in its place.
+enum class MemberMoveStage { NumberWritten, FolderPlaced };
+void setMemberMoveProbe(std::function<void(MemberMoveStage)> probe);
+
+// Moves the data to the member number newNo (checked by the caller). Refused
+// unless the database in use is the member's own. The new member folder is
+// built under a hidden work name: a copy of the database in use as its member
+// database, the new number written into it; only then is it renamed into
+// place and the old folder moved to its dated name. A failure undoes what was
+// done and says so; the old folder stays where it was. What an earlier change
+// cut off before its end left is removed first. On success the shared state
+// names the new member. False when it stopped; the reason has been shown.
 bool MoveToMemberNumber(const QString &newNo, const QDateTime &now);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -188,13 +189,96 @@ void CopyDatabaseFile(const QString &source, const QString &target)
 void RemoveStaleBackupCopies(const QString &folder, const QString &baseName)
 {
     // The name a copy is written under before it takes the backup's name.
-    const QRegularExpression stale(QRegularExpression::anchoredPattern(QStringLiteral("\\.")
-        + QRegularExpression::escape(baseName) + QStringLiteral("_\\d{8}_\\d{4}\\.MDB\\.copying(-journal)?")));
+    const QRegularExpression stale(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.") + QRegularExpression::escape(baseName)
+            + QStringLiteral("_\\d{8}_\\d{4}(_DAMAGED)?(_\\d+)?\\.MDB\\.copying(-journal)?")));
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         if (stale.match(name).hasMatch())
             QFile::remove(QDir(folder).filePath(name));
     }
+}
+
+bool IsSameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists()) {
+        struct stat sa
+        {
+        };
+        struct stat sb
+        {
+        };
+        if (::stat(QFile::encodeName(first.absoluteFilePath()).constData(), &sa) == 0
+            && ::stat(QFile::encodeName(second.absoluteFilePath()).constData(), &sb) == 0)
+            return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    }
+    const QString folderA = QFileInfo(first.absolutePath()).canonicalFilePath();
+    const QString folderB = QFileInfo(second.absolutePath()).canonicalFilePath();
+    return !folderA.isEmpty() && folderA == folderB && first.fileName() == second.fileName();
+}
+
+bool IsProgramFile(const QString &target)
+{
+    const QFileInfo info(target);
+    const QString program = QFileInfo(platform::programFolder()).canonicalFilePath();
+    if (program.isEmpty())
+        return false;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    for (const char *name : {"Kolm-DB_ORG.MDB", "Kolm-DB.MDB"}) {
+        const QString file = platform::joinPath(program, QLatin1String(name));
+        if (IsSameFile(file, target)
+            || (folder == program && info.fileName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0))
+            return true;
+    }
+    if (!info.exists())
+        return false;
+    // Where the name leads, through any link on the way. Database files
+    // there other than the two above are copies a user put there.
+    const QFileInfo real(info.canonicalFilePath());
+    if (real.fileName().endsWith(QLatin1String(".MDB"), Qt::CaseInsensitive))
+        return false;
+    const QString where = real.absolutePath();
+    for (const char *sub : {"", "/wave", "/BMP"}) {
+        if (where == program + QLatin1String(sub))
+            return true;
+    }
+    return false;
+}
+
+QString FreeCopyName(const QString &path)
+{
+    auto taken = [](const QString &name) {
+        const QFileInfo info(name);
+        return info.exists() || info.isSymLink();
+    };
+    if (!taken(path))
+        return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2; n < 1000; ++n) {
+        const QString candidate
+            = platform::joinPath(info.absolutePath(), stem + QLatin1Char('_') + QString::number(n) + extension);
+        if (!taken(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QString DamagedCopyName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const int cut = path.size() - name.size();
+    return path.left(cut) + stem + QStringLiteral("_DAMAGED") + extension;
 }
 
 bool CopyDatabase(const QString &source, const QString &target)
@@ -209,9 +293,14 @@ bool CopyDatabase(const QString &source, const QString &target)
         CopyDatabaseFile(source, target);
         return true;
     } catch (const platform::DbError &error) {
-        platform::msgBox(QStringLiteral("ファイルコピー(CopyFile)でエラーが発生しました。\r\n\r\n<")
-                + QString::number(error.number) + QStringLiteral("> ") + error.description,
-            platform::vbOKOnly);
+        ShowDatabaseCopyError(error);
         return false;
     }
+}
+
+void ShowDatabaseCopyError(const platform::DbError &error)
+{
+    platform::msgBox(QStringLiteral("ファイルコピー(CopyFile)でエラーが発生しました。\r\n\r\n<")
+            + QString::number(error.number) + QStringLiteral("> ") + error.description,
+        platform::vbOKOnly);
 }

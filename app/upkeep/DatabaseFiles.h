@@ -6,6 +6,7 @@
 
 namespace platform {
 class DbConnection;
+class DbError;
 }
 
 // Whole-file work on member database files: compaction in place and copies
@@ -41,11 +42,38 @@ void CopyDatabaseFile(const QString &source, const QString &target);
 
 // Removes from folder what backups of the database baseName ("Kolm-DB-123456")
 // cut off before their end left there: the hidden copies of dated backup
-// names, never a finished backup or a file of anyone else.
+// names (with a counter or the damaged mark, see FreeCopyName and
+// DamagedCopyName), never a finished backup or a file of anyone else.
 void RemoveStaleBackupCopies(const QString &folder, const QString &baseName);
+
+// Whether two names lead to one file on the disk, whatever way they spell it
+// (a link, another spelling of a folder): the same device and inode. A name
+// that is not there yet is the same as another only when both name the same
+// place in the same folder.
+bool IsSameFile(const QString &a, const QString &b);
+
+// Whether target names one of the program's own files: the template or the
+// seed database (in any case of the letters, there or not), or a file other
+// than a database that is already there in the program folder itself or in
+// its folders of sounds and pictures (the programs, their libraries, lists
+// and settings). Copies never land on them: a new member would start from a
+// member's data, or the program would be gone.
+bool IsProgramFile(const QString &target);
+
+// path itself when nothing is there under that name; else the first free
+// name with "_2", "_3", ... before the extension. Empty when none of them is
+// free. A copy never replaces a file of the same name: that file may be the
+// only copy of a member's data as it once was.
+QString FreeCopyName(const QString &path);
+
+// The name for a byte copy of a file found damaged: "_DAMAGED" before the
+// extension, so that nobody takes it for a sound backup.
+QString DamagedCopyName(const QString &path);
 
 // CopyDatabaseFile with the rules of the program's file copy: false without
 // copying when both names are the same text, and on failure the copy error
 // message ("ファイルコピー(CopyFile)でエラーが発生しました。", the error's number and
 // text) and false.
 bool CopyDatabase(const QString &source, const QString &target);
+// The message CopyDatabase shows for a failed copy.
+void ShowDatabaseCopyError(const platform::DbError &error);

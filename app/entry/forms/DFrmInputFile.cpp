@@ -22,52 +22,10 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include <sys/stat.h>
-
 namespace {
 
 // Both spellings of the extension: files made on other systems keep theirs.
 const QString kFilter = QStringLiteral("データベース (*.mdb *.MDB)");
-
-// Whether two names lead to one file on the disk, whatever way they spell it:
-// the same file reached through a link, another spelling of a folder, or a
-// name that differs in case on a file system that ignores case.
-bool sameFile(const QString &a, const QString &b)
-{
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (first.exists() && second.exists()) {
-        struct stat sa
-        {
-        };
-        struct stat sb
-        {
-        };
-        if (::stat(QFile::encodeName(first.absoluteFilePath()).constData(), &sa) == 0
-            && ::stat(QFile::encodeName(second.absoluteFilePath()).constData(), &sb) == 0)
-            return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-        return first.canonicalFilePath() == second.canonicalFilePath();
-    }
-    // A target that is not there yet is another file, unless both name the
-    // same place in the same canonical folder.
-    const QString folderA = QFileInfo(first.absolutePath()).canonicalFilePath();
-    const QString folderB = QFileInfo(second.absolutePath()).canonicalFilePath();
-    return !folderA.isEmpty() && folderA == folderB && first.fileName() == second.fileName();
-}
-
-// The template and the seed: every new member starts from them, so no copy
-// may land on them.
-bool isProgramDatabase(const QString &target)
-{
-    for (const char *name : {"\\Kolm-DB_ORG.MDB", "\\Kolm-DB.MDB"}) {
-        const QString file = platform::appFile(QLatin1String(name));
-        if (sameFile(file, target)
-            || (QFileInfo(target).absolutePath() == QFileInfo(file).absolutePath()
-                && QFileInfo(target).fileName().compare(QFileInfo(file).fileName(), Qt::CaseInsensitive) == 0))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -226,12 +184,12 @@ void DFrmInput::mnuSave_Click()
         return;
     const QString source = platform::joinPath(gDataFolder, gDbFileName);
     const QString target = platform::joinPath(folder, name);
-    if (sameFile(source, target)) {
+    if (IsSameFile(source, target)) {
         platform::msgBox(QStringLiteral("コピー元とコピー先が同じです。処理を中止します。"),
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
         return;
     }
-    if (isProgramDatabase(target)) {
+    if (IsProgramFile(target)) {
         platform::msgBox(QStringLiteral("プログラムのファイルにはコピーできません。処理を中止します。"),
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
         return;

@@ -257,6 +257,8 @@ void SubmitTab::CmdUploadKolmDB_Click()
             QStringLiteral("未指定"));
     } else if (!SplitPath(database, dbFolder, dbName) && !SplitPath(archive, zipFolder, zipName)) {
         const QString copy = platform::joinPath(dbFolder, SubmitCopyFileName(zipName));
+        RemoveStaleSubmitFiles(dbFolder);
+        RemoveStaleSubmitFiles(zipFolder);
         // The copy is read from the database through the database itself,
         // never as raw bytes of a file that may be open.
         if ((CheckFolder(zipFolder) || MakeFolder(zipFolder)) && CopyDatabase(database, copy)) {

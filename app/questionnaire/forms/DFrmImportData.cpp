@@ -215,15 +215,14 @@ void DataTab::CmdBackUp_Click()
         return;
     }
     const QString source = platform::joinPath(gDataFolder, gDbFileName);
-    const QString target = platform::joinPath(LblPathBackUp->text(), TxtFile->text());
-    if (target == source) {
-        stop(QStringLiteral("コピー元とコピー先が同じです。処理を中止します。"), QStringLiteral("指定エラー"));
-        return;
-    }
+    QString target = platform::joinPath(LblPathBackUp->text(), TxtFile->text());
     RemoveStaleBackupCopies(LblPathBackUp->text(), DbBaseName());
-    if (!CopyDatabase(source, target))
+    const BackupResult result = BackupDatabase(source, target);
+    if (result == BackupResult::Failed)
         return;
-    LblResultBackUp->setText(QStringLiteral("バックアップ結果"));
+    LblResultBackUp->setText(result == BackupResult::DamagedCopied
+            ? QStringLiteral("バックアップ結果（破損したファイルのコピー）")
+            : QStringLiteral("バックアップ結果"));
     LblSrcBackUp->setText(QStringLiteral("コピー元：") + source);
     LblDesBackUp->setText(QStringLiteral("コピー先：") + target);
 }
@@ -244,17 +243,19 @@ void DataTab::CmdRestore_Click()
         l->clear();
     const QString source = LblPathRestore->text();
     const QString current = platform::joinPath(gDataFolder, gDbFileName);
-    const QString safety = platform::joinPath(gDataFolder, DatedDatabaseCopyName(platform::clock().now()));
+    QString safety = platform::joinPath(gDataFolder, DatedDatabaseCopyName(platform::clock().now()));
     if (platform::msgBox(QStringLiteral("現在のデータはバックアップ後、上書きされます。") + kCrLf + kCrLf
                 + QStringLiteral("復元を実行してもよろしいですか？"),
             platform::vbYesNo | platform::vbExclamation, QStringLiteral("復元確認"))
         != platform::vbYes)
         return;
-    if (current == source) {
+    // Compared as files, not as names: a link or another spelling of a
+    // folder leads to the same data.
+    if (IsSameFile(current, source)) {
         stop(QStringLiteral("復元元と復元先が同じです。処理を中止します。"), QStringLiteral("指定エラー"));
         return;
     }
-    if (safety == source) {
+    if (IsSameFile(safety, source)) {
         stop(QStringLiteral("復元元とバックアップが同じです。処理を中止します。") + kCrLf + kCrLf
                 + QStringLiteral("１分以上経過後に再度実行してください。"),
             QStringLiteral("再実行"));
@@ -298,12 +299,20 @@ void DataTab::CmdConvKNo_Click()
         TxtKNoTo->setFocus();
         return;
     }
+    if (!UsesOwnMemberDatabase()) {
+        ShowNotOwnMemberDatabase();
+        return;
+    }
     if (CheckFolder(MemberFolder(newNo))) {
         platform::msgBox(QStringLiteral("変更後の会員番号フォルダが存在するため変更できません。"),
             platform::vbOKOnly | platform::vbExclamation, QStringLiteral("エラー"));
         TxtKNoTo->setFocus();
         return;
     }
+    // The program ends after the change: unsaved answers are offered for
+    // saving before anything moves.
+    if (!m_window.AskSaveQuestionnaire())
+        return;
     if (!MoveToMemberNumber(newNo, platform::clock().now()))
         return;
     platform::msgBox(QStringLiteral("会員番号の変更が完了しました。") + kCrLf + kCrLf

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Common.h"
 #include "DFrmCompact.h"
+#include "DataManagement.h"
 #include "DatabaseFiles.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
@@ -179,17 +180,14 @@ void DFrmBackup::CmdBackUp_Click()
         return;
     }
     const QString source = platform::joinPath(gDataFolder, gDbFileName);
-    const QString target = platform::joinPath(LblPathBackUp->text(), BackupFileName);
-    if (target == source) {
-        platform::msgBox(QStringLiteral("コピー元とコピー先が同じです。処理を中止します。"),
-            platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
-        return;
-    }
+    QString target = platform::joinPath(LblPathBackUp->text(), BackupFileName);
     // What an earlier backup cut off before its end left behind.
     RemoveStaleBackupCopies(LblPathBackUp->text(), DbBaseName());
     // On a failed copy the message has been shown and the dialog stays, so
-    // the user can choose another folder or give up.
-    if (CopyDatabase(source, target))
+    // the user can choose another folder or give up. A name already taken
+    // (a restore's safety copy of this minute) is kept: the copy takes the
+    // next free name.
+    if (BackupDatabase(source, target) != BackupResult::Failed)
         close();
 }
 

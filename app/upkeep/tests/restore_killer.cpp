@@ -31,5 +31,6 @@ int main(int argc, char *argv[])
             std::raise(SIGKILL);
     });
     gDataSource = QStringLiteral("Data Source=") + args.at(1);
-    return RestoreDatabase(args.at(2), args.at(1), args.at(3)) == RestoreResult::Restored ? 3 : 4;
+    QString safety = args.at(3);
+    return RestoreDatabase(args.at(2), args.at(1), safety) == RestoreResult::Restored ? 3 : 4;
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace platform;
@@ -254,6 +255,77 @@ private slots:
         if (message)
             QVERIFY(prompt.last().text.startsWith(
                 QStringLiteral("ファイルコピー(CopyFile)でエラーが発生しました。\r\n\r\n<")));
+    }
+
+    void copyNames_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("free");
+        QTest::addColumn<QString>("damaged");
+        const QString dated = QStringLiteral("Kolm-DB-123456_20240603_1100.MDB");
+        QTest::newRow("free") << QStringList() << dated << dated
+                              << QStringLiteral("Kolm-DB-123456_20240603_1100_DAMAGED.MDB");
+        QTest::newRow("taken") << QStringList {dated} << dated << QStringLiteral("Kolm-DB-123456_20240603_1100_2.MDB")
+                               << QStringLiteral("Kolm-DB-123456_20240603_1100_DAMAGED.MDB");
+        QTest::newRow("taken twice") << QStringList {dated, QStringLiteral("Kolm-DB-123456_20240603_1100_2.MDB")}
+                                     << dated << QStringLiteral("Kolm-DB-123456_20240603_1100_3.MDB")
+                                     << QStringLiteral("Kolm-DB-123456_20240603_1100_DAMAGED.MDB");
+        QTest::newRow("no extension") << QStringList {QStringLiteral("mine")} << QStringLiteral("mine")
+                                      << QStringLiteral("mine_2") << QStringLiteral("mine_DAMAGED");
+        QTest::newRow("taken by a dangling link") << QStringList {QStringLiteral("->gone")} << QStringLiteral("a.MDB")
+                                                  << QStringLiteral("a_2.MDB") << QStringLiteral("a_DAMAGED.MDB");
+    }
+
+    // A copy never takes the name of a file that is there.
+    void copyNames()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, name);
+        QFETCH(QString, free);
+        QFETCH(QString, damaged);
+        QTemporaryDir dir;
+        for (const QString &file : present) {
+            if (file.startsWith(QStringLiteral("->")))
+                QVERIFY(QFile::link(dir.filePath(file.mid(2)), dir.filePath(name)));
+            else
+                QVERIFY(makeSqliteFile(dir.filePath(file), {}));
+        }
+        QCOMPARE(FreeCopyName(dir.filePath(name)), dir.filePath(free));
+        QCOMPARE(DamagedCopyName(dir.filePath(name)), dir.filePath(damaged));
+    }
+
+    void programFiles_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("program");
+        QTest::newRow("the template") << QStringLiteral("Kolm-DB_ORG.MDB") << true;
+        QTest::newRow("the template, other case") << QStringLiteral("KOLM-DB_org.mdb") << true;
+        QTest::newRow("the seed, not there") << QStringLiteral("Kolm-DB.MDB") << true;
+        QTest::newRow("the program") << QStringLiteral("DVKolmDB") << true;
+        QTest::newRow("a sound") << QStringLiteral("wave/a.wav") << true;
+        QTest::newRow("a link to the program") << QStringLiteral("123456/link") << true;
+        QTest::newRow("a new name") << QStringLiteral("new.MDB") << false;
+        QTest::newRow("a user's copy") << QStringLiteral("copy.MDB") << false;
+        QTest::newRow("in the member folder") << QStringLiteral("123456/Kolm-DB-123456.MDB") << false;
+        QTest::newRow("elsewhere") << QStringLiteral("home/DVKolmDB") << false;
+    }
+
+    // The program's own files, reached by any name, are never a copy's target.
+    void programFiles()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, program);
+        TestProgramFolder folder;
+        QDir root(folder.path());
+        QVERIFY(root.mkpath(QStringLiteral("wave")) && root.mkpath(QStringLiteral("123456")));
+        for (const char *name :
+            {"Kolm-DB_ORG.MDB", "DVKolmDB", "wave/a.wav", "copy.MDB", "123456/Kolm-DB-123456.MDB", "home/DVKolmDB"}) {
+            QFile file(root.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("DVKolmDB")), root.filePath(QStringLiteral("123456/link"))));
+        QCOMPARE(IsProgramFile(root.filePath(target)), program);
     }
 };
 

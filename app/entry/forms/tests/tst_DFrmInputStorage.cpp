@@ -1438,6 +1438,7 @@ private slots:
         QTest::newRow("the template in other case") << "kolm-db_org.mdb" << programFile;
         QTest::newRow("the template through a link") << "link-up/Kolm-DB_ORG.MDB" << programFile;
         QTest::newRow("the seed") << "Kolm-DB.MDB" << programFile;
+        QTest::newRow("the program") << "DVKolmDB" << programFile;
     }
     void copyFile()
     {
@@ -1450,6 +1451,12 @@ private slots:
         QVERIFY(makeSqliteFile(joinPath(other, QStringLiteral("old.mdb")), {QStringLiteral("CREATE TABLE Old (A)")}));
         const QString templateFile = m_folder->file(QStringLiteral("Kolm-DB_ORG.MDB"));
         const QByteArray templateBytes = bytesOf(templateFile);
+        const QString program = m_folder->file(QStringLiteral("DVKolmDB"));
+        {
+            QFile f(program);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n");
+        }
         DFrmInput *w = openPatient(98, 0);
         const QStringList before = everyTable(m_db);
         const QString path = m_folder->path() + QStringLiteral("/") + target;
@@ -1475,6 +1482,7 @@ private slots:
         }
         QCOMPARE(everyTable(m_db), before);
         QCOMPARE(bytesOf(templateFile), templateBytes);
+        QCOMPARE(bytesOf(program), QByteArray("#!/bin/sh\n"));
         QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("Kolm-DB.MDB"))));
         QCOMPARE(gDataSource, QStringLiteral("Data Source=") + m_db);
     }

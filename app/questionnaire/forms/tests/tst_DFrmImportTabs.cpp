@@ -5,13 +5,17 @@
 #include "CPatientTable.h"
 #include "ColorfulButton.h"
 #include "DatabaseChecks.h"
+#include "DamagedDatabase.h"
 #include "DatabaseFiles.h"
+#include "SqliteBackend.h"
 #include "Process.h"
 #include "RecordIds.h"
 #include "TImageFixture.h"
 #include "TextFile.h"
 #include "ToolTabs.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QProcess>
 #include <QRadioButton>
@@ -35,6 +39,20 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// Every file under folder with a digest of its content.
+QStringList everyFile(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files << QDir(folder).relativeFilePath(path) + QLatin1Char('|')
+                + QString::fromLatin1(QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex());
+    }
+    files.sort();
+    return files;
 }
 
 // Runs the system's archiver with the password on its input; its exit code.
@@ -229,11 +247,20 @@ private slots:
         addPatient(1);
         storeComplete(1);
         gClinicCode->szClinicCodeSub = QStringLiteral("S");
+        // What a build killed on another day left: the database copy being
+        // written and the archive being built.
+        QVERIFY(QDir().mkpath(outputFolder()));
+        const QString staleCopy = joinPath(gDataFolder, QStringLiteral(".S_123456_20240531_1700_Kolm-DB.MDB.copying"));
+        const QString staleZip
+            = joinPath(outputFolder(), QStringLiteral(".S_123456_20240531_1700_Kolm-DB.zip.building"));
+        writeFile(staleCopy, "cut off");
+        writeFile(staleZip, "cut off");
         DFrmImport *w = openTool(0, 1);
         SubmitTab *tab = SubmitTab::of(*w);
         m_prompt->shown.clear();
         QTest::mouseClick(tab->CmdUploadKolmDB, Qt::LeftButton);
         QCOMPARE(messages(), QStringList {QStringLiteral("完了|ファイル作成が完了しました。")});
+        QVERIFY(!QFileInfo::exists(staleCopy));
         const QString zip = joinPath(outputFolder(), archiveName() + ".zip");
         const QString copy = joinPath(gDataFolder, archiveName() + ".MDB");
         QVERIFY(QFile::exists(zip));
@@ -412,45 +439,117 @@ private slots:
 
     void backup_data()
     {
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("proposed") << QString() << QString();
-        QTest::newRow("changed") << QStringLiteral("mine.MDB") << QString();
-        QTest::newRow("the database itself") << QStringLiteral(
-            "Kolm-DB-123456.MDB") << QStringLiteral("指定エラー|コピー元とコピー先が同じです。処理を中止します。");
-        QTest::newRow("up a folder") << QStringLiteral(
-            "../x") << QStringLiteral("指定エラー|バックアップデータを保存するファイル名を正しく入力してください。");
-        QTest::newRow("empty") << QStringLiteral(
-            " ") << QStringLiteral("指定エラー|バックアップデータを保存するファイル名を正しく入力してください。");
+        const QString same = QStringLiteral("指定エラー|コピー元とコピー先が同じです。処理を中止します。");
+        const QString badName
+            = QStringLiteral("指定エラー|バックアップデータを保存するファイル名を正しく入力してください。");
+        const QString program
+            = QStringLiteral("指定エラー|プログラムのファイルにはコピーできません。処理を中止します。");
+        QTest::newRow("proposed") << QString() << QString() << QString();
+        QTest::newRow("changed") << QString() << QStringLiteral("mine.MDB") << QString();
+        QTest::newRow("the database itself") << QString() << QStringLiteral("Kolm-DB-123456.MDB") << same;
+        QTest::newRow("a link to the database") << QString() << QStringLiteral("link.MDB") << same;
+        QTest::newRow("up a folder") << QString() << QStringLiteral("../x") << badName;
+        QTest::newRow("empty") << QString() << QStringLiteral(" ") << badName;
+        QTest::newRow("the template") << QStringLiteral("program") << QStringLiteral("Kolm-DB_ORG.MDB") << program;
+        QTest::newRow("the template, other case")
+            << QStringLiteral("program") << QStringLiteral("kolm-db_org.mdb") << program;
+        QTest::newRow("the seed") << QStringLiteral("program") << QStringLiteral("Kolm-DB.MDB") << program;
+        QTest::newRow("the program") << QStringLiteral("program") << QStringLiteral("DVKolmDB") << program;
+        QTest::newRow("a new name in the program folder")
+            << QStringLiteral("program") << QStringLiteral("mine.MDB") << QString();
     }
 
+    // A backup never replaces a file: pressed twice in one minute, the second
+    // copy takes the next free name. The program's own files and the
+    // database itself are refused.
     void backup()
     {
+        QFETCH(QString, folder);
         QFETCH(QString, name);
         QFETCH(QString, refusal);
+        const QStringList programFiles
+            = {QStringLiteral("Kolm-DB_ORG.MDB"), QStringLiteral("Kolm-DB.MDB"), QStringLiteral("DVKolmDB")};
+        for (const QString &file : programFiles)
+            writeFile(m_folder->file(QStringLiteral("\\") + file), "program file " + file.toUtf8(), true);
+        QVERIFY(QFile::link(m_db, joinPath(gDataFolder, QStringLiteral("link.MDB"))));
         DFrmImport *w = openTool(0, 3);
         DataTab *tab = DataTab::of(*w);
+        const QString backupFolder = folder.isEmpty() ? gDataFolder : m_folder->path();
+        if (!folder.isEmpty()) {
+            m_prompt->dialogScripts << [backupFolder](QDialog &dialog) {
+                static_cast<QFileDialog &>(dialog).selectFile(
+                    joinPath(backupFolder, QStringLiteral("バックアップフォルダ")));
+                return int(QDialog::Accepted);
+            };
+            QTest::mouseClick(tab->CmdPathBackUp, Qt::LeftButton);
+            QCOMPARE(tab->LblPathBackUp->text(), backupFolder);
+        }
         if (!name.isEmpty())
             tab->TxtFile->setText(name);
-        const QString target = joinPath(gDataFolder, tab->TxtFile->text());
-        const QStringList before = QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QString target = joinPath(backupFolder, tab->TxtFile->text());
+        const QStringList before = everyFile(m_folder->path());
         const QByteArray database = readFile(m_db);
         m_prompt->shown.clear();
-        // Twice in the same minute: the second copy replaces the first.
         for (int i = 0; i < 2; ++i)
             QTest::mouseClick(tab->CmdBackUp, Qt::LeftButton);
         QCOMPARE(readFile(m_db), database);
         if (!refusal.isEmpty()) {
             QCOMPARE(messages(), QStringList({refusal, refusal}));
             QVERIFY(tab->LblResultBackUp->text().isEmpty());
-            QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+            QCOMPARE(everyFile(m_folder->path()), before);
             return;
         }
         QVERIFY(m_prompt->shown.isEmpty());
+        const QString second = target.left(target.size() - 4) + QStringLiteral("_2.MDB");
         QCOMPARE(tab->LblResultBackUp->text(), QStringLiteral("バックアップ結果"));
         QCOMPARE(tab->LblSrcBackUp->text(), QStringLiteral("コピー元：") + m_db);
-        QCOMPARE(tab->LblDesBackUp->text(), QStringLiteral("コピー先：") + target);
-        QCOMPARE(integrityCheck(target), QStringLiteral("ok"));
+        QCOMPARE(tab->LblDesBackUp->text(), QStringLiteral("コピー先：") + second);
+        for (const QString &copy : {target, second}) {
+            QCOMPARE(integrityCheck(copy), QStringLiteral("ok"));
+            QCOMPARE(everyRow(copy), everyRow(m_db));
+        }
+    }
+
+    // The member's file found damaged at start is copied as it stands, under
+    // a name and with a message that say so; a restore over it keeps such a
+    // copy as its safety copy.
+    void backupDamaged()
+    {
+        const QString backup = m_folder->file(QStringLiteral("\\good.MDB"));
+        QVERIFY(CopyDatabase(m_db, backup));
+        QStringList filler {QStringLiteral("CREATE TABLE Filler (Text TEXT)")};
+        for (int i = 0; i < 100; ++i)
+            filler << QStringLiteral("INSERT INTO Filler VALUES ('%1')").arg(QString(400, QLatin1Char('a' + i % 26)));
+        QVERIFY(makeSqliteFile(m_db, filler));
+        QVERIFY(damageTablePage(m_db, QStringLiteral("Filler")) > 0);
+        openSqliteFile(m_db, false)->close(); // start-up's open finds the damage
+        QVERIFY(SqliteBackend::isDamagedFile(m_db));
+        const QByteArray damaged = readFile(m_db);
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdBackUp, Qt::LeftButton);
+        const QString copy = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100_DAMAGED.MDB"));
+        QCOMPARE(readFile(copy), damaged);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("破損ファイルのコピー"));
+        QVERIFY(m_prompt->last().text.startsWith(QStringLiteral("使用中のファイルは破損しているため")));
+        QVERIFY(m_prompt->last().text.endsWith(QStringLiteral("コピー先：") + copy));
+        QCOMPARE(tab->LblResultBackUp->text(), QStringLiteral("バックアップ結果（破損したファイルのコピー）"));
+        QCOMPARE(tab->LblDesBackUp->text(), QStringLiteral("コピー先：") + copy);
+
+        tab->LblPathRestore->setText(backup);
+        m_prompt->answers << vbYes << vbOK;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        const QString safety = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100_DAMAGED_2.MDB"));
+        QCOMPARE(tab->LblResultRestore->text(), QStringLiteral("復元結果"));
+        QCOMPARE(tab->LblDesRestoreBackup->text(), QStringLiteral("復元先バックアップ：") + safety);
+        QCOMPARE(readFile(safety), damaged);
+        QCOMPARE(readFile(copy), damaged);
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
     }
 
     void restore_data()
@@ -462,6 +561,13 @@ private slots:
             << QStringLiteral("database") << QStringLiteral("指定エラー|復元元と復元先が同じです。処理を中止します。");
         QTest::newRow("this minute's safety copy")
             << QStringLiteral("safety")
+            << QStringLiteral(
+                   "再実行|"
+                   "復元元とバックアップが同じです。処理を中止します。\r\n\r\n１分以上経過後に再度実行してください。");
+        QTest::newRow("the database through a link") << QStringLiteral(
+            "database link") << QStringLiteral("指定エラー|復元元と復元先が同じです。処理を中止します。");
+        QTest::newRow("this minute's safety copy through a link")
+            << QStringLiteral("safety link")
             << QStringLiteral(
                    "再実行|"
                    "復元元とバックアップが同じです。処理を中止します。\r\n\r\n１分以上経過後に再度実行してください。");
@@ -492,6 +598,13 @@ private slots:
         } else if (source == QStringLiteral("safety")) {
             QVERIFY(QFile::copy(backup, safety));
             chosen = safety;
+        } else if (source == QStringLiteral("database link")) {
+            chosen = joinPath(backupFolder, QStringLiteral("database.MDB"));
+            QVERIFY(QFile::link(m_db, chosen));
+        } else if (source == QStringLiteral("safety link")) {
+            QVERIFY(QFile::copy(backup, safety));
+            chosen = joinPath(backupFolder, QStringLiteral("safety.MDB"));
+            QVERIFY(QFile::link(safety, chosen));
         } else if (source == QStringLiteral("missing")) {
             chosen = joinPath(backupFolder, QStringLiteral("gone.MDB"));
         } else if (source == QStringLiteral("text")) {
@@ -522,7 +635,9 @@ private slots:
             if (!refusal.isEmpty())
                 QCOMPARE(messages(), QStringList {refusal});
             QCOMPARE(readFile(m_db), database);
-            QVERIFY(QFile::exists(safety) == (source == QStringLiteral("safety")));
+            QCOMPARE(QFile::exists(safety), source.startsWith(QStringLiteral("safety")));
+            if (QFile::exists(safety))
+                QCOMPARE(everyRow(safety), everyRow(backup));
             QVERIFY(tab->LblDesRestoreBackup->text().isEmpty());
             return;
         }
@@ -585,6 +700,48 @@ private slots:
         QVERIFY(QFile::exists(joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1101.MDB"))));
     }
 
+    // Two restores and a backup in one minute each keep what was there: the
+    // data from before the first restore is still in its safety copy. What a
+    // restore cut off on another day left behind is gone.
+    void restoreTwiceInAMinute()
+    {
+        const QString stale = joinPath(gDataFolder, QStringLiteral(".Kolm-DB-123456_20240531_1700.MDB.copying"));
+        writeFile(stale, "the whole database, cut off");
+        const QString backupFolder = m_folder->file(QStringLiteral("\\backups"));
+        QDir().mkpath(backupFolder);
+        const QString older = joinPath(backupFolder, QStringLiteral("older.MDB"));
+        QVERIFY(CopyDatabase(m_db, older));
+        addPatient(7);
+        const QString newer = joinPath(backupFolder, QStringLiteral("newer.MDB"));
+        QVERIFY(CopyDatabase(m_db, newer));
+        addPatient(8);
+        const QStringList original = everyRow(m_db);
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        const QString safety = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100.MDB"));
+        const QString second = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100_2.MDB"));
+        const QStringList safeties {safety, second};
+        const QStringList sources {newer, older};
+        for (int i = 0; i < 2; ++i) {
+            tab->LblPathRestore->setText(sources.at(i));
+            m_prompt->answers << vbYes;
+            QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+            QCOMPARE(tab->LblResultRestore->text(), QStringLiteral("復元結果"));
+            QCOMPARE(tab->LblDesRestoreBackup->text(), QStringLiteral("復元先バックアップ：") + safeties.at(i));
+        }
+        QVERIFY(!QFileInfo::exists(stale));
+        QCOMPARE(everyRow(safety), original);
+        QCOMPARE(everyRow(second), everyRow(newer));
+        QCOMPARE(everyRow(m_db), everyRow(older));
+        // The tab's proposed backup of this minute leaves both alone.
+        QCOMPARE(tab->TxtFile->text(), QStringLiteral("Kolm-DB-123456_20240603_1100.MDB"));
+        QTest::mouseClick(tab->CmdBackUp, Qt::LeftButton);
+        QCOMPARE(tab->LblDesBackUp->text(),
+            QStringLiteral("コピー先：") + joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100_3.MDB")));
+        QCOMPARE(everyRow(safety), original);
+        QCOMPARE(everyRow(second), everyRow(newer));
+    }
+
     void memberNumber_data()
     {
         QTest::addColumn<QString>("typed");
@@ -632,6 +789,8 @@ private slots:
         QVERIFY(QFile::exists(joinPath(moved, QStringLiteral("Kolm.INI"))));
         QCOMPARE(QDir(newFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList {QStringLiteral("Kolm-DB-654321.MDB")});
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Dirs | QDir::Hidden).filter(QStringLiteral("moving")),
+            QStringList());
         auto conn = std::make_unique<DbConnection>();
         conn->setConnectionString(jetConnectionText(joinPath(newFolder, QStringLiteral("Kolm-DB-654321.MDB"))));
         conn->open();
@@ -639,6 +798,103 @@ private slots:
                      ->value(QStringLiteral("ClinicCode"))
                      .toString(),
             QStringLiteral("654321"));
+    }
+
+    void memberNumberOtherFile_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a file in Documents")
+            << QStringLiteral("home/Documents") << QStringLiteral("Kolm-DB-123456.MDB");
+        QTest::newRow("another member's file") << QStringLiteral("654000") << QStringLiteral("Kolm-DB-654000.MDB");
+        QTest::newRow("another file in the member folder") << QStringLiteral("123456") << QStringLiteral("other.MDB");
+        QTest::newRow("the seed") << QString() << QStringLiteral("Kolm-DB.MDB");
+    }
+
+    // With another file in use (opened through the entry window's file menu,
+    // which names it in the shared state), the change is refused and nothing
+    // moves: neither that file's folder nor the member's.
+    void memberNumberOtherFile()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        const QString otherFolder = joinPath(m_folder->path(), folder);
+        QVERIFY(QDir().mkpath(otherFolder));
+        const QString other = joinPath(otherFolder, name);
+        QVERIFY(CopyDatabase(m_db, other));
+        gDataFolder = otherFolder;
+        gDbFileName = QStringLiteral("\\") + name;
+        gDataSource = DbConnection::dataSourceText(other);
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        const QStringList before = everyFile(m_folder->path());
+        typeInto(tab->TxtKNoTo, QStringLiteral("654321"));
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdConvKNo, Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("エラー"));
+        QVERIFY(m_prompt->last().text.startsWith(
+            QStringLiteral("使用中のファイルが会員のデータベースではないため、会員番号を変更できません。")));
+        QCOMPARE(m_ended, 0);
+        QCOMPARE(everyFile(m_folder->path()), before);
+        QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("\\654321"))));
+        QCOMPARE(gDataFolder, otherFolder);
+        QCOMPARE(gMemberNo, kMember);
+    }
+
+    void memberNumberQuestionnaire_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("not saved") << QList<int> {vbNo} << true;
+        QTest::newRow("save declined at its check") << QList<int> {vbYes, vbNo} << false;
+    }
+
+    // Answers of the questionnaire not yet saved are asked about before
+    // anything moves, as for every other way the program ends.
+    void memberNumberQuestionnaire()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, changed);
+        DFrmImport *w = openTool(5);
+        typeInto(w->TxtHeight, QStringLiteral("170"));
+        clickTab(w, 3);
+        DataTab *tab = DataTab::of(*w);
+        typeInto(tab->TxtKNoTo, QStringLiteral("654321"));
+        m_prompt->shown.clear();
+        m_prompt->answers.append(answers);
+        QTest::mouseClick(tab->CmdConvKNo, Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.first().text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+        QCOMPARE(m_ended, changed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(m_folder->file(QStringLiteral("\\654321"))), changed);
+        QCOMPARE(QFile::exists(m_db), !changed);
+    }
+
+    // A new number that cannot be written into the new database stops the
+    // change, says so, and leaves no new folder: the member stays as before.
+    void memberNumberNotWritten()
+    {
+        // The copy lacks the table the number is kept in.
+        setDatabaseFileProbe([](DatabaseFileStage stage, const QString &file) {
+            if (stage == DatabaseFileStage::Checked && file.contains(QStringLiteral("654321")))
+                makeSqliteFile(file, {QStringLiteral("DROP TABLE TClinicCode")});
+        });
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        const QStringList before = everyFile(m_folder->path());
+        typeInto(tab->TxtKNoTo, QStringLiteral("654321"));
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdConvKNo, Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QVERIFY(m_prompt->last().text.startsWith(
+            QStringLiteral("新しい会員番号をデータベースに書き込めませんでした。会員番号の変更を中止します。")));
+        QCOMPARE(m_ended, 0);
+        QCOMPARE(everyFile(m_folder->path()), before);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Dirs | QDir::Hidden).filter(QStringLiteral("654321")),
+            QStringList());
+        QCOMPARE(gDataFolder, m_folder->file(QStringLiteral("\\123456")));
+        QCOMPARE(gMemberNo, kMember);
+        QCOMPARE(gClinicCode->szClinicCode, kMember);
     }
 
     // A copy that fails after the new folder was made leaves no trace of it.

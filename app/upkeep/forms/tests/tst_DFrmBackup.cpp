@@ -335,7 +335,9 @@ private slots:
         QVERIFY(writeTextLines(joinPath(gDataFolder, QStringLiteral("Kolm.INI")), {QStringLiteral("BackUpPath=") + usb}));
         const QStringList stale = {QStringLiteral(".Kolm-DB-123456_20240130_1200.MDB.copying"),
             QStringLiteral(".Kolm-DB-123456_20240130_1200.MDB.copying-journal"),
-            QStringLiteral(".Kolm-DB-123456_20231224_0001.MDB.copying")};
+            QStringLiteral(".Kolm-DB-123456_20231224_0001.MDB.copying"),
+            QStringLiteral(".Kolm-DB-123456_20231224_0001_2.MDB.copying"),
+            QStringLiteral(".Kolm-DB-123456_20231224_0001_DAMAGED.MDB.copying")};
         const QStringList kept = {QStringLiteral("Kolm-DB-123456_20240130_1200.MDB"),
             QStringLiteral(".Kolm-DB-654321_20240130_1200.MDB.copying"), QStringLiteral(".notes.txt.copying"),
             QStringLiteral(".Kolm-DB-123456.MDB.copying")};
@@ -353,6 +355,30 @@ private slots:
         expected.sort();
         QCOMPARE(QDir(usb).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
         QCOMPARE(integrityCheck(joinPath(usb, kBackupName)), QStringLiteral("ok"));
+        compactsAndEnds(database);
+    }
+
+    // A file of the proposed name (the safety copy a restore made this
+    // minute) is kept: the backup takes the next free name.
+    void backupKeepsAFileOfTheSameName()
+    {
+        TestProgramFolder folder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const QString database = useMemberDatabase();
+        QVERIFY(!database.isEmpty());
+        const QString safety = joinPath(gDataFolder, kBackupName);
+        QVERIFY(QFile::copy(kTemplate, safety));
+        const QByteArray kept = bytes(safety);
+        QVERIFY(makeSqliteFile(database, {QStringLiteral("INSERT INTO TPatient (ID) VALUES (7)")}));
+        DFrmBackup *dialog = DFrmBackup::Show();
+
+        QTest::mouseClick(dialog->CmdBackUp, Qt::LeftButton);
+
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(bytes(safety), kept);
+        const QString backup = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240131_0905_2.MDB"));
+        QCOMPARE(everyRow(backup), everyRow(database));
         compactsAndEnds(database);
     }
 
