@@ -2,13 +2,12 @@
 
 #include "Clock.h"
 #include "Color.h"
-#include "Common.h"
+#include "FormLook.h"
 #include "NetUtility.h"
 #include "Process.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "Registry.h"
-#include "State.h"
 #include "TextFile.h"
 #include "VbCompat.h"
 #include "VersionUpPackage.h"
@@ -564,10 +563,17 @@ qint32 DFrmVersionUp::CopyVUP()
         const QString target = platform::appFile(file.fileName());
         steps.append({file.absoluteFilePath(), target, replacedPermissions(file.absoluteFilePath(), target)});
     }
-    // Pictures and voice prompts go into their folders of the program folder.
+    // Pictures and voice prompts go into their folders of the program folder;
+    // a link in a folder's place is not followed.
+    QString notAFolder;
     for (const QString &sub : kPackageSubfolders) {
         const QFileInfoList subFiles
             = QDir(platform::joinPath(szPackageFolder, sub)).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QFileInfo place(platform::appFile(sub));
+        if (!subFiles.isEmpty() && (place.isSymLink() || (place.exists() && !place.isDir()))) {
+            notAFolder = place.filePath();
+            break;
+        }
         if (!subFiles.isEmpty())
             MakeFolderPath(platform::appFile(sub));
         for (const QFileInfo &file : subFiles) {
@@ -584,10 +590,14 @@ qint32 DFrmVersionUp::CopyVUP()
     }
 
     ReplaceResult result;
-    szBackupFolder = steps.isEmpty()
+    szBackupFolder = steps.isEmpty() || !notAFolder.isEmpty()
         ? QString()
         : MakePrivateFolder(platform::programFolder(), QStringLiteral(".DVKolmDBVerUp-backup-"));
-    if (steps.isEmpty()) {
+    if (!notAFolder.isEmpty()) {
+        result.ok = false;
+        result.file = notAFolder;
+        result.error = QStringLiteral("フォルダではありません。");
+    } else if (steps.isEmpty()) {
         result.ok = false;
         result.file = szPackageFolder;
         result.error = QStringLiteral("更新するファイルがありません。");

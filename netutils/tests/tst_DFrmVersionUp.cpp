@@ -1,6 +1,6 @@
 #include "DFrmVersionUp.h"
 
-#include "Common.h"
+#include "FormLook.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "FtpTestServer.h"
@@ -598,17 +598,29 @@ private slots:
         QCOMPARE(snapshot(folder.path()), before);
     }
 
+    void failedCopyRestoresEverything_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a folder in a file's place") << "zz-folder";
+        QTest::newRow("a link in the picture folder's place") << "BMP";
+    }
     void failedCopyRestoresEverything()
     {
+        QFETCH(QString, fault);
         const platform::TestProgramFolder &folder = *m_folder;
         platform::FakePrompt prompt;
         platform::FakeClock clock;
         installOldVersion();
-        // The last file of the package meets a folder of its name.
-        QVERIFY(QDir(folder.path()).mkpath("zz-folder/inside"));
-        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
         auto files = newFiles();
-        files.insert("zz-folder", "a file");
+        if (fault == "zz-folder") {
+            // The last file of the package meets a folder of its name.
+            QVERIFY(QDir(folder.path()).mkpath("zz-folder/inside"));
+            files.insert("zz-folder", "a file");
+        } else {
+            QVERIFY(QDir().mkpath(m_temp->filePath("outside")));
+            QVERIFY(QFile::link(m_temp->filePath("outside"), folder.file("BMP")));
+        }
+        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
         makeZip(area("pk.zip"), files);
         sign(1);
         const auto before = snapshot(folder.path());
@@ -617,7 +629,8 @@ private slots:
         QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.last().title, QStringLiteral("エラー"));
-        QVERIFY(prompt.last().text.startsWith("ファイルコピー(CopyVUP)でエラーが発生しました。\r\n<zz-folder> "));
+        QVERIFY2(prompt.last().text.startsWith("ファイルコピー(CopyVUP)でエラーが発生しました。\r\n<" + fault + "> "),
+            qPrintable(prompt.last().text));
         QVERIFY(prompt.last().text.endsWith("\r\n\r\n元に戻します。"));
         QCOMPARE(prompt.last().style, int(platform::vbOKOnly | platform::vbCritical));
         const QStringList lines = shownLines(m_window);
@@ -625,6 +638,9 @@ private slots:
         QVERIFY(!lines.contains("Kolm-chart-DB は、バージョンアップされました。"));
         QCOMPARE(lines.last(), QStringLiteral("【終了】ボタンをクリックしてください。"));
         QCOMPARE(snapshot(folder.path()), before);
+        QVERIFY(QDir(m_temp->filePath("outside")).isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden),
+            QStringList {});
         // The report still tells the server how it went.
         QCOMPARE(QDir(m_server.file(false, kUpload)).entryList(QDir::Files).size(), 1);
     }
