@@ -101,14 +101,14 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(bool, tooLarge);
         QTemporaryDir dir;
-        for (const QString &spec : files) {
-            const QString path = dir.filePath(spec.section('>', 0, 0).remove('|'));
+        for (const QString &item : files) {
+            const QString path = dir.filePath(item.section('>', 0, 0).remove('|'));
             QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-            if (spec.endsWith('/')) {
+            if (item.endsWith('/')) {
                 QVERIFY(QDir().mkpath(path));
-            } else if (spec.contains('>')) {
-                QVERIFY(QFile::link(spec.section('>', 1), path));
-            } else if (spec.endsWith('|')) {
+            } else if (item.contains('>')) {
+                QVERIFY(QFile::link(item.section('>', 1), path));
+            } else if (item.endsWith('|')) {
                 QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
             } else {
                 QFile file(path);
