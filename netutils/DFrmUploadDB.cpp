@@ -1,12 +1,11 @@
 #include "DFrmUploadDB.h"
 
 #include "Clock.h"
-#include "Common.h"
+#include "FormLook.h"
 #include "DFrmMessageS.h"
 #include "NetUtility.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
-#include "State.h"
 #include "TextFile.h"
 #include "VbCompat.h"
 #include "VersionUpPackage.h"

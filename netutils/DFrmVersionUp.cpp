@@ -2,13 +2,12 @@
 
 #include "Clock.h"
 #include "Color.h"
-#include "Common.h"
+#include "FormLook.h"
 #include "NetUtility.h"
 #include "Process.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "Registry.h"
-#include "State.h"
 #include "TextFile.h"
 #include "VbCompat.h"
 #include "VersionUpPackage.h"
@@ -40,7 +39,6 @@ const QString kNewExecutable = QStringLiteral("DVKolmDBVerUp.new");
 const QString kMainProgram = QStringLiteral("\\DVKolmDB");
 const QString kVersionFile = QStringLiteral("\\VersionKolmDB.txt");
 const QString kInfoFile = QStringLiteral("\\Info.txt");
-const QString kPackageFolderName = QStringLiteral("pf-kolmdb");
 // Passes of the report-name search before the report is given up.
 constexpr int kReservePasses = 3;
 const QString kSettingsKey = QStringLiteral("Software\\Kolm-DB\\Settings");
@@ -79,6 +77,16 @@ QString archivePassword()
 {
     return setting(QStringLiteral("UpdateArchivePassword"), QStringLiteral("Hqmtr8604vk"));
 }
+
+// The most the packages of an update may hold once extracted.
+qint64 extractedLimit()
+{
+    bool ok = false;
+    const qint64 value = setting(QStringLiteral("UpdateMaxExtractedBytes"), QString()).toLongLong(&ok);
+    return ok && value > 0 ? value : qint64(512) * 1024 * 1024;
+}
+
+const QString kStopped = QStringLiteral("バージョンアップを中止しました。");
 
 QString archiver()
 {
@@ -179,7 +187,11 @@ DFrmVersionUp::DFrmVersionUp(QWidget *parent)
     resize(640, 420);
 }
 
-DFrmVersionUp::~DFrmVersionUp() = default;
+DFrmVersionUp::~DFrmVersionUp()
+{
+    if (!szWorkFolder.isEmpty())
+        RemoveFolder(szWorkFolder);
+}
 
 bool DFrmVersionUp::Form_Load()
 {
@@ -201,17 +213,42 @@ bool DFrmVersionUp::Form_Load()
     szDownloadDir = QStringLiteral("/kolm-chart-db/download/");
     szUploadDir = QStringLiteral("/kolm-chart-db/upload/");
     szServerVersionFile = QStringLiteral("/kolm-chart-db/download/VersionKolmDB.txt");
+    // Every run works in a new folder of its own: nobody else can enter it,
+    // and a second run never meets this one's files.
     const QString temp = GetTempFolder();
-    szBackupFolder = platform::joinPath(temp, QStringLiteral("\\tmpSVKolmDB"));
-    szDownloadFolder = platform::joinPath(temp, QStringLiteral("\\tmpDLKolmDB"));
+    szWorkFolder = temp.isEmpty() ? QString() : MakePrivateFolder(temp, QStringLiteral("KolmDBVerUp-"));
+    szDownloadFolder = platform::joinPath(szWorkFolder, QStringLiteral("download"));
     szPackageFolder = platform::joinPath(szDownloadFolder, kPackageFolderName);
-    szLocalVersionCopy = platform::joinPath(szDownloadFolder, QStringLiteral("VersionKolmDB.txt"));
+    szLocalVersionCopy = platform::joinPath(szWorkFolder, QStringLiteral("VersionKolmDB.txt"));
 
     AddFirewallRules();
     // The check's lines appear as they come.
     show();
+    if (!RecoverInterruptedCopy()) {
+        // Nothing goes over a folder that is neither old nor new.
+        nNoUpdate = 1;
+        EnableButtons(true);
+        CmdDown->setEnabled(false);
+        return true;
+    }
     CheckVersion();
     return true;
+}
+
+bool DFrmVersionUp::RecoverInterruptedCopy()
+{
+    const RecoveryResult recovery = RecoverInterruptedUpdate(platform::programFolder());
+    switch (recovery.status) {
+    case RecoveryResult::Nothing:
+        return true;
+    case RecoveryResult::Undone:
+        AddLogLine(QStringLiteral("前回中断されたバージョンアップを元に戻しました。"));
+        return true;
+    case RecoveryResult::Failed:
+        break;
+    }
+    AddLogLine(QStringLiteral("前回中断されたバージョンアップを元に戻せませんでした。") + fileNote(recovery.error));
+    return false;
 }
 
 void DFrmVersionUp::CheckVersion()
@@ -220,8 +257,8 @@ void DFrmVersionUp::CheckVersion()
         return;
     nBusy = 1;
     EnableButtons(false);
-    if (!MakeOwnerOnlyFolder(szDownloadFolder)) {
-        AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(szDownloadFolder));
+    if (szWorkFolder.isEmpty()) {
+        AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(GetTempFolder()));
         nNoUpdate = 1;
     } else if (CheckServer() == 0) {
         CompareVersions();
@@ -350,12 +387,9 @@ qint32 DFrmVersionUp::DownloadPackage()
 {
     bool failed = false;
     signedFiles.clear();
-    // The backup receives only the files the update replaces, later.
-    for (const QString &folder : {szBackupFolder, szDownloadFolder}) {
-        if (!MakeOwnerOnlyFolder(folder)) {
-            AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(folder));
-            return -1;
-        }
+    if (szWorkFolder.isEmpty() || !MakeOwnerOnlyFolder(szDownloadFolder)) {
+        AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(szDownloadFolder));
+        return -1;
     }
     nDownloadCount = 0;
 
@@ -410,11 +444,32 @@ qint32 DFrmVersionUp::VerifyPackage()
     const PackageCheck check = CheckSignedPackage(szDownloadFolder, updatePublicKey());
     if (check.status != PackageCheck::Ok) {
         AddLogLine(packageCheckLine(check));
-        AddLogLine(QStringLiteral("バージョンアップを中止しました。"));
+        AddLogLine(kStopped);
         return -1;
     }
-    signedFiles = check.listed;
     AddLogLine(QStringLiteral("更新パッケージの署名を確認しました。"));
+    // The version offered is the one signed with the list, never the
+    // server's word: an older package cannot be passed off as new.
+    const QString version = check.listed.contains(kPackageVersionFile)
+        ? ReadKeyValue(platform::joinPath(szDownloadFolder, kPackageVersionFile), QStringLiteral("Version"))
+        : QString();
+    if (version.isEmpty()) {
+        AddLogLine(QStringLiteral("更新パッケージのバージョンが署名されていません。"));
+        AddLogLine(kStopped);
+        return -1;
+    }
+    QString installed = ReadKeyValue(platform::appFile(kVersionFile), QStringLiteral("Version"));
+    if (installed.isEmpty())
+        installed = QStringLiteral("0.0.0");
+    if (CompareVersionText(version, installed) < 1) {
+        AddLogLine(QStringLiteral("更新パッケージのバージョン ") + version + QStringLiteral(" は現バージョン ")
+            + installed + QStringLiteral(" より新しくありません。"));
+        AddLogLine(kStopped);
+        return -1;
+    }
+    // The report tells the version that was installed.
+    lblRSVer->setText(version);
+    signedFiles = check.listed;
     return 0;
 }
 
@@ -422,18 +477,20 @@ qint16 DFrmVersionUp::ExtractPackages()
 {
     const QString sevenZip = archiver();
     const QByteArray password = archivePassword().toUtf8() + '\n';
+    const qint64 limit = extractedLimit();
+    qint64 total = 0;
     qint16 count = 0;
+    auto refuse = [this](const QString &line) {
+        AddLogLine(line);
+        AddLogLine(kStopped);
+        return qint16(-1);
+    };
     const QFileInfoList files = QDir(szDownloadFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &file : files) {
         const QString name = file.fileName();
         // Only what the signed list vouches for is opened at all.
         if (!name.toLower().endsWith(QLatin1String(".zip")) || !signedFiles.contains(name))
             continue;
-        auto refuse = [this](const QString &line) {
-            AddLogLine(line);
-            AddLogLine(QStringLiteral("バージョンアップを中止しました。"));
-            return qint16(-1);
-        };
         QByteArray listing;
         int exitCode = -1;
         if (RunAndWaitHidden(sevenZip,
@@ -443,30 +500,48 @@ qint16 DFrmVersionUp::ExtractPackages()
             || exitCode != 0)
             return refuse(QStringLiteral("解凍エラー発生") + fileNote(name));
         const QList<ArchiveEntry> entries = ParseArchiveListing(listing);
+        if (entries.size() > kMaxArchiveEntries)
+            return refuse(QStringLiteral("解凍できないファイルが含まれています。") + fileNote(name));
         for (const ArchiveEntry &entry : entries) {
-            if (!IsSafeArchiveEntry(entry))
+            if (!IsInstallableEntry(entry))
                 return refuse(QStringLiteral("解凍できないファイルが含まれています。") + fileNote(name)
                     + QStringLiteral(" ") + entry.path);
+            total += qMin(entry.size, limit + 1);
         }
+        if (total > limit)
+            return refuse(QStringLiteral("更新パッケージが大きすぎます。") + fileNote(name));
         // Each package opens into a fresh folder of its own; a failed or
-        // partial extraction is never taken.
+        // partial extraction is never taken. No file written may pass the
+        // limit, whatever the listing said.
         const QString staging = platform::joinPath(szDownloadFolder, QStringLiteral("unzip-") + QString::number(count));
         if (!MakeOwnerOnlyFolder(staging))
             return refuse(QStringLiteral("作業フォルダを作成できません。") + fileNote(staging));
         if (RunAndWaitHidden(sevenZip,
                 {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + staging, file.absoluteFilePath()},
-                &exitCode, kRunLimitMs, &password)
+                &exitCode, kRunLimitMs, &password, nullptr, limit + 1)
                 != 0
-            || exitCode != 0 || !TreeStaysInside(staging))
+            || exitCode != 0)
             return refuse(QStringLiteral("解凍エラー発生") + fileNote(name));
+        // What the archiver made is judged by itself, not by its listing.
+        const TreeCheck tree = CheckExtractedTree(staging, limit);
+        if (!tree.ok)
+            return refuse((tree.tooLarge ? QStringLiteral("更新パッケージが大きすぎます。")
+                                         : QStringLiteral("解凍できないファイルが含まれています。"))
+                + fileNote(name) + QStringLiteral(" ") + tree.fault);
         // The package folder gathers the program files of every package.
         const QString extracted = platform::joinPath(staging, kPackageFolderName);
-        MakeFolderPath(szPackageFolder);
-        for (const QFileInfo &part : QDir(extracted).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-            const QString to = platform::joinPath(szPackageFolder, part.fileName());
-            QFile::remove(to);
-            if (!QFile::rename(part.absoluteFilePath(), to))
-                return refuse(QStringLiteral("解凍エラー発生") + fileNote(name));
+        for (const QString &sub : QStringList {QString()} + kPackageSubfolders) {
+            const QString from = sub.isEmpty() ? extracted : platform::joinPath(extracted, sub);
+            const QString to = sub.isEmpty() ? szPackageFolder : platform::joinPath(szPackageFolder, sub);
+            const QFileInfoList parts = QDir(from).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            if (!parts.isEmpty())
+                MakeFolderPath(to);
+            for (const QFileInfo &part : parts) {
+                const QString target = platform::joinPath(to, part.fileName());
+                QFile::remove(target);
+                if (!QFile::rename(part.absoluteFilePath(), target))
+                    return refuse(QStringLiteral("解凍エラー発生") + fileNote(name));
+            }
         }
         AddLogLine(QStringLiteral("解凍が完了しました。 ［ファイル：") + name + QStringLiteral("］"));
         ++count;
@@ -488,6 +563,24 @@ qint32 DFrmVersionUp::CopyVUP()
         const QString target = platform::appFile(file.fileName());
         steps.append({file.absoluteFilePath(), target, replacedPermissions(file.absoluteFilePath(), target)});
     }
+    // Pictures and voice prompts go into their folders of the program folder;
+    // a link in a folder's place is not followed.
+    QString notAFolder;
+    for (const QString &sub : kPackageSubfolders) {
+        const QFileInfoList subFiles
+            = QDir(platform::joinPath(szPackageFolder, sub)).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QFileInfo place(platform::appFile(sub));
+        if (!subFiles.isEmpty() && (place.isSymLink() || (place.exists() && !place.isDir()))) {
+            notAFolder = place.filePath();
+            break;
+        }
+        if (!subFiles.isEmpty())
+            MakeFolderPath(platform::appFile(sub));
+        for (const QFileInfo &file : subFiles) {
+            const QString target = platform::joinPath(platform::appFile(sub), file.fileName());
+            steps.append({file.absoluteFilePath(), target, replacedPermissions(file.absoluteFilePath(), target)});
+        }
+    }
     if (!newExecutable.isEmpty()) {
         // It must start when the main program swaps it in: it runs as the present one does.
         const QString running = platform::appFile(kExecutable);
@@ -497,19 +590,32 @@ qint32 DFrmVersionUp::CopyVUP()
     }
 
     ReplaceResult result;
-    if (steps.isEmpty()) {
+    szBackupFolder = steps.isEmpty() || !notAFolder.isEmpty()
+        ? QString()
+        : MakePrivateFolder(platform::programFolder(), QStringLiteral(".DVKolmDBVerUp-backup-"));
+    if (!notAFolder.isEmpty()) {
+        result.ok = false;
+        result.file = notAFolder;
+        result.error = QStringLiteral("フォルダではありません。");
+    } else if (steps.isEmpty()) {
         result.ok = false;
         result.file = szPackageFolder;
         result.error = QStringLiteral("更新するファイルがありません。");
+    } else if (szBackupFolder.isEmpty()) {
+        result.ok = false;
+        result.file = platform::programFolder();
+        result.error = QStringLiteral("作業フォルダを作成できません。");
     } else {
-        result = ReplaceFiles(steps, szBackupFolder, copyStepHook);
+        result = ReplaceFiles(steps, szBackupFolder, platform::appFile(kUpdateJournalFile), copyStepHook);
     }
     if (!result.ok) {
         platform::msgBox(QStringLiteral("ファイルコピー(CopyVUP)でエラーが発生しました。") + QStringLiteral("\r\n<")
                 + QFileInfo(result.file).fileName() + QStringLiteral("> ") + result.error
                 + QStringLiteral("\r\n\r\n元に戻します。"),
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
-        if (result.restored)
+        // Backups that could not all go back stay for the next start, which
+        // finds the journal naming them.
+        if (result.restored && !szBackupFolder.isEmpty())
             RemoveFolder(szBackupFolder);
         return -1;
     }

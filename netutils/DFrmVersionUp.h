@@ -65,6 +65,10 @@ public:
     QString szDownloadDir;
     QString szUploadDir;
     QString szServerVersionFile;
+    // This run's own folder in the temporary folder, and the download folder in it.
+    QString szWorkFolder;
+    // The backups of the files the copy replaces (a folder of its own in the
+    // program folder, made by the copy).
     QString szBackupFolder;
     QString szDownloadFolder;
     QString szPackageFolder;
@@ -86,6 +90,8 @@ private:
     void CmdDeleteLog_Click();
     // Opens the service and connects; on failure adds the line and gives the code.
     qint32 openServer();
+    // Puts back what a run cut short during its copy left; false when it could not.
+    bool RecoverInterruptedCopy();
 
     std::unique_ptr<QLockFile> m_instanceLock;
 };

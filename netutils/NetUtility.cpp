@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <limits>
+#include <sys/resource.h>
 
 const NetProgram kVersionUpProgram = {QStringLiteral("\\Log_KolmDB.txt"), QStringLiteral("\\Log_KolmDB_"),
     QStringLiteral("Kolm-chart-DB バージョンアップ"), QStringLiteral("DVKolmDBVerUp.exe")};
@@ -114,7 +115,7 @@ void ClearUpdateLog()
 }
 
 qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, int *exitCode, int limitMs,
-    const QByteArray *input, QByteArray *output)
+    const QByteArray *input, QByteArray *output, qint64 fileSizeLimit)
 {
     if (exitCode)
         *exitCode = -1;
@@ -129,6 +130,12 @@ qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, in
     if (!output)
         process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    if (fileSizeLimit > 0) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            const struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     process.start();
     if (!process.waitForStarted(10000))
         return -1;

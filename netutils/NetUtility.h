@@ -44,8 +44,11 @@ void ClearUpdateLog();
 // stopped at the time limit. input, when given, is fed to the program's
 // standard input (a password stays off its argument list); output, when
 // given, receives what the program writes to its standard output.
+// fileSizeLimit, when above 0, is the largest file the program may write
+// (a write beyond it ends the program).
 qint16 RunAndWaitHidden(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
-    int limitMs = kRunLimitMs, const QByteArray *input = nullptr, QByteArray *output = nullptr);
+    int limitMs = kRunLimitMs, const QByteArray *input = nullptr, QByteArray *output = nullptr,
+    qint64 fileSizeLimit = 0);
 QString GetTempFolder();
 void AddFirewallRules();
 bool IsWow64();

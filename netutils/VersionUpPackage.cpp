@@ -8,17 +8,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <limits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 const QString kPackageListFile = QStringLiteral("KolmDBPackage.sha256");
 const QString kPackageSignatureFile = QStringLiteral("KolmDBPackage.sha256.sig");
+const QString kPackageVersionFile = QStringLiteral("VersionKolmDB.txt");
+const QString kPackageFolderName = QStringLiteral("pf-kolmdb");
+const QStringList kPackageSubfolders = {QStringLiteral("BMP"), QStringLiteral("wave")};
+const QString kUpdateJournalFile = QStringLiteral("DVKolmDBVerUp.journal");
 
 namespace {
 
@@ -41,6 +48,23 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Backups of one run lie in a folder of the program folder with this prefix:
+// on the same disk as the files they keep, and not lost with the temporary
+// folder when the machine restarts.
+const QString kBackupPrefix = QStringLiteral(".DVKolmDBVerUp-backup-");
+const QByteArray kJournalHeader = "KolmDBVerUp journal";
+
+bool lstatOf(const QString &path, struct stat *info)
+{
+    return ::lstat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+// A path of the journal: inside folder, written the way it was joined.
+bool isInside(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder + QLatin1Char('/')) && QDir::cleanPath(path) == path;
+}
+
 } // namespace
 
 std::optional<QByteArray> FileSha256(const QString &path)
@@ -60,6 +84,17 @@ bool IsPlainFileName(const QString &name)
         return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool IsFetchableName(const QString &name)
+{
+    if (!IsPlainFileName(name))
+        return false;
+    for (const QChar c : name) {
+        if (c.isSpace())
             return false;
     }
     return true;
@@ -150,6 +185,15 @@ QList<ArchiveEntry> ParseArchiveListing(const QByteArray &listing)
             const QString mode = line.mid(13).trimmed().section(QLatin1Char(' '), -1);
             if (mode.size() == 10 && mode.at(0) == QLatin1Char('l'))
                 entry.link = true;
+            if (mode.size() == 10 && mode.at(0) == QLatin1Char('d'))
+                entry.folder = true;
+        } else if (line == QLatin1String("Folder = +")) {
+            entry.folder = true;
+        } else if (line.startsWith(QLatin1String("Size = "))) {
+            bool ok = false;
+            const qint64 size = line.mid(7).trimmed().toLongLong(&ok);
+            // A size that cannot be read counts as too large.
+            entry.size = ok && size >= 0 ? size : std::numeric_limits<qint64>::max();
         } else if ((line.startsWith(QLatin1String("Symbolic Link = "))
                        || line.startsWith(QLatin1String("Hard Link = ")))
             && !line.section(QLatin1String(" = "), 1).isEmpty()) {
@@ -196,6 +240,83 @@ bool TreeStaysInside(const QString &folder)
         }
     }
     return true;
+}
+
+bool IsInstallableEntry(const ArchiveEntry &entry)
+{
+    if (!IsSafeArchiveEntry(entry))
+        return false;
+    const QStringList parts = entry.path.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (!IsPlainFileName(part))
+            return false;
+    }
+    if (parts.first() != kPackageFolderName)
+        return false;
+    switch (parts.size()) {
+    case 1:
+        return entry.folder;
+    case 2:
+        return !entry.folder || kPackageSubfolders.contains(parts.at(1));
+    case 3:
+        return !entry.folder && kPackageSubfolders.contains(parts.at(1));
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// depth 0: the extraction folder, 1: the package folder, 2: a known subfolder.
+bool walkPackageTree(const QString &folder, const QString &relative, int depth, qint64 limit, TreeCheck &check)
+{
+    const QStringList names
+        = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : names) {
+        const QString path = platform::joinPath(folder, name);
+        const QString shown = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        struct stat info;
+        if (!IsPlainFileName(name) || !lstatOf(path, &info)) {
+            check.fault = shown;
+            return false;
+        }
+        const bool folderAllowed = (depth == 0 && name == kPackageFolderName)
+            || (depth == 1 && kPackageSubfolders.contains(name));
+        if (S_ISDIR(info.st_mode) && folderAllowed) {
+            if (!walkPackageTree(path, shown, depth + 1, limit, check))
+                return false;
+            continue;
+        }
+        if (!S_ISREG(info.st_mode) || depth == 0) {
+            check.fault = shown;
+            return false;
+        }
+        check.bytes += info.st_size;
+        if (check.bytes > limit) {
+            check.fault = shown;
+            check.tooLarge = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TreeCheck CheckExtractedTree(const QString &folder, qint64 limit)
+{
+    TreeCheck check;
+    check.ok = walkPackageTree(folder, QString(), 0, limit, check);
+    return check;
+}
+
+QString MakePrivateFolder(const QString &parent, const QString &prefix)
+{
+    QByteArray pattern = QFile::encodeName(platform::joinPath(parent, prefix + QStringLiteral("XXXXXX")));
+    // mkdtemp makes a new folder, mode 0700, or fails: nothing planted is taken.
+    if (!::mkdtemp(pattern.data()))
+        return QString();
+    return QFile::decodeName(pattern);
 }
 
 bool MakeOwnerOnlyFolder(const QString &path)
@@ -257,43 +378,158 @@ bool ReplaceFileAtomically(const QString &source, const QString &target, QFileDe
     return true;
 }
 
-ReplaceResult ReplaceFiles(
-    const QList<ReplaceStep> &steps, const QString &backupFolder, const std::function<void()> &afterStep)
+namespace {
+
+bool writeJournal(const QString &journal, const QString &backupFolder, const QList<QPair<QString, QString>> &entries)
+{
+    QByteArray text = kJournalHeader + "\nbackup=" + QFile::encodeName(backupFolder) + '\n';
+    for (const auto &entry : entries) {
+        text += QFile::encodeName(entry.first) + '\t' + QFile::encodeName(entry.second) + '\n';
+    }
+    // A name that would break its line is never written.
+    if (text.count('\n') != entries.size() + 2 || text.count('\t') != entries.size())
+        return false;
+    QSaveFile file(journal);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+// Puts every target of the journal back: its backup over it, or away when it
+// had none. True when each one is back.
+bool undoEntries(const QList<QPair<QString, QString>> &entries, QString *error)
+{
+    bool ok = true;
+    for (const auto &entry : entries) {
+        const QString &target = entry.first;
+        const QString &backup = entry.second;
+        QString failure;
+        if (backup.isEmpty()) {
+            struct stat info;
+            if (lstatOf(target, &info) && ::unlink(QFile::encodeName(target).constData()) != 0)
+                failure = errnoText();
+        } else if (!ReplaceFileAtomically(backup, target, QFile::permissions(backup), &failure) && failure.isEmpty()) {
+            failure = backup;
+        }
+        if (!failure.isEmpty()) {
+            ok = false;
+            if (error && error->isEmpty())
+                *error = QFileInfo(target).fileName() + QStringLiteral(": ") + failure;
+        }
+    }
+    return ok;
+}
+
+bool removeBackupFolder(const QString &folder)
+{
+    struct stat info;
+    if (!lstatOf(folder, &info))
+        return true;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlink(QFile::encodeName(folder).constData()) == 0;
+    return QDir(folder).removeRecursively();
+}
+
+} // namespace
+
+ReplaceResult ReplaceFiles(const QList<ReplaceStep> &steps, const QString &backupFolder, const QString &journal,
+    const std::function<void()> &afterStep)
 {
     ReplaceResult result;
     // Only what the update replaces is kept aside: never the members' data.
-    QMap<QString, QString> backups; // target -> its copy
+    QList<QPair<QString, QString>> entries; // target, its copy ("" when it is new)
     int n = 0;
     for (const ReplaceStep &step : steps) {
-        if (!QFileInfo::exists(step.target))
-            continue;
-        const QString copy = platform::joinPath(backupFolder, QString::number(n++));
-        QString error;
-        if (!ReplaceFileAtomically(step.target, copy, QFile::permissions(step.target), &error)) {
-            result.ok = false;
-            result.file = step.target;
-            result.error = error;
-            return result;
+        QString copy;
+        if (QFileInfo::exists(step.target)) {
+            copy = platform::joinPath(backupFolder, QString::number(n++));
+            QString error;
+            if (!ReplaceFileAtomically(step.target, copy, QFile::permissions(step.target), &error)) {
+                result.ok = false;
+                result.file = step.target;
+                result.error = error;
+                return result;
+            }
         }
-        backups.insert(step.target, copy);
+        entries.append({step.target, copy});
     }
-    QStringList replaced;
+    // From here on a cut leaves the journal, and the next start puts the old files back.
+    if (!writeJournal(journal, backupFolder, entries)) {
+        result.ok = false;
+        result.file = journal;
+        result.error = errnoText();
+        return result;
+    }
+    int replaced = 0;
     for (const ReplaceStep &step : steps) {
         QString error;
         if (ReplaceFileAtomically(step.source, step.target, step.permissions, &error, afterStep)) {
-            replaced.append(step.target);
+            ++replaced;
             continue;
         }
         result.ok = false;
         result.file = step.target;
         result.error = error;
-        for (const QString &target : replaced) {
-            const bool back = backups.contains(target)
-                ? ReplaceFileAtomically(backups.value(target), target, QFile::permissions(backups.value(target)))
-                : QFile::remove(target);
-            result.restored = result.restored && back;
-        }
+        result.restored = undoEntries(entries.mid(0, replaced), nullptr);
+        if (result.restored)
+            QFile::remove(journal);
         return result;
     }
+    QFile::remove(journal);
+    return result;
+}
+
+RecoveryResult RecoverInterruptedUpdate(const QString &folder)
+{
+    RecoveryResult result;
+    const QString root = QDir::cleanPath(folder);
+    const QString journal = platform::joinPath(root, kUpdateJournalFile);
+    struct stat info;
+    if (!lstatOf(journal, &info)) {
+        // Backups of a run cut short before it wrote its journal kept nothing yet.
+        const QStringList stale
+            = QDir(root).entryList({kBackupPrefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        for (const QString &name : stale)
+            removeBackupFolder(platform::joinPath(root, name));
+        return result;
+    }
+    result.status = RecoveryResult::Failed;
+    const auto text = S_ISREG(info.st_mode) ? readWhole(journal) : std::nullopt;
+    QList<QByteArray> lines = text ? text->split('\n') : QList<QByteArray> {};
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() < 2 || lines.at(0) != kJournalHeader || !lines.at(1).startsWith("backup=")) {
+        result.error = kUpdateJournalFile;
+        return result;
+    }
+    const QString backupFolder = QFile::decodeName(lines.at(1).mid(7));
+    if (!isInside(backupFolder, root) || !QFileInfo(backupFolder).fileName().startsWith(kBackupPrefix)) {
+        result.error = kUpdateJournalFile;
+        return result;
+    }
+    QList<QPair<QString, QString>> entries;
+    for (int i = 2; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        const QString target = fields.size() == 2 ? QFile::decodeName(fields.at(0)) : QString();
+        const QString backup = fields.size() == 2 ? QFile::decodeName(fields.at(1)) : QString();
+        // Only files of the program folder, and only the backups of this journal.
+        if (!isInside(target, root) || target.startsWith(backupFolder + QLatin1Char('/'))
+            || (!backup.isEmpty() && !isInside(backup, backupFolder))) {
+            result.error = kUpdateJournalFile;
+            return result;
+        }
+        if (!backup.isEmpty() && !isRegularFileNoLink(backup)) {
+            result.error = QFileInfo(target).fileName() + QStringLiteral(": ") + backup;
+            return result;
+        }
+        entries.append({target, backup});
+    }
+    if (!undoEntries(entries, &result.error))
+        return result;
+    // The journal goes before its backups: a cut in between leaves nothing to undo.
+    if (::unlink(QFile::encodeName(journal).constData()) != 0) {
+        result.error = errnoText();
+        return result;
+    }
+    removeBackupFolder(backupFolder);
+    result.status = RecoveryResult::Undone;
     return result;
 }

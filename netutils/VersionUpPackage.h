@@ -18,12 +18,26 @@
 // lines) and a detached Ed25519 signature over the list.
 extern const QString kPackageListFile;
 extern const QString kPackageSignatureFile;
+// The version file of the download area: signed with the list, it binds the
+// package to its version.
+extern const QString kPackageVersionFile;
+// The folder the archives open into, and the folders of the program folder
+// below it that an update may fill.
+extern const QString kPackageFolderName;
+extern const QStringList kPackageSubfolders;
+// Written in the program folder before the first file is replaced, removed
+// once the update is whole or undone: a run that finds it was cut short.
+extern const QString kUpdateJournalFile;
+// The most entries an archive may hold.
+constexpr int kMaxArchiveEntries = 10000;
 
 // The SHA-256 digest of a file's bytes; nothing when it cannot be read.
 std::optional<QByteArray> FileSha256(const QString &path);
 
 // A name that can only ever mean a file of the folder it is joined to.
 bool IsPlainFileName(const QString &name);
+// A plain name that the server's listing carries whole (no blank).
+bool IsFetchableName(const QString &name);
 
 // The names and SHA-256 digests of a list; nothing when a line is malformed,
 // names a path or repeats a name.
@@ -55,6 +69,8 @@ struct ArchiveEntry
 {
     QString path;
     bool link = false;
+    bool folder = false;
+    qint64 size = 0;
 };
 QList<ArchiveEntry> ParseArchiveListing(const QByteArray &listing);
 // An entry that extracts below the target folder as a file or folder: no
@@ -63,6 +79,21 @@ bool IsSafeArchiveEntry(const ArchiveEntry &entry);
 // Everything below folder is a plain file or folder of its own (no link, no
 // device), so nothing extracted there reaches outside.
 bool TreeStaysInside(const QString &folder);
+// An entry the update can put in place: the package folder, a file in it, one
+// of its known subfolders or a file in one of those.
+bool IsInstallableEntry(const ArchiveEntry &entry);
+
+// What the walk of an extracted tree found: the first thing that is not a
+// package folder with plain files (and known subfolders of plain files), or
+// a total size above the limit.
+struct TreeCheck
+{
+    bool ok = true;
+    QString fault; // the path at fault, below the folder
+    bool tooLarge = false;
+    qint64 bytes = 0;
+};
+TreeCheck CheckExtractedTree(const QString &folder, qint64 limit);
 
 // Makes path a new empty folder that only this user can enter. An old one is
 // removed first; a link or someone else's folder in its place is not
@@ -74,6 +105,10 @@ bool MakeOwnerOnlyFolder(const QString &path);
 // permissions before it takes target's name.
 bool ReplaceFileAtomically(const QString &source, const QString &target, QFileDevice::Permissions permissions,
     QString *error = nullptr, const std::function<void()> &afterStep = {});
+
+// Makes a new folder with a name of its own (prefix followed by random
+// characters) that only this user can enter; "" when it cannot.
+QString MakePrivateFolder(const QString &parent, const QString &prefix);
 
 // One file of the update and the place it goes.
 struct ReplaceStep
@@ -89,9 +124,24 @@ struct ReplaceResult
     QString error;
     bool restored = true; // every replaced file was put back
 };
-// Backs up the targets that exist into backupFolder, then replaces the
-// targets one by one. When one fails, every target replaced so far gets its
-// old content back and a target that did not exist before is removed.
-// afterStep runs after each write and each rename (tests end the process there).
-ReplaceResult ReplaceFiles(
-    const QList<ReplaceStep> &steps, const QString &backupFolder, const std::function<void()> &afterStep = {});
+// Backs up the targets that exist into backupFolder, writes the journal
+// (every target and its backup), then replaces the targets one by one. When
+// one fails, every target replaced so far gets its old content back and a
+// target that did not exist before is removed. The journal goes once the
+// targets are all new or all old again; it stays when they could not be put
+// back. afterStep runs after each write and each rename (tests end the
+// process there).
+ReplaceResult ReplaceFiles(const QList<ReplaceStep> &steps, const QString &backupFolder, const QString &journal,
+    const std::function<void()> &afterStep = {});
+
+// Undoes an update that was cut short: when the journal in folder exists,
+// every target it names gets its backup back (a target without one is
+// removed), then the journal and the backups go. Backup folders that no
+// journal names are removed as well.
+struct RecoveryResult
+{
+    enum Status { Nothing, Undone, Failed };
+    Status status = Nothing;
+    QString error;
+};
+RecoveryResult RecoverInterruptedUpdate(const QString &folder);

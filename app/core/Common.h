@@ -4,6 +4,7 @@
 // files and folders, starting programs, the access log, text and form helpers,
 // the printer dialog and the registry.
 
+#include "FormLook.h"
 #include "Registry.h"
 
 #include <QString>
@@ -39,7 +40,6 @@ bool SplitPath(const QString &path, QString &folder, QString &name);
 // stay alive. True when the program could not be started.
 bool RunAndWait(const QString &program, const QStringList &arguments, int windowStyle);
 
-QString GetComputerNameText();
 QString GetSpecialFolderPath(int folderId);
 QString GetDesktopFolder();
 QString GetProgramFilesFolder();
@@ -59,10 +59,7 @@ qint16 CountCommas(const QVariant &value);
 QString GetOsVersionName();
 QString NullToEmpty(const QVariant &value);
 void SelectAllText(QWidget *input);
-int SetTopMost(QWidget *window);
 bool SelectPrinter();
-void CenterForm(QWidget *window);
-void PlaceFormTop(QWidget *window);
 qint16 CalcAge(const QDate &birthday);
 void SelectComboByItemData(QComboBox *combo, qint32 value, bool selectFirst = true);
 

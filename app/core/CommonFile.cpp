@@ -377,15 +377,6 @@ bool RunAndWait(const QString &program, const QStringList &arguments, int window
     return false;
 }
 
-QString GetComputerNameText()
-{
-    QString name = QSysInfo::machineHostName();
-    const int dot = name.indexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
-    return name.left(255);
-}
-
 QString GetSpecialFolderPath(int folderId)
 {
     switch (folderId) {

@@ -140,17 +140,6 @@ void SelectAllText(QWidget *input)
     }
 }
 
-int SetTopMost(QWidget *window)
-{
-    if (!window)
-        return 0;
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    if (visible)
-        window->show();
-    return 1;
-}
-
 bool SelectPrinter()
 {
     platform::printer().endDoc();
@@ -165,40 +154,6 @@ bool SelectPrinter()
     InitPrinter();
     platform::doEvents();
     return true;
-}
-
-namespace {
-
-QRect screenArea(QWidget *window)
-{
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
-
-void applyBackColor(QWidget *window)
-{
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, platform::vbColor(gFormBackColor));
-    window->setPalette(palette);
-    window->setAutoFillBackground(true);
-}
-
-} // namespace
-
-void CenterForm(QWidget *window)
-{
-    const QRect area = screenArea(window);
-    const QSize size = window->frameGeometry().size();
-    window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
-    applyBackColor(window);
-}
-
-void PlaceFormTop(QWidget *window)
-{
-    const QRect area = screenArea(window);
-    const QSize size = window->frameGeometry().size();
-    window->move(area.left() + (area.width() - size.width()) / 2, area.top());
-    applyBackColor(window);
 }
 
 qint16 CalcAge(const QDate &birthday)

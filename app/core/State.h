@@ -8,6 +8,7 @@
 #include "CPatient.h"
 #include "CPatientAdd.h"
 #include "CSubExam.h"
+#include "FormLook.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,7 +18,6 @@
 #include <memory>
 
 // Shared state of the main program, alive for the whole run.
-extern quint32 gFormBackColor; // back colour of every window, &H00BBGGRR
 extern qint32 gIdPrefix;       // prefix of record IDs
 extern QString gMemberNo;       // the six-digit member number signed in
 extern QString gDataFolder;     // member folder: program folder + "/" + member number

@@ -7,6 +7,9 @@
 // place the next time its version-up tab is opened.
 inline const QString UpdaterProgramName = QStringLiteral("DVKolmDBVerUp");
 inline const QString UpdaterNewProgramName = QStringLiteral("DVKolmDBVerUp.new");
+// Lies in the program folder while the version-up program replaces files; a
+// start that finds it knows the replacement was cut short.
+inline const QString UpdaterJournalName = QStringLiteral("DVKolmDBVerUp.journal");
 
 // In the folder: when both the program and the new copy lie there and the copy
 // is a regular file of this user, the copy takes the program's place in one

@@ -3,6 +3,7 @@
 #include "ADODBMain.h"
 #include "ChartWindow.h"
 #include "Clock.h"
+#include "ContactData.h"
 #include "CPatientTable.h"
 #include "Common.h"
 #include "DFrmPlayWave.h"
@@ -18,8 +19,10 @@
 #include "SqliteBackend.h"
 #include "State.h"
 #include "ToolWindow.h"
+#include "UpdaterSwap.h"
 #include "UpgradeDatabase.h"
 
+#include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
 #include <QWidget>
@@ -103,6 +106,15 @@ bool Main()
     if (anotherInstanceRuns()) {
         platform::msgBox(QStringLiteral("すでに起動されています。プログラムを終了します。"), platform::vbCritical,
                          QStringLiteral("２重起動"));
+        return false;
+    }
+    // Program files half old and half new are not run: the version-up
+    // program puts the old ones back first.
+    if (QFileInfo::exists(platform::appFile(UpdaterJournalName))) {
+        platform::msgBox(QStringLiteral("前回のバージョンアップが中断されています。") + QStringLiteral("\r\n")
+                + QStringLiteral("バージョンアッププログラムを起動して元に戻します。"),
+            platform::vbExclamation, QStringLiteral("バージョンアップ"));
+        StartUpdater();
         return false;
     }
     gFormBackColor = 0xF8ECF9;

@@ -1,12 +1,14 @@
 #include "DFrmVersionUp.h"
 
-#include "Common.h"
+#include "FormLook.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "FtpTestServer.h"
 #include "NetTestFiles.h"
+#include "Signature.h"
 #include "TestProgramFolder.h"
 #include "TextFile.h"
+#include "VersionUpPackage.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -23,6 +25,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace nettest;
 
@@ -175,7 +179,7 @@ class tst_DFrmVersionUp : public QObject
     QMap<QString, QByteArray> newFiles() const
     {
         return {{"DVKolmDB", kNewMain}, {"DVKolmDBVerUp", kNewUpdater}, {"Kolm-DB_ORG.MDB", "new template"},
-            {"Manual.txt", "new manual"}};
+            {"Manual.txt", "new manual"}, {"BMP/Tooth.bmp", "new picture"}, {"wave/Hello.wav", "new voice"}};
     }
 
     void sign(int keyNumber)
@@ -183,6 +187,20 @@ class tst_DFrmVersionUp : public QObject
         QByteArray output;
         QCOMPARE(run(KOLM_SIGNRELEASE, {"--key", key(keyNumber), area()}, {}, {}, &output), 0);
         QVERIFY(output.startsWith("UpdatePublicKey="));
+    }
+
+    // Signs the area as it is, whatever it holds, as a maker's slip or an
+    // older release tool would have: what the program then gets is signed
+    // with the real key.
+    void signAsIs()
+    {
+        QByteArray list;
+        for (const QFileInfo &file : QDir(area()).entryInfoList(QDir::Files, QDir::Name))
+            list += FileSha256(file.absoluteFilePath())->toHex() + "  " + file.fileName().toUtf8() + '\n';
+        const QByteArray signature = platform::signEd25519(key(1), list);
+        QVERIFY(!signature.isEmpty());
+        QVERIFY(writeAll(area(kPackageListFile), list));
+        QVERIFY(writeAll(area(kPackageSignatureFile), signature));
     }
 
     // The server offers version 1.0.2 in one signed package.
@@ -211,7 +229,7 @@ private slots:
             QCOMPARE(run("openssl", {"genpkey", "-algorithm", "ed25519", "-out", key(n)}), 0);
         // The setting takes the release tool's line as it prints it.
         QTemporaryDir probe;
-        QVERIFY(writeAll(probe.filePath("f"), "x"));
+        QVERIFY(writeAll(probe.filePath("VersionKolmDB.txt"), "Version=1.0.0\r\n"));
         QByteArray output;
         QCOMPARE(run(KOLM_SIGNRELEASE, {"--key", key(1), probe.path()}, {}, {}, &output), 0);
         m_publicKey = QString::fromLatin1(output.trimmed()).section('=', 1);
@@ -293,9 +311,20 @@ private slots:
         const QString upload = m_server.file(false, kUpload);
         QVERIFY(writeAll(upload + "/123456_20240131_090500_00.txt", "earlier"));
         QVERIFY(writeAll(upload + "/123456_20240131_090500_01.txt", "earlier"));
+        // Names another account could take in a shared temporary folder.
+        QVERIFY(QDir().mkpath(m_temp->filePath("elsewhere")));
+        QVERIFY(QFile::link(m_temp->filePath("elsewhere"), m_temp->filePath("tmpDLKolmDB")));
+        QVERIFY(writeAll(m_temp->filePath("tmpSVKolmDB"), "not ours"));
 
         QVERIFY(startProgram());
         QVERIFY(isRed(m_window->CmdDown));
+        // The run works in a new folder of its own that nobody else can enter.
+        const QString work = m_window->szWorkFolder;
+        QCOMPARE(QFileInfo(work).absolutePath(), QDir(m_temp->path()).absolutePath());
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(work).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(int(info.st_mode & 0777), 0700);
         m_window->lstL->clear();
         QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
         QVERIFY(!isRed(m_window->CmdDown));
@@ -316,6 +345,8 @@ private slots:
         QCOMPARE(modeOf(folder.file("DVKolmDB")), kExecutable);
         QCOMPARE(readAll(folder.file("Kolm-DB_ORG.MDB")), QByteArray("new template"));
         QCOMPARE(readAll(folder.file("Manual.txt")), QByteArray("new manual"));
+        QCOMPARE(readAll(folder.file("BMP/Tooth.bmp")), QByteArray("new picture"));
+        QCOMPARE(readAll(folder.file("wave/Hello.wav")), QByteArray("new voice"));
         QCOMPARE(readAll(folder.file("DVKolmDBVerUp")), kOldUpdater);
         QCOMPARE(readAll(folder.file("DVKolmDBVerUp.new")), kNewUpdater);
         QVERIFY(QFileInfo(folder.file("DVKolmDBVerUp.new")).isExecutable());
@@ -324,7 +355,11 @@ private slots:
         QDirIterator temp(m_temp->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (temp.hasNext())
             QVERIFY2(readAll(temp.next()) != "patient data", qPrintable(temp.filePath()));
-        QVERIFY(!QFileInfo::exists(m_temp->filePath("tmpSVKolmDB")));
+        QVERIFY(QDir(m_temp->filePath("elsewhere")).isEmpty());
+        QCOMPARE(readAll(m_temp->filePath("tmpSVKolmDB")), QByteArray("not ours"));
+        QVERIFY(!QFileInfo::exists(folder.file(kUpdateJournalFile)));
+        QCOMPARE(QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden),
+            QStringList {});
 
         // The report went up under the member number, the taken names found
         // by listing them: nobody's report came down.
@@ -343,6 +378,106 @@ private slots:
         QTest::mouseClick(m_window->CmdEnd, Qt::LeftButton);
         QTRY_VERIFY(!m_window);
         QTRY_COMPARE(readAll(folder.file("started.txt")), QByteArray("new\n"));
+        QVERIFY(!QFileInfo::exists(work));
+    }
+
+    // An older signed package served after a version file that promised a
+    // newer one (or the same package again) is refused: the version that
+    // counts is the one signed with the list.
+    void replayedOlderPackage_data()
+    {
+        QTest::addColumn<QString>("signedVersion");
+        QTest::newRow("older") << "1.0.0";
+        QTest::newRow("the installed one") << "1.0.2";
+    }
+    void replayedOlderPackage()
+    {
+        QFETCH(QString, signedVersion);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        platform::FakeClock clock;
+        installOldVersion();
+        // An earlier release, signed and kept by whoever watched the server.
+        QTemporaryDir kept;
+        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=" + signedVersion.toLatin1() + "\r\n"));
+        makeZip(area("pk.zip"), {{"DVKolmDB", "#!/bin/sh\n"}, {"Manual.txt", "release " + signedVersion.toLatin1()}});
+        sign(1);
+        for (const QString &name : QDir(area()).entryList(QDir::Files))
+            QVERIFY(QFile::copy(area(name), kept.filePath(name)));
+
+        // The real 1.0.2 is installed from a second signed area.
+        clearFolder(area());
+        publishNewVersion();
+        QVERIFY(startProgram());
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        QVERIFY(shownLines(m_window).contains("Kolm-chart-DB は、バージョンアップされました。"));
+        delete m_window;
+        // Its main program writes its version at its next start.
+        QVERIFY(platform::writeTextLines(folder.file("VersionKolmDB.txt"), {"Version=1.0.2"}));
+        clearFolder(m_server.file(false, kUpload));
+
+        // The server shows 9.9.9, then serves the kept area.
+        clearFolder(area());
+        for (const QString &name : QDir(kept.path()).entryList(QDir::Files))
+            QVERIFY(QFile::copy(kept.filePath(name), area(name)));
+        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=9.9.9\r\n"));
+        const auto before = snapshot(folder.path());
+        QVERIFY(startProgram());
+        QCOMPARE(m_window->lblRSVer->text(), QStringLiteral("9.9.9"));
+        QVERIFY(isRed(m_window->CmdDown));
+        QVERIFY(QFile::remove(area("VersionKolmDB.txt")));
+        QVERIFY(QFile::copy(kept.filePath("VersionKolmDB.txt"), area("VersionKolmDB.txt")));
+        m_window->lstL->clear();
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        const QStringList lines = shownLines(m_window);
+        QCOMPARE(lines.mid(lines.size() - 2),
+            (QStringList {"更新パッケージのバージョン " + signedVersion + " は現バージョン 1.0.2 より新しくありません。",
+                "バージョンアップを中止しました。"}));
+        QCOMPARE(snapshot(folder.path()), before);
+        QVERIFY(QDir(m_server.file(false, kUpload)).isEmpty());
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // What the release tool refuses to sign: what the program could not
+    // install whole.
+    void releaseToolRefusals_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no version file") << "noversion" << "needs a VersionKolmDB.txt";
+        QTest::newRow("a version file without Version") << "emptyversion" << "needs a VersionKolmDB.txt";
+        QTest::newRow("a subfolder") << "subfolder" << "extra cannot be part of a package";
+        QTest::newRow("a name with a blank") << "blank" << "my pk.zip cannot be part of a package";
+        QTest::newRow("an entry outside the package folder") << "raw:readme.txt=x" << "readme.txt cannot be installed";
+        QTest::newRow("a folder the program does not fill")
+            << "raw:pf-kolmdb/docs/a.txt=x" << "pf-kolmdb/docs/a.txt cannot be installed";
+        QTest::newRow("a folder in the pictures")
+            << "raw:pf-kolmdb/BMP/old/a.bmp=x" << "pf-kolmdb/BMP/old/a.bmp cannot be installed";
+        QTest::newRow("a link") << "raw:link:pf-kolmdb/lib=/etc" << "pf-kolmdb/lib cannot be installed";
+        QTest::newRow("a control character") << "raw:pf-kolmdb/a\u0001b=x" << "cannot be installed";
+        QTest::newRow("pictures and voices are fine") << "" << "";
+    }
+    void releaseToolRefusals()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QTemporaryDir release;
+        auto file = [&release](const QString &name) { return release.filePath(name); };
+        if (fault != "noversion")
+            QVERIFY(writeAll(file("VersionKolmDB.txt"), fault == "emptyversion" ? "Build=7\r\n" : "Version=1.0.2\r\n"));
+        if (fault.startsWith("raw:"))
+            QCOMPARE(run("/usr/bin/python3", {"-c", kRawZip, file("pk.zip"), "pf-kolmdb/DVKolmDB=x", fault.mid(4)}), 0);
+        else
+            makeZip(file(fault == "blank" ? "my pk.zip" : "pk.zip"), newFiles());
+        if (fault == "subfolder")
+            QVERIFY(writeAll(file("extra/a.txt"), "x"));
+        QProcess tool;
+        tool.start(KOLM_SIGNRELEASE, {"--key", key(1), release.path()});
+        QVERIFY(tool.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitCode(), message.isEmpty() ? 0 : 1);
+        QVERIFY2(errors.contains(message), qPrintable(errors));
+        QCOMPARE(QFileInfo::exists(file(kPackageListFile)), message.isEmpty());
     }
 
     void refusals_data()
@@ -370,6 +505,16 @@ private slots:
                                                 << "解凍エラー発生 ［ファイル：pk.zip］";
         QTest::newRow("listing name ../x") << "listing"
                                            << "ファイル名が正しくありません。 ［ファイル：../x］";
+        QTest::newRow("entry outside the package folder")
+            << "readme.txt" << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ readme.txt";
+        QTest::newRow("entry in a folder that is not installed")
+            << "pf-kolmdb/docs/a.txt" << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ pf-kolmdb/docs/a.txt";
+        QTest::newRow("entry with a control character")
+            << "pf-kolmdb/a\u0001b" << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ pf-kolmdb/a\u0001b";
+        QTest::newRow("larger than the limit") << "large"
+                                               << "更新パッケージが大きすぎます。 ［ファイル：pk.zip］";
+        QTest::newRow("no signed version") << "noversion"
+                                           << "更新パッケージのバージョンが署名されていません。";
     }
     void refusals()
     {
@@ -380,14 +525,29 @@ private slots:
         platform::FakeClock clock;
         installOldVersion();
         QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
-        if (fault.startsWith('/') || fault.startsWith('.') || fault == "link") {
+        const bool raw = fault.contains('/') || fault.startsWith('.') || fault == "link" || fault == "readme.txt";
+        if (raw) {
             const QString entry = fault == "link" ? "link:pf-kolmdb/lib=/etc" : fault + "=evil";
             QCOMPARE(
                 run("/usr/bin/python3", {"-c", kRawZip, area("pk.zip"), "pf-kolmdb/DVKolmDB=" + kNewMain, entry}), 0);
         } else {
-            makeZip(area("pk.zip"), newFiles());
+            auto files = newFiles();
+            if (fault == "large")
+                files.insert("Big.bin", QByteArray(300000, '\0'));
+            makeZip(area("pk.zip"), files);
         }
-        sign(fault == "otherkey" ? 2 : 1);
+        if (fault == "large")
+            setNetSetting("UpdateMaxExtractedBytes", "200000");
+        if (fault == "noversion") {
+            // Signed without its version, as the release tool did before it bound one.
+            QVERIFY(QFile::remove(area("VersionKolmDB.txt")));
+            signAsIs();
+            QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
+        } else if (raw) {
+            signAsIs();
+        } else {
+            sign(fault == "otherkey" ? 2 : 1);
+        }
         if (fault == "nokey")
             setNetSetting("UpdatePublicKey", "");
         if (fault == "nosig")
@@ -420,6 +580,7 @@ private slots:
         QVERIFY(prompt.shown.isEmpty());
         QVERIFY(m_window->CmdEnd->isEnabled());
         QFile::remove(m_server.file(false, "/kolm-chart-db/x"));
+        setNetSetting("UpdateMaxExtractedBytes", "");
     }
 
     void emptyDownloadArea()
@@ -437,17 +598,29 @@ private slots:
         QCOMPARE(snapshot(folder.path()), before);
     }
 
+    void failedCopyRestoresEverything_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a folder in a file's place") << "zz-folder";
+        QTest::newRow("a link in the picture folder's place") << "BMP";
+    }
     void failedCopyRestoresEverything()
     {
+        QFETCH(QString, fault);
         const platform::TestProgramFolder &folder = *m_folder;
         platform::FakePrompt prompt;
         platform::FakeClock clock;
         installOldVersion();
-        // The last file of the package meets a folder of its name.
-        QVERIFY(QDir(folder.path()).mkpath("zz-folder/inside"));
-        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
         auto files = newFiles();
-        files.insert("zz-folder", "a file");
+        if (fault == "zz-folder") {
+            // The last file of the package meets a folder of its name.
+            QVERIFY(QDir(folder.path()).mkpath("zz-folder/inside"));
+            files.insert("zz-folder", "a file");
+        } else {
+            QVERIFY(QDir().mkpath(m_temp->filePath("outside")));
+            QVERIFY(QFile::link(m_temp->filePath("outside"), folder.file("BMP")));
+        }
+        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
         makeZip(area("pk.zip"), files);
         sign(1);
         const auto before = snapshot(folder.path());
@@ -456,7 +629,8 @@ private slots:
         QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.last().title, QStringLiteral("エラー"));
-        QVERIFY(prompt.last().text.startsWith("ファイルコピー(CopyVUP)でエラーが発生しました。\r\n<zz-folder> "));
+        QVERIFY2(prompt.last().text.startsWith("ファイルコピー(CopyVUP)でエラーが発生しました。\r\n<" + fault + "> "),
+            qPrintable(prompt.last().text));
         QVERIFY(prompt.last().text.endsWith("\r\n\r\n元に戻します。"));
         QCOMPARE(prompt.last().style, int(platform::vbOKOnly | platform::vbCritical));
         const QStringList lines = shownLines(m_window);
@@ -464,6 +638,9 @@ private slots:
         QVERIFY(!lines.contains("Kolm-chart-DB は、バージョンアップされました。"));
         QCOMPARE(lines.last(), QStringLiteral("【終了】ボタンをクリックしてください。"));
         QCOMPARE(snapshot(folder.path()), before);
+        QVERIFY(QDir(m_temp->filePath("outside")).isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden),
+            QStringList {});
         // The report still tells the server how it went.
         QCOMPARE(QDir(m_server.file(false, kUpload)).entryList(QDir::Files).size(), 1);
     }
@@ -539,30 +716,63 @@ private slots:
     void runKilledDuringCopy_data()
     {
         QTest::addColumn<int>("step");
-        // Each of four files is written in four slices and renamed: 20 steps.
-        for (int step = 1; step <= 20; ++step)
+        // Each of five files is written in two slices and renamed: 15 steps.
+        for (int step = 1; step <= 15; ++step)
             QTest::newRow(qPrintable(QString::number(step))) << step;
     }
     void runKilledDuringCopy()
     {
         QFETCH(int, step);
         const platform::TestProgramFolder &folder = *m_folder;
-        const QStringList names = {"DVKolmDB", "Kolm-DB_ORG.MDB", "Manual.txt", "DVKolmDBVerUp"};
+        platform::FakePrompt prompt;
+        // The picture is new: the old folder has none.
+        const QStringList names = {"DVKolmDB", "Kolm-DB_ORG.MDB", "Manual.txt", "DVKolmDBVerUp", "BMP/Tooth.bmp"};
+        auto target = [&folder](const QString &name) {
+            return folder.file(name == "DVKolmDBVerUp" ? "DVKolmDBVerUp.new" : name);
+        };
+        auto fill = [](const QString &name) { return QByteArray(100000, name.at(0).toLatin1()); };
         const QString package = m_temp->filePath("pf-kolmdb");
+        QMap<QString, QByteArray> old;
         for (const QString &name : names) {
-            const QByteArray fill = QByteArray(200000, name.at(0).toLatin1());
-            QVERIFY(writeAll(package + "/" + name, "new" + fill, kExecutable));
-            QVERIFY(
-                writeAll(folder.file(name == "DVKolmDBVerUp" ? "DVKolmDBVerUp.new" : name), "old" + fill, kExecutable));
+            QVERIFY(writeAll(package + "/" + name, "new" + fill(name), kExecutable));
+            if (name != "BMP/Tooth.bmp")
+                QVERIFY(writeAll(target(name), "old" + fill(name), kExecutable));
+            old.insert(name, readAll(target(name)));
         }
-        QCOMPARE(run(KOLM_COPY_KILLER, {package, m_temp->filePath("backup"), QString::number(step)}), -1);
+        QCOMPARE(run(KOLM_COPY_KILLER, {package, QString::number(step)}), -1);
+        QVERIFY(QFileInfo::exists(folder.file(kUpdateJournalFile)));
+
+        // The next start puts the old files back before anything else.
+        QVERIFY(startProgram());
+        QCOMPARE(shownLines(m_window).value(0), QStringLiteral("前回中断されたバージョンアップを元に戻しました。"));
         for (const QString &name : names) {
-            const QString target = folder.file(name == "DVKolmDBVerUp" ? "DVKolmDBVerUp.new" : name);
-            const QByteArray bytes = readAll(target);
-            const QByteArray fill = QByteArray(200000, name.at(0).toLatin1());
-            QVERIFY2(bytes == "old" + fill || bytes == "new" + fill, qPrintable(name));
-            QCOMPARE(modeOf(target), kExecutable);
+            QCOMPARE(readAll(target(name)), old.value(name));
+            if (old.value(name) != "<missing>")
+                QCOMPARE(modeOf(target(name)), kExecutable);
         }
+        QVERIFY(!QFileInfo::exists(folder.file(kUpdateJournalFile)));
+        QCOMPARE(QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden),
+            QStringList {});
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // A journal that cannot be followed leaves the folder as it is and
+    // offers no update over it.
+    void unusableJournal()
+    {
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        installOldVersion();
+        publishNewVersion();
+        QVERIFY(writeAll(folder.file(kUpdateJournalFile),
+            "KolmDBVerUp journal\nbackup=" + QFile::encodeName(folder.file(".DVKolmDBVerUp-backup-x")) + "\n/etc/passwd\t\n"));
+        const auto before = snapshot(folder.path());
+        QVERIFY(startProgram());
+        QCOMPARE(shownLines(m_window),
+            QStringList {"前回中断されたバージョンアップを元に戻せませんでした。 ［ファイル：DVKolmDBVerUp.journal］"});
+        QVERIFY(!m_window->CmdDown->isEnabled());
+        QVERIFY(m_window->CmdEnd->isEnabled());
+        QCOMPARE(snapshot(folder.path()), before);
     }
 };
 

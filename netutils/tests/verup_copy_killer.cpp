@@ -2,13 +2,12 @@
 // KOLM_PROGRAM_FOLDER and kills itself at one step of it, as a power cut or a
 // crash would end the program there. The test then looks at the files.
 //
-//   verup_copy_killer <package folder> <backup folder> <step>
+//   verup_copy_killer <package folder> <step>
 //
 // Exit code 3: the copy ran to its end before the step; 2: bad arguments.
 
 #include "DFrmVersionUp.h"
 #include "FakePrompt.h"
-#include "VersionUpPackage.h"
 
 #include <QApplication>
 
@@ -20,14 +19,13 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 4 || !MakeOwnerOnlyFolder(args.at(2)))
+    if (args.size() != 3)
         return 2;
     platform::FakePrompt prompt;
-    const int killAt = args.at(3).toInt();
+    const int killAt = args.at(2).toInt();
     int steps = 0;
     DFrmVersionUp window;
     window.szPackageFolder = args.at(1);
-    window.szBackupFolder = args.at(2);
     window.copyStepHook = [&steps, killAt] {
         if (++steps == killAt)
             std::raise(SIGKILL);

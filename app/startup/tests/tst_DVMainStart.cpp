@@ -138,6 +138,33 @@ private slots:
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("Kolm-DB.MDB"))));
     }
 
+    void interruptedUpdateStartsTheUpdater()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        QFile journal(folder.file(QStringLiteral("DVKolmDBVerUp.journal")));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.close();
+        const QString updater = folder.file(QStringLiteral("DVKolmDBVerUp"));
+        QFile script(updater);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/updater.txt\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        placeTemplate(folder);
+
+        QVERIFY(!Main());
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text,
+            QStringLiteral("前回のバージョンアップが中断されています。\r\nバージョンアッププログラムを起動して元に戻します。"));
+        QCOMPARE(prompt.last().title, QStringLiteral("バージョンアップ"));
+        QTRY_COMPARE(bytesOf(folder.file(QStringLiteral("updater.txt"))), QByteArray("started\n"));
+        // Nothing of the program ran: no seed, no version file.
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("Kolm-DB.MDB"))));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("VersionKolmDB.txt"))));
+        QVERIFY(!EntryWindow());
+    }
+
     void seedCopiedOnlyWhenMissing_data()
     {
         QTest::addColumn<bool>("seedThere");

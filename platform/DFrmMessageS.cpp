@@ -1,6 +1,6 @@
 #include "DFrmMessageS.h"
 
-#include "Common.h"
+#include "FormLook.h"
 
 #include <QCloseEvent>
 #include <QLabel>
