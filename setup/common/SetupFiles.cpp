@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <sys/stat.h>
@@ -34,6 +35,41 @@ std::optional<QString> MachineText(const QString &key, const QString &name)
         return std::nullopt;
     const qsizetype nul = value->text.indexOf(QChar(0));
     return nul < 0 ? value->text : value->text.left(nul);
+}
+
+namespace {
+
+bool chainChangeable(QString path, uint trustedOwner)
+{
+    for (;;) {
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+            if (st.st_uid != trustedOwner)
+                return true;
+            const bool stickyFolder = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+            if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) && !stickyFolder)
+                return true;
+        }
+        if (path == QLatin1String("/"))
+            return false;
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            return false;
+        path = parent;
+    }
+}
+
+} // namespace
+
+bool ChangeableByOthers(const QString &path, uint trustedOwner)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (chainChangeable(absolute, trustedOwner))
+        return true;
+    const QString resolved = QFileInfo(absolute).canonicalFilePath();
+    return !resolved.isEmpty() && resolved != absolute && chainChangeable(resolved, trustedOwner);
 }
 
 bool IsRegularFile(const QString &path)
