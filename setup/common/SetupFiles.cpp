@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Registry;
 
@@ -87,20 +89,26 @@ bool CopyThroughTemporary(const QString &source, const QString &target, const st
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    // A new file of our own beside the target, renamed over the name at the
+    // end: whatever stands under the name then, a link too, is replaced and
+    // never written through.
+    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
+    if (!out.open())
         return false;
     while (!in.atEnd()) {
         const QByteArray block = in.read(64 * 1024);
-        if (block.isEmpty() || out.write(block) != block.size()) {
-            out.cancelWriting();
+        if (block.isEmpty() || out.write(block) != block.size())
             return false;
-        }
         if (blockHook)
             blockHook();
     }
-    return out.commit();
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return false;
+    out.setPermissions(in.permissions());
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    out.setAutoRemove(false);
+    return true;
 }
 
 } // namespace setupfiles

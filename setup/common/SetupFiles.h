@@ -29,7 +29,9 @@ bool ChangeableByOthers(const QString &path, uint trustedOwner = 0);
 bool IsRegularFile(const QString &path);
 // Copies a regular file through a temporary file beside the target, which
 // replaces the target only once complete, so a copy cut short never stands
-// under the target's name. The hook runs after each block written.
+// under the target's name; a link under that name is replaced, never written
+// through. The copy takes the source's permissions. The hook runs after each
+// block written.
 bool CopyThroughTemporary(const QString &source, const QString &target, const std::function<void()> &blockHook = {});
 
 } // namespace setupfiles

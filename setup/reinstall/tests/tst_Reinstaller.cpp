@@ -423,6 +423,23 @@ private slots:
             QStringList {QStringLiteral("Kolm-DB.MDB")} + QStringList {QStringLiteral("registry-machine.json")});
     }
 
+    // A link the folder's user put under the dated name is replaced by the
+    // copy; what it points to is never written.
+    void datedCopyNeverWritesThroughALink()
+    {
+        Installed s(OlderEditionName());
+        writeFile(s.data(), "patient data");
+        const QString elsewhere = s.folder.file(QStringLiteral("etc-cron.d-job"));
+        writeFile(elsewhere, "root's own");
+        QVERIFY(QFile::link(elsewhere, s.dated()));
+        s.prompt.answers.append(QList<int> {vbYes, vbYes});
+
+        QCOMPARE(s.reinstaller.Main(), Outcome::Reinstalled);
+        QCOMPARE(readAll(elsewhere), QByteArray("root's own"));
+        QVERIFY(!QFileInfo(s.dated()).isSymLink());
+        QCOMPARE(readAll(s.dated()), QByteArray("patient data"));
+    }
+
     void datedCopyCarriesTheMinute()
     {
         Installed s(OlderEditionName());
