@@ -285,10 +285,16 @@ qint32 DFrmVersionUp::openServer()
 qint16 DFrmVersionUp::CheckServer()
 {
     bool reachable = false;
-    if (openServer() == 0 && FtpFindFirst(szBaseDir) == 0
-        && (gFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reachable = true;
-        WriteUpdateLog(QString());
+    if (openServer() == 0) {
+        const qint32 code = FtpFindFirst(szBaseDir);
+        if (code == 0 && (gFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            reachable = true;
+            WriteUpdateLog(QString());
+        } else if (code == platform::FtpTimedOut || code == platform::FtpTooLarge) {
+            // A server that answers past the limits is named, not waited for.
+            AddLogLine(QStringLiteral("リモートサーバの応答エラー発生 ［エラー番号：") + QString::number(code)
+                + QStringLiteral("］"));
+        }
     }
     FtpDisconnect();
     FtpClose();
@@ -308,7 +314,9 @@ qint16 DFrmVersionUp::CompareVersions()
         result = -9;
     } else {
         DeleteFileQuiet(szLocalVersionCopy);
-        result = FtpGet(szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY) == 0 ? 1 : -1;
+        const qint32 code = FtpGet(szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY,
+            kFtpTextFileMaxBytes, kFtpTextFileSeconds);
+        result = code == 0 ? 1 : -1;
     }
     FtpDisconnect();
     FtpClose();

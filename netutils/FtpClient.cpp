@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <limits>
 #include <memory>
 
 FtpFindData gFindData;
@@ -41,11 +42,16 @@ QString setting(const QString &name, const QString &defaultValue)
     return value->text.isEmpty() ? defaultValue : value->text;
 }
 
-int numberSetting(const QString &name, int defaultValue)
+qint64 numberSetting(const QString &name, qint64 defaultValue)
 {
     bool ok = false;
-    const int value = setting(name, QString()).toInt(&ok);
+    const qint64 value = setting(name, QString()).toLongLong(&ok);
     return ok && value > 0 ? value : defaultValue;
+}
+
+int intSetting(const QString &name, int defaultValue)
+{
+    return int(qMin<qint64>(numberSetting(name, defaultValue), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -86,12 +92,12 @@ qint32 FtpDisconnect()
     return 0;
 }
 
-qint32 FtpGet(const QString &remotePath, const QString &localPath, quint32 flags)
+qint32 FtpGet(const QString &remotePath, const QString &localPath, quint32 flags, qint64 maxBytes, int maxSeconds)
 {
     if (!g_connection)
         return platform::FtpCouldNotConnect;
     // Always fetched from the server: nothing here caches.
-    return g_connection->get(remotePath, localPath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII);
+    return g_connection->get(remotePath, localPath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII, maxBytes, maxSeconds);
 }
 
 qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags)
@@ -150,8 +156,11 @@ FtpAccount GetFtpAccount(bool testMode)
 platform::FtpLimits GetFtpLimits()
 {
     platform::FtpLimits limits;
-    limits.connectTimeoutMs = numberSetting(QStringLiteral("FtpConnectTimeoutMs"), 30000);
-    limits.lowSpeedBytesPerSecond = numberSetting(QStringLiteral("FtpLowSpeedLimit"), 1);
-    limits.lowSpeedSeconds = numberSetting(QStringLiteral("FtpLowSpeedTime"), 60);
+    limits.connectTimeoutMs = intSetting(QStringLiteral("FtpConnectTimeoutMs"), limits.connectTimeoutMs);
+    limits.lowSpeedBytesPerSecond = intSetting(QStringLiteral("FtpLowSpeedLimit"), limits.lowSpeedBytesPerSecond);
+    limits.lowSpeedSeconds = intSetting(QStringLiteral("FtpLowSpeedTime"), limits.lowSpeedSeconds);
+    limits.transferSeconds = intSetting(QStringLiteral("FtpTransferTimeoutS"), limits.transferSeconds);
+    limits.maxDownloadBytes = numberSetting(QStringLiteral("FtpMaxPackageBytes"), limits.maxDownloadBytes);
+    limits.maxListEntries = intSetting(QStringLiteral("FtpMaxListEntries"), limits.maxListEntries);
     return limits;
 }

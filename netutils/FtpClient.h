@@ -28,7 +28,13 @@ qint32 FtpClose();
 // Tries the first host and, when that fails, the second; the second's code then.
 qint32 FtpConnect(const QString &host1, const QString &host2, const QString &user, const QString &password);
 qint32 FtpDisconnect();
-qint32 FtpGet(const QString &remotePath, const QString &localPath, quint32 flags);
+// Fetches a file of at most the package size (a setting) within the transfer
+// time (a setting); a size or time above zero narrows them for this file.
+qint32 FtpGet(
+    const QString &remotePath, const QString &localPath, quint32 flags, qint64 maxBytes = 0, int maxSeconds = 0);
+// What a small text file of the server (the version file) may take.
+constexpr qint64 kFtpTextFileMaxBytes = 4096;
+constexpr int kFtpTextFileSeconds = 30;
 qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags);
 qint32 FtpFindFirst(const QString &searchPath);
 bool FtpFindNext();
@@ -48,5 +54,6 @@ bool IsTestMode();
 // The account's hosts, user and password are settings; the passwords ship
 // with their built-in values.
 FtpAccount GetFtpAccount(bool testMode);
-// Connection timeout and slowest accepted rate (settings).
+// Connection timeout, slowest accepted rate, time of one transfer, size of one
+// download and entries of one listing (settings).
 platform::FtpLimits GetFtpLimits();

@@ -316,7 +316,7 @@ QString ReadKeyValue(const QString &path, const QString &key, bool *readable)
     if (!IsFilePresent(path))
         return QString();
     QStringList lines;
-    if (!platform::readTextLines(path.trimmed(), lines)) {
+    if (!platform::readTextLines(path.trimmed(), lines, kKeyFileMaxBytes)) {
         if (readable)
             *readable = false;
         return QString();

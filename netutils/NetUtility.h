@@ -68,5 +68,7 @@ std::array<qint16, 4> ParseVersionText(const QString &text);
 // is smaller, 0 when all four are equal.
 qint16 CompareVersionText(const QString &a, const QString &b);
 // The value of the first "key=" line, "" when none. readable, when given,
-// tells whether an existing file could be read.
+// tells whether an existing file could be read; a file longer than
+// kKeyFileMaxBytes is not.
+constexpr qint64 kKeyFileMaxBytes = 64 * 1024;
 QString ReadKeyValue(const QString &path, const QString &key, bool *readable = nullptr);

@@ -6,14 +6,30 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <fnmatch.h>
 
 namespace platform {
 
 namespace {
 
-size_t writeToDevice(char *data, size_t size, size_t count, void *device)
+// Where a download goes and how much more of it may come.
+struct Download
 {
-    const qint64 written = static_cast<QIODevice *>(device)->write(data, qint64(size * count));
+    QIODevice *device = nullptr;
+    qint64 left = 0;
+    bool tooLarge = false;
+};
+
+size_t writeToDevice(char *data, size_t size, size_t count, void *target)
+{
+    auto *download = static_cast<Download *>(target);
+    const qint64 bytes = qint64(size * count);
+    if (bytes > download->left) {
+        download->tooLarge = true;
+        return 0;
+    }
+    download->left -= bytes;
+    const qint64 written = download->device->write(data, bytes);
     return written < 0 ? 0 : size_t(written);
 }
 
@@ -23,14 +39,40 @@ size_t readFromDevice(char *data, size_t size, size_t count, void *device)
     return read < 0 ? size_t(CURL_READFUNC_ABORT) : size_t(read);
 }
 
-long collectEntry(const void *info, void *entries, int)
+// A listing under way: the entries kept and how many the server has named.
+struct Listing
+{
+    QList<FtpEntry> *entries = nullptr;
+    int named = 0;
+    int maxEntries = 0;
+    bool tooMany = false;
+};
+
+// Called for each entry as the listing is parsed, so an endless listing is
+// stopped at its limit rather than collected whole.
+int matchEntry(void *target, const char *pattern, const char *name)
+{
+    auto *listing = static_cast<Listing *>(target);
+    if (++listing->named > listing->maxEntries) {
+        listing->tooMany = true;
+        return CURL_FNMATCHFUNC_NOMATCH;
+    }
+    return ::fnmatch(pattern, name, 0) == 0 ? CURL_FNMATCHFUNC_MATCH : CURL_FNMATCHFUNC_NOMATCH;
+}
+
+int stopLongListing(void *target, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Listing *>(target)->tooMany ? 1 : 0;
+}
+
+long collectEntry(const void *info, void *target, int)
 {
     const auto *file = static_cast<const curl_fileinfo *>(info);
     FtpEntry entry;
     entry.name = QString::fromUtf8(file->filename);
     entry.directory = file->filetype == CURLFILETYPE_DIRECTORY;
     entry.size = qint64(file->size);
-    static_cast<QList<FtpEntry> *>(entries)->append(entry);
+    static_cast<Listing *>(target)->entries->append(entry);
     // Only the listing is wanted, never the files themselves.
     return CURL_CHUNK_BGN_FUNC_SKIP;
 }
@@ -95,6 +137,7 @@ struct FtpSession::Private
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, limits.lowSpeedSeconds)));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(qMax(1, limits.lowSpeedBytesPerSecond)));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(qMax(1, limits.lowSpeedSeconds)));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(qMax(1, limits.transferSeconds)));
         // Passive mode: the client opens the data connection too.
         curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
         return true;
@@ -130,7 +173,7 @@ int FtpSession::connect(const QString &host, const QString &user, const QString 
     return int(code);
 }
 
-int FtpSession::get(const QString &remotePath, const QString &localPath, bool ascii)
+int FtpSession::get(const QString &remotePath, const QString &localPath, bool ascii, qint64 maxBytes, int maxSeconds)
 {
     if (!d->curl)
         return CURLE_COULDNT_CONNECT;
@@ -139,13 +182,22 @@ int FtpSession::get(const QString &remotePath, const QString &localPath, bool as
         return CURLE_WRITE_ERROR;
     if (!d->prepare(urlPath(remotePath, false)))
         return CURLE_FAILED_INIT;
+    Download download;
+    download.device = &file;
+    download.left = qMax<qint64>(0, d->limits.maxDownloadBytes);
+    if (maxBytes > 0)
+        download.left = qMin(download.left, maxBytes);
+    if (maxSeconds > 0)
+        curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(qMin(qMax(1, d->limits.transferSeconds), maxSeconds)));
+    // A size the server announces is judged before anything is written.
+    curl_easy_setopt(d->curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(download.left));
     curl_easy_setopt(d->curl, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, writeToDevice);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, static_cast<QIODevice *>(&file));
+    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &download);
     const CURLcode code = curl_easy_perform(d->curl);
     if (code != CURLE_OK) {
         file.cancelWriting();
-        return int(code);
+        return download.tooLarge ? FtpTooLarge : int(code);
     }
     return file.commit() ? 0 : int(CURLE_WRITE_ERROR);
 }
@@ -179,10 +231,22 @@ int FtpSession::list(const QString &remotePath, QList<FtpEntry> &entries)
         path += QLatin1Char('*');
     if (!d->prepare(urlPath(path, true)))
         return CURLE_FAILED_INIT;
+    Listing listing;
+    listing.entries = &entries;
+    listing.maxEntries = qMax(1, d->limits.maxListEntries);
     curl_easy_setopt(d->curl, CURLOPT_WILDCARDMATCH, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_FNMATCH_FUNCTION, matchEntry);
+    curl_easy_setopt(d->curl, CURLOPT_FNMATCH_DATA, &listing);
     curl_easy_setopt(d->curl, CURLOPT_CHUNK_BGN_FUNCTION, collectEntry);
-    curl_easy_setopt(d->curl, CURLOPT_CHUNK_DATA, &entries);
+    curl_easy_setopt(d->curl, CURLOPT_CHUNK_DATA, &listing);
+    curl_easy_setopt(d->curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(d->curl, CURLOPT_XFERINFOFUNCTION, stopLongListing);
+    curl_easy_setopt(d->curl, CURLOPT_XFERINFODATA, &listing);
     const CURLcode code = curl_easy_perform(d->curl);
+    if (listing.tooMany) {
+        entries.clear();
+        return FtpTooLarge;
+    }
     if (code != CURLE_OK)
         return int(code);
     return entries.isEmpty() ? int(CURLE_REMOTE_FILE_NOT_FOUND) : 0;

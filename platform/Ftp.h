@@ -19,14 +19,23 @@ struct FtpEntry
     qint64 size = 0;
 };
 
-// How long a transfer may wait before it counts as failed: the connection
-// (with the server's greeting and login), and the slowest rate accepted for
-// the given number of seconds. A dead or stalled server thus ends in an error.
+inline constexpr int FtpTimedOut = 28;
+// The code of a download or listing cut off at its size or entry limit.
+inline constexpr int FtpTooLarge = 63;
+
+// How far a server may carry a request before it counts as failed: the
+// connection (with the server's greeting and login), the slowest rate
+// accepted for the given number of seconds, the whole time of one transfer,
+// the size of one download and the entries of one listing. A dead, stalled,
+// dripping or endless server thus ends in an error.
 struct FtpLimits
 {
     int connectTimeoutMs = 30000;
     int lowSpeedBytesPerSecond = 1;
     int lowSpeedSeconds = 60;
+    int transferSeconds = 600;
+    qint64 maxDownloadBytes = 256 * 1024 * 1024;
+    int maxListEntries = 100000;
 };
 
 // One FTP connection in passive mode. Every call returns the transfer
@@ -43,11 +52,13 @@ public:
     // Connects and logs in; the session then keeps that host, user and password.
     int connect(const QString &host, const QString &user, const QString &password, const FtpLimits &limits);
     // Fetches a server file; an existing local file is replaced only once the
-    // whole file has arrived.
-    int get(const QString &remotePath, const QString &localPath, bool ascii);
+    // whole file has arrived. A size or time above zero narrows the
+    // session's limits for this file (FtpTooLarge past the size).
+    int get(const QString &remotePath, const QString &localPath, bool ascii, qint64 maxBytes = 0, int maxSeconds = 0);
     int put(const QString &localPath, const QString &remotePath, bool ascii);
     // Lists a server folder ("/dir/") or the entries of a folder matching a
-    // pattern ("/dir/*.zip"); an empty result is an error (no such entry).
+    // pattern ("/dir/*.zip"); an empty result is an error (no such entry), so
+    // is a listing past the entry limit (FtpTooLarge).
     int list(const QString &remotePath, QList<FtpEntry> &entries);
     void close();
     bool connected() const;

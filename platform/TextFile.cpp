@@ -65,12 +65,15 @@ int cp932Length(const QString &text)
     return int(encodeCp932(text).size());
 }
 
-bool readTextLines(const QString &path, QStringList &lines)
+bool readTextLines(const QString &path, QStringList &lines, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QString text = decodeCp932(file.readAll());
+    const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes + 1);
+    if (maxBytes >= 0 && bytes.size() > maxBytes)
+        return false;
+    QString text = decodeCp932(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     lines = text.split(QLatin1Char('\n'));

@@ -16,7 +16,8 @@ int cp932Length(const QString &text);
 
 // Reads a whole file and splits it into lines (CR LF, LF or CR); false when
 // the file cannot be read.
-bool readTextLines(const QString &path, QStringList &lines);
+// With maxBytes zero or more, a longer file is not read (false).
+bool readTextLines(const QString &path, QStringList &lines, qint64 maxBytes = -1);
 
 // Writes the lines, each ended by CR LF, replacing the file or appending to it.
 bool writeTextLines(const QString &path, const QStringList &lines, bool append = false);

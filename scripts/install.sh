@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the suite: copies the staged program folder into the install folder,
 # lists what it put there (InstallList.txt, for uninstall.sh) and writes the
-# uninstall entry into the installed folder's store.
+# uninstall entry into the installed folder's store with the staged store tool.
 #
 #   install.sh [--log FILE] [INSTALL_FOLDER]
 #
@@ -68,16 +68,36 @@ if [ "$folder" = "$(cd "$source_folder" && pwd -P)" ]; then
 fi
 echo "Installing from $source_folder into $folder"
 
+# Run by root for another account, the folder is that account's: nothing in
+# it is followed or trusted. While root works, the folder is root's and
+# closed to others, so no entry can be swapped for a link midway; it is
+# handed back at the end, also when the install fails.
+as_root_for_owner=false
+if [ "$(id -u)" -eq 0 ] && [ "$owner" != root ]; then
+    as_root_for_owner=true
+    folder_mode=$(stat -c %a -- "$folder")
+    chown -h -- root: "$folder"
+    chmod go-w -- "$folder"
+fi
+hand_back() {
+    if $as_root_for_owner; then
+        chown -h -- "$owner": "$folder"
+        chmod -- "$folder_mode" "$folder"
+    fi
+}
+
+refuse() {
+    echo "install.sh: $1" >&2
+    exit 1
+}
+
 list=$folder/InstallList.txt
 new_list=$(mktemp "$folder/.InstallList.XXXXXX")
-trap 'rm -f -- "$new_list"' EXIT
-# What an earlier installation listed stays listed, so an uninstall still finds it.
-if [ -f "$list" ]; then
-    cat -- "$list" >>"$new_list"
-fi
+trap 'rm -f -- "$new_list"; hand_back' EXIT
 
 # Each file goes in under a temporary name and is then renamed into place, so
-# a program of the suite that is running keeps its old file intact.
+# a program of the suite that is running keeps its old file intact. The rename
+# replaces a link standing under the name; it never writes through one.
 install_file() {
     local from=$1 name=$2
     local to=$folder/$name
@@ -89,6 +109,7 @@ install_file() {
     echo "  $name"
 }
 
+# The list names what this install copies, never what an earlier list said.
 # Shipped: the files at the top of the program folder and its picture and
 # voice folders. Not shipped: what a run of the programs left in the staged
 # folder (its store, lock, logs, seed database, member folders) and the tools
@@ -101,7 +122,17 @@ for path in "$source_folder"/* "$source_folder"/.[!.]*; do
             BMP|wave) ;;
             *) continue ;;
         esac
+        if [ -L "$folder/$name" ]; then
+            refuse "$folder/$name is a link; nothing is installed through it"
+        fi
+        if [ -e "$folder/$name" ] && [ ! -d "$folder/$name" ]; then
+            refuse "$folder/$name is not a folder"
+        fi
         mkdir -p -- "$folder/$name"
+        if $as_root_for_owner; then
+            chown -h -- root: "$folder/$name"
+            chmod go-w -- "$folder/$name"
+        fi
         printf '%s/\n' "$name" >>"$new_list"
         while IFS= read -r -d '' file; do
             install_file "$file" "$name/${file#"$path"/}"
@@ -123,23 +154,32 @@ done
 sort -u -o "$new_list" -- "$new_list"
 printf 'InstallList.txt\n' >>"$new_list"
 mv -f -T -- "$new_list" "$list"
-trap - EXIT
 
-store=$folder/SetupStore
+# The store tool of the staged build this script came with, never the
+# installed folder's copy.
+store=$source_folder/SetupStore
+machine_store=$folder/registry-machine.json
+if [ -L "$machine_store" ] || { [ -e "$machine_store" ] && [ ! -f "$machine_store" ]; }; then
+    refuse "$machine_store is not a plain file"
+fi
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\{0CA6F87D-9583-4A00-BDF9-DB695251EE5C}'
-"$store" "$folder/registry-machine.json" set "$uninstall_key" DisplayName 'Kolm-Chart-DB Ver.1'
-"$store" "$folder/registry-machine.json" set "$uninstall_key" UninstallString "\"$folder/uninstall.sh\" \"$folder\""
+"$store" "$machine_store" set "$uninstall_key" DisplayName 'Kolm-Chart-DB Ver.1'
+"$store" "$machine_store" set "$uninstall_key" UninstallString "\"$folder/uninstall.sh\" \"$folder\""
 
 # The user's own store: where the reinstaller and Norvik find the installation.
-if [ "$owner" != "$(id -un)" ]; then
-    user_store=$owner_home/.config/Kolm-DB/registry-user.json
-    chown -- "$owner": "$folder"
+if $as_root_for_owner; then
+    # Exactly the entries listed, each without following a link.
     while IFS= read -r name; do
-        chown -h -- "$owner": "$folder/$name"
+        chown -h -- "$owner": "$folder/${name%/}"
     done <"$list"
-    chown -- "$owner": "$folder/registry-machine.json"
-    runuser -u "$owner" -- "$store" "$user_store" set 'Software\Kolm-DB\Settings' InstallFolder "$folder"
+    chown -h -- "$owner": "$machine_store"
+    trap - EXIT
+    hand_back
+    user_store=$owner_home/.config/Kolm-DB/registry-user.json
+    runuser -u "$owner" -- "$store" "$user_store" set 'Software\Kolm-DB\Settings' InstallFolder "$folder" \
+        || echo "install.sh: the setting InstallFolder could not be written for $owner ($user_store)" >&2
 else
+    trap - EXIT
     user_store=${XDG_CONFIG_HOME:-$HOME/.config}/Kolm-DB/registry-user.json
     "$store" "$user_store" set 'Software\Kolm-DB\Settings' InstallFolder "$folder"
 fi

@@ -14,17 +14,65 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
 fi
 folder=$(cd -- "$1" && pwd -P)
 list=$folder/InstallList.txt
-if [ ! -f "$list" ]; then
+if [ -L "$list" ] || [ ! -f "$list" ]; then
     echo "uninstall.sh: $folder holds no installation (no InstallList.txt)" >&2
     exit 1
 fi
 
-store=$folder/SetupStore
-[ -x "$store" ] || store=$here/SetupStore
-if [ -x "$store" ] && [ -f "$folder/registry-machine.json" ]; then
-    "$store" "$folder/registry-machine.json" delete-key \
+refuse() {
+    echo "uninstall.sh: $1" >&2
+    exit 1
+}
+
+# True when an account other than root could change the path: not root's, or
+# writable by group or others.
+changeable_by_others() {
+    local owner mode
+    owner=$(stat -c %u -- "$1") && mode=$(stat -c %a -- "$1") || return 0
+    [ "$owner" -ne 0 ] || (( 8#$mode & 8#022 ))
+}
+
+# Root runs nothing that another account can change: the store tool comes from
+# beside this script (the staged build), never from the installed folder.
+store=$here/SetupStore
+as_root=false
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=true
+    for path in "$here" "$store"; do
+        if changeable_by_others "$path"; then
+            refuse "$path can be changed by another account; run this as the folder's owner or from the staged build"
+        fi
+    done
+fi
+
+# Run by root, the folder is closed to others while root works in it, so no
+# entry can be swapped for a link midway; it is handed back at the end.
+if $as_root; then
+    folder_owner=$(stat -c %u:%g -- "$folder")
+    folder_mode=$(stat -c %a -- "$folder")
+    chown -h -- root: "$folder"
+    chmod go-w -- "$folder"
+    trap 'chown -h -- "$folder_owner" "$folder"; chmod -- "$folder_mode" "$folder"' EXIT
+fi
+
+machine_store=$folder/registry-machine.json
+if [ -L "$machine_store" ]; then
+    echo "  skipped the store: registry-machine.json is a link" >&2
+elif [ -x "$store" ] && [ -f "$machine_store" ]; then
+    "$store" "$machine_store" delete-key \
         'Software\Microsoft\Windows\CurrentVersion\Uninstall\{0CA6F87D-9583-4A00-BDF9-DB695251EE5C}'
 fi
+
+# A listed name is one entry of the folder or of a folder in it; what lies
+# under a link is never touched.
+under_link() {
+    local name=$1 parent
+    case "$name" in
+        */*/*) return 0 ;;
+        */*) parent=${name%%/*}; [ -L "$folder/$parent" ] || [ ! -d "$folder/$parent" ] ;;
+        *) return 1 ;;
+    esac
+}
 
 folders=()
 while IFS= read -r name; do
@@ -37,6 +85,10 @@ while IFS= read -r name; do
         continue
     fi
     [ "$name" = InstallList.txt ] && continue
+    if under_link "$name"; then
+        echo "  skipped: $name" >&2
+        continue
+    fi
     path=$folder/$name
     if [ -L "$path" ] || [ -f "$path" ]; then
         rm -f -- "$path"
@@ -46,6 +98,9 @@ done <"$list"
 
 for name in "${folders[@]}"; do
     path=$folder/$name
+    case "$name" in
+        */*) echo "  skipped: $name/" >&2; continue ;;
+    esac
     if [ -d "$path" ] && [ ! -L "$path" ]; then
         rmdir -- "$path" 2>/dev/null || echo "  kept $name/ (not empty)"
     fi

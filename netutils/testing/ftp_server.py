@@ -4,11 +4,17 @@
 Serves both accounts on 127.0.0.1, each in a home folder of its own under
 --root (normal/ and test/), with the server folders the programs use. Prints
 "PORT <number>" once it listens. Stop it by its process id (SIGTERM).
+
+For tests of a hostile server, a folder may hold marker files: ".endless"
+and ".dripping" name, one a line, files of the folder that are sent without
+end, at full speed or a byte every 50 ms (above any sane low-speed limit, but
+never done); ".listing-endless" makes the folder's listing go on without end.
 """
 import argparse
 import json
 import logging
 import os
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -18,6 +24,31 @@ from pyftpdlib.servers import FTPServer
 FOLDERS = ["kolm-chart-db/download", "kolm-chart-db/upload", "kolm-db/db"]
 SETTINGS_KEY = "Software\\Kolm-DB\\Settings"
 EXTRA_NAMES = ".listing-extra"
+ENDLESS_FILES = ".endless"
+DRIPPING_FILES = ".dripping"
+ENDLESS_LISTING = ".listing-endless"
+MARKERS = (EXTRA_NAMES, ENDLESS_FILES, DRIPPING_FILES, ENDLESS_LISTING)
+
+
+class EndlessFile:
+    """Reads without end; one byte every 50 ms when it drips."""
+
+    def __init__(self, name, drip):
+        self.name = name
+        self.closed = False
+        self.drip = drip
+
+    def read(self, size=-1):
+        if self.drip:
+            time.sleep(0.05)
+            return b"x"
+        return b"x" * max(size, 1)
+
+    def seek(self, offset, whence=0):
+        return 0
+
+    def close(self):
+        self.closed = True
 
 
 class ListingFS(AbstractedFS):
@@ -26,12 +57,49 @@ class ListingFS(AbstractedFS):
     is listed only while the path it names from that folder exists."""
 
     def listdir(self, path):
-        names = [name for name in os.listdir(path) if name != EXTRA_NAMES]
+        names = [name for name in os.listdir(path) if name not in MARKERS]
         extra = os.path.join(path, EXTRA_NAMES)
         if os.path.isfile(extra):
             with open(extra, encoding="utf-8") as f:
                 names += [line for line in f.read().splitlines() if line]
         return names
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        if not os.path.isfile(os.path.join(basedir, ENDLESS_LISTING)):
+            yield from super().format_list(basedir, listing, ignore_err)
+            return
+        n = 0
+        while True:
+            n += 1
+            yield ("-rw-r--r--   1 owner    group          10 Jan 01 00:00 entry%d\r\n" % n).encode()
+
+    @staticmethod
+    def named_in(filename, marker_name):
+        folder, name = os.path.split(filename)
+        marker = os.path.join(folder, marker_name)
+        if not os.path.isfile(marker):
+            return False
+        with open(marker, encoding="utf-8") as f:
+            return name in f.read().splitlines()
+
+    @staticmethod
+    def endless(filename):
+        return any(ListingFS.named_in(filename, m) for m in (ENDLESS_FILES, DRIPPING_FILES))
+
+    def open(self, filename, mode):
+        if "r" in mode and self.endless(filename):
+            return EndlessFile(filename, self.named_in(filename, DRIPPING_FILES))
+        return super().open(filename, mode)
+
+
+
+class Handler(FTPHandler):
+    def ftp_SIZE(self, path):
+        # An endless file has no size to announce, as on a server without SIZE.
+        if ListingFS.endless(path):
+            self.respond("502 Command not implemented.")
+            return None
+        return super().ftp_SIZE(path)
 
 
 def write_settings(hive_file, host, update_key=None):
@@ -78,7 +146,7 @@ def main():
             os.makedirs(os.path.join(folder, sub), exist_ok=True)
         authorizer.add_user(user, password, folder, perm="elradfmwMT")
 
-    handler = FTPHandler
+    handler = Handler
     handler.authorizer = authorizer
     handler.abstracted_fs = ListingFS
     # A refused login answers at once, so tests see it well inside their timeouts.

@@ -598,6 +598,74 @@ private slots:
         QCOMPARE(snapshot(folder.path()), before);
     }
 
+    // A server that sends without end or drips, at start or on the click,
+    // ends in an error line within the bounds: no hang, no full disk.
+    void hostileServerEndsInALine_data()
+    {
+        QTest::addColumn<QString>("endless");
+        QTest::addColumn<int>("throttle");
+        QTest::addColumn<QString>("line");
+        const QString notReady = QStringLiteral("リモートサーバが準備中です。");
+        QTest::newRow("endless version file") << "VersionKolmDB.txt" << 0 << notReady;
+        QTest::newRow("dripping version file") << "drip:VersionKolmDB.txt" << 0 << notReady;
+        QTest::newRow("endless service area listing")
+            << "listing" << 0 << QStringLiteral("リモートサーバの応答エラー発生 ［エラー番号：63］");
+        QTest::newRow("dripping service area listing")
+            << "listing" << 50 << QStringLiteral("リモートサーバの応答エラー発生 ［エラー番号：28］");
+        QTest::newRow("endless package") << "pk.zip" << 0
+                                         << QStringLiteral("pk.zip ダウンロードエラー発生 ［エラー番号：63］");
+    }
+    void hostileServerEndsInALine()
+    {
+        QFETCH(QString, endless);
+        QFETCH(int, throttle);
+        QFETCH(QString, line);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        FtpTestServer dripping(throttle);
+        const FtpTestServer *server = &m_server;
+        if (throttle > 0) {
+            QVERIFY(dripping.start());
+            pointAccountsAt(dripping.host(), dripping.host());
+            server = &dripping;
+        }
+        setNetSetting("FtpTransferTimeoutS", "2");
+        setNetSetting("FtpMaxPackageBytes", "100000");
+        setNetSetting("FtpMaxListEntries", "1000");
+        installOldVersion();
+        const QString download = server->file(false, kDownload);
+        QVERIFY(writeAll(download + "/VersionKolmDB.txt", "Version=1.0.2\r\n"));
+        QVERIFY(writeAll(download + "/pk.zip", "x"));
+        const QString endlessListing = server->file(false, "/kolm-chart-db/.listing-endless");
+        const auto keepListing = qScopeGuard([&] { QFile::remove(endlessListing); });
+        if (endless == QLatin1String("listing"))
+            QVERIFY(writeAll(endlessListing, ""));
+        else if (endless.startsWith(QLatin1String("drip:")))
+            QVERIFY(writeAll(download + "/.dripping", endless.mid(5).toUtf8() + "\n"));
+        else
+            QVERIFY(writeAll(download + "/.endless", endless.toUtf8() + "\n"));
+        const auto before = snapshot(folder.path());
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(startProgram());
+        if (endless == QLatin1String("pk.zip")) {
+            QVERIFY(m_window->CmdDown->isEnabled());
+            QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        } else {
+            QVERIFY(!isRed(m_window->CmdDown));
+        }
+        QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(shownLines(m_window).contains(line), qPrintable(shownLines(m_window).join('\n')));
+        QCOMPARE(snapshot(folder.path()), before);
+        qint64 taken = 0;
+        QDirIterator temp(m_temp->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (temp.hasNext())
+            taken += QFileInfo(temp.next()).size();
+        QVERIFY2(taken < 100000, qPrintable(QString::number(taken)));
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
     void failedCopyRestoresEverything_data()
     {
         QTest::addColumn<QString>("fault");

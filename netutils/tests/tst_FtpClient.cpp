@@ -198,6 +198,77 @@ private slots:
         QVERIFY(elapsed.elapsed() < 10000);
         QVERIFY(!QFileInfo::exists(folder.file("package.zip")));
     }
+
+    // A server that sends without end, or drips above the low-speed limit,
+    // is stopped by the bounds: size, entries, whole time.
+    void endlessRepliesEndInAnError_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("throttle");
+        QTest::addColumn<int>("code");
+        QTest::newRow("endless package") << "package" << 0 << platform::FtpTooLarge;
+        QTest::newRow("endless version file") << "version" << 0 << platform::FtpTooLarge;
+        QTest::newRow("endless listing") << "listing" << 0 << platform::FtpTooLarge;
+        QTest::newRow("dripping package") << "dripping" << 0 << platform::FtpTimedOut;
+        QTest::newRow("dripping listing") << "listing" << 50 << platform::FtpTimedOut;
+    }
+    void endlessRepliesEndInAnError()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, throttle);
+        QFETCH(int, code);
+        platform::TestProgramFolder folder;
+        FtpTestServer hostile(throttle);
+        QVERIFY(hostile.start());
+        pointAccountsAt(hostile.host(), hostile.host());
+        shortLimits();
+        setNetSetting("FtpTransferTimeoutS", "2");
+        setNetSetting("FtpMaxPackageBytes", "200000");
+        setNetSetting("FtpMaxListEntries", "1000");
+        const QString area = "/kolm-chart-db/download/";
+        writeAll(hostile.file(false, area + "package.zip"), "x");
+        writeAll(hostile.file(false, area + "VersionKolmDB.txt"), "x");
+        writeAll(hostile.file(false, area + "drip.zip"), "x");
+        writeAll(hostile.file(false, area + ".endless"), "package.zip\nVersionKolmDB.txt\n");
+        writeAll(hostile.file(false, area + ".dripping"), "drip.zip\n");
+        writeAll(hostile.file(false, area + ".listing-endless"), "");
+        const QString local = folder.file("download");
+
+        QCOMPARE(connectNormal(), 0);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        if (request == "listing") {
+            QCOMPARE(FtpFindFirst(area), code);
+            QVERIFY(!FtpFindNext());
+        } else if (request == "version") {
+            QCOMPARE(FtpGet(area + "VersionKolmDB.txt", local, FTP_TRANSFER_TYPE_BINARY, kFtpTextFileMaxBytes,
+                         kFtpTextFileSeconds),
+                code);
+        } else {
+            QCOMPARE(
+                FtpGet(area + (request == "dripping" ? "drip.zip" : "package.zip"), local, FTP_TRANSFER_TYPE_BINARY),
+                code);
+        }
+        QVERIFY2(elapsed.elapsed() < 6000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!QFileInfo::exists(local));
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter("download").isEmpty());
+    }
+
+    void boundsAreSettings()
+    {
+        platform::TestProgramFolder folder;
+        platform::FtpLimits limits = GetFtpLimits();
+        QCOMPARE(limits.transferSeconds, 600);
+        QCOMPARE(limits.maxDownloadBytes, qint64(256) * 1024 * 1024);
+        QCOMPARE(limits.maxListEntries, 100000);
+        setNetSetting("FtpTransferTimeoutS", "30");
+        setNetSetting("FtpMaxPackageBytes", "5000000000");
+        setNetSetting("FtpMaxListEntries", "nonsense");
+        limits = GetFtpLimits();
+        QCOMPARE(limits.transferSeconds, 30);
+        QCOMPARE(limits.maxDownloadBytes, qint64(5000000000));
+        QCOMPARE(limits.maxListEntries, 100000);
+    }
 };
 
 QTEST_MAIN(tst_FtpClient)

@@ -141,25 +141,31 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("value");
-        QTest::newRow("after a comment line") << QByteArray("'Version=9\r\nVersion=1.0.1\r\n") << "1.0.1";
-        QTest::newRow("blank before =") << QByteArray("Version =1.0.1\r\n") << "";
-        QTest::newRow("value as it stands") << QByteArray("Version= 1.0.1\r\n") << " 1.0.1";
-        QTest::newRow("first of two") << QByteArray("Version=1\r\nVersion=2\r\n") << "1";
-        QTest::newRow("key case counts") << QByteArray("version=1\r\n") << "";
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("after a comment line") << QByteArray("'Version=9\r\nVersion=1.0.1\r\n") << "1.0.1" << true;
+        QTest::newRow("blank before =") << QByteArray("Version =1.0.1\r\n") << "" << true;
+        QTest::newRow("value as it stands") << QByteArray("Version= 1.0.1\r\n") << " 1.0.1" << true;
+        QTest::newRow("first of two") << QByteArray("Version=1\r\nVersion=2\r\n") << "1" << true;
+        QTest::newRow("key case counts") << QByteArray("version=1\r\n") << "" << true;
         QTest::newRow("blank and indented comment")
-            << QByteArray("\r\n   'Version=3\r\nNote\r\n  Version=4  \r\n") << "4";
-        QTest::newRow("= in the value") << QByteArray("Version=a=b") << "a=b";
+            << QByteArray("\r\n   'Version=3\r\nNote\r\n  Version=4  \r\n") << "4" << true;
+        QTest::newRow("= in the value") << QByteArray("Version=a=b") << "a=b" << true;
+        const QByteArray line("Version=1.0.1\r\n");
+        QTest::newRow("at the size limit") << line + QByteArray(kKeyFileMaxBytes - line.size(), ' ') << "1.0.1" << true;
+        QTest::newRow("past the size limit: not read")
+            << line + QByteArray(kKeyFileMaxBytes - line.size() + 1, ' ') << "" << false;
     }
     void readKeyValue()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, value);
+        QFETCH(bool, readable);
         QTemporaryDir dir;
         const QString path = dir.filePath("VersionKolmDB.txt");
         writeAll(path, content);
-        bool readable = false;
-        QCOMPARE(ReadKeyValue(path, "Version", &readable), value);
-        QVERIFY(readable);
+        bool wasRead = !readable;
+        QCOMPARE(ReadKeyValue(path, "Version", &wasRead), value);
+        QCOMPARE(wasRead, readable);
         QCOMPARE(ReadKeyValue(dir.filePath("none.txt"), "Version"), QString());
     }
 

@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Registry;
 
@@ -36,6 +39,41 @@ std::optional<QString> MachineText(const QString &key, const QString &name)
     return nul < 0 ? value->text : value->text.left(nul);
 }
 
+namespace {
+
+bool chainChangeable(QString path, uint trustedOwner)
+{
+    for (;;) {
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+            if (st.st_uid != trustedOwner)
+                return true;
+            const bool stickyFolder = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+            if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) && !stickyFolder)
+                return true;
+        }
+        if (path == QLatin1String("/"))
+            return false;
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            return false;
+        path = parent;
+    }
+}
+
+} // namespace
+
+bool ChangeableByOthers(const QString &path, uint trustedOwner)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (chainChangeable(absolute, trustedOwner))
+        return true;
+    const QString resolved = QFileInfo(absolute).canonicalFilePath();
+    return !resolved.isEmpty() && resolved != absolute && chainChangeable(resolved, trustedOwner);
+}
+
 bool IsRegularFile(const QString &path)
 {
     struct stat st
@@ -51,20 +89,26 @@ bool CopyThroughTemporary(const QString &source, const QString &target, const st
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    // A new file of our own beside the target, renamed over the name at the
+    // end: whatever stands under the name then, a link too, is replaced and
+    // never written through.
+    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
+    if (!out.open())
         return false;
     while (!in.atEnd()) {
         const QByteArray block = in.read(64 * 1024);
-        if (block.isEmpty() || out.write(block) != block.size()) {
-            out.cancelWriting();
+        if (block.isEmpty() || out.write(block) != block.size())
             return false;
-        }
         if (blockHook)
             blockHook();
     }
-    return out.commit();
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return false;
+    out.setPermissions(in.permissions());
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    out.setAutoRemove(false);
+    return true;
 }
 
 } // namespace setupfiles

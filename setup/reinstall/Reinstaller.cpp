@@ -198,6 +198,24 @@ bool Reinstaller::suiteRunning(QString &name)
     return true;
 }
 
+bool Reinstaller::scriptsChangeable()
+{
+    if (effectiveUser != 0)
+        return false;
+    for (const QString &script : {uninstallScript(), installScript()}) {
+        if (setupfiles::ChangeableByOthers(script)) {
+            msgBox(
+                QStringLiteral("次のファイルは他のアカウントが変更できるため、管理者 (root) としては起動しません。\r\n")
+                    + script
+                    + QStringLiteral("\r\n\r\nファイルとそのフォルダを root のものにするか、"
+                                     "プログラムフォルダの所有者として実行してください。"),
+                platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+            return true;
+        }
+    }
+    return false;
+}
+
 ProcessRunner::Result Reinstaller::ShellAndWait(const QString &program, const QStringList &arguments)
 {
     // The uninstall is a script without a window: its end is what is waited for.
@@ -227,6 +245,8 @@ Outcome Reinstaller::Main()
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("起動中"));
         return Outcome::SuiteRunning;
     }
+    if (scriptsChangeable())
+        return Outcome::ScriptsChangeable;
 
     const QString displayName = GetUninstallDisplayName(ProductCode());
     if (displayName != OlderEditionName() && displayName != CurrentEditionName())

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace platform {
 class WindowAutomation;
 }
@@ -69,6 +71,7 @@ bool MoveIfPresent(const QString &source, const QString &target, const std::func
 // How a run ended.
 enum class Outcome {
     SuiteRunning, // refused: a window or the lock file of the suite
+    ScriptsChangeable, // refused: run by root, another account could change the scripts
     SetupStarted, // nothing was installed: setup started at once
     Declined, // the user said no or cancelled
     DataCopyFailed, // the data file's copy failed: nothing uninstalled
@@ -93,6 +96,8 @@ struct Reinstaller
     QString ownFolder; // where the install and uninstall scripts lie
     platform::WindowAutomation &windows;
     ProcessRunner &processes;
+    // The account the run has; root starts only scripts no other account can change.
+    uint effectiveUser = uint(::geteuid());
     // How long the uninstall may take before nothing more is done.
     int uninstallLimitMs = 10 * 60 * 1000;
     std::function<void()> copyBlockHook;
@@ -108,6 +113,7 @@ struct Reinstaller
 
 private:
     bool suiteRunning(QString &name);
+    bool scriptsChangeable();
     ProcessRunner::Result ShellAndWait(const QString &program, const QStringList &arguments);
     Outcome startSetup();
 };

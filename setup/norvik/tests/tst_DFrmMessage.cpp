@@ -18,6 +18,8 @@ using namespace norvik;
 namespace {
 
 const QString kCaption = QStringLiteral("コンポーネント登録");
+// The account of the clinic that owns the program folder, whoever runs the tests.
+constexpr uint kClinicUser = 1000;
 
 struct FakeRegistrar : ComponentRegistrar
 {
@@ -108,7 +110,7 @@ private slots:
         qApp->installEventFilter(&counter);
         FakeRegistrar registrar;
 
-        QVERIFY(Start(folder.path(), registrar));
+        QVERIFY(Start(folder.path(), registrar, kClinicUser));
         qApp->removeEventFilter(&counter);
         QCOMPARE(counter.shown, 1);
         QVERIFY(!progressWindowOpen());
@@ -125,11 +127,39 @@ private slots:
         qApp->installEventFilter(&counter);
         FakeRegistrar registrar;
 
-        QVERIFY(!Start(folder.path(), registrar));
+        QVERIFY(!Start(folder.path(), registrar, kClinicUser));
         qApp->removeEventFilter(&counter);
         QCOMPARE(counter.shown, 0);
         QVERIFY(prompt.shown.isEmpty());
         QVERIFY(registrar.registered.isEmpty());
+    }
+
+    // The folder and its settings are the installing user's: root would load
+    // a library that user named, so a run by root refuses with a message.
+    void runByRootRefuses()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        const QString sys = folder.file(QStringLiteral("Dentavo/Sys"));
+        QDir().mkpath(sys);
+        QVERIFY(QFile::copy(QStringLiteral(KOLM_MOLVEX_LIBRARY), sys + QStringLiteral("/libMolvex.so")));
+        setPath(folder.file(QStringLiteral("Dentavo")));
+        const QString target = folder.file(QStringLiteral("suite"));
+        QDir().mkpath(target);
+        ShowCounter counter;
+        qApp->installEventFilter(&counter);
+        FakeRegistrar registrar;
+
+        QVERIFY(!Start(target, registrar, 0));
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text,
+            QStringLiteral("Norvik は管理者 (root) としては実行できません。\r\n\r\n"
+                           "プログラムフォルダの所有者のアカウントで起動してください。"));
+        QCOMPARE(prompt.last().style, int(vbOKOnly | vbCritical));
+        QCOMPARE(counter.shown, 0);
+        QVERIFY(registrar.registered.isEmpty());
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/libMolvex.so")));
     }
 
     void runCopiesEveryFileWithTheWindowOpen()
@@ -149,7 +179,7 @@ private slots:
         FakeRegistrar registrar;
         registrar.during = [] { QVERIFY(progressWindowOpen()); };
 
-        QVERIFY(Start(target, registrar));
+        QVERIFY(Start(target, registrar, kClinicUser));
         QStringList registered = registrar.registered;
         registered.sort();
         QCOMPARE(

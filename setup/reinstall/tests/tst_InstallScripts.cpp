@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace platform;
 
 namespace {
@@ -31,10 +34,16 @@ QStringList filesUnder(const QString &folder)
     return files;
 }
 
-int runScript(const QString &script, const QStringList &arguments)
+// Run by root, the scripts act for the account named here (as through sudo).
+int runScript(const QString &script, const QStringList &arguments, const QString &sudoUser = {})
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!sudoUser.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SUDO_USER"), sudoUser);
+        process.setProcessEnvironment(environment);
+    }
     process.start(script, arguments);
     if (!process.waitForFinished(60000))
         return -1;
@@ -84,6 +93,34 @@ struct Staged
 };
 
 const QString kSettings = QStringLiteral("Software\\Kolm-DB\\Settings");
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// The account a root run installs for: another one than root.
+const QString kClinicUser = QStringLiteral("nobody");
+
+uint clinicUid()
+{
+    const passwd *entry = ::getpwnam("nobody");
+    return entry ? entry->pw_uid : uint(-2);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList listedNames(const QString &installFolder)
+{
+    QStringList names = QString::fromUtf8(bytesOf(installFolder + QStringLiteral("/InstallList.txt")))
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
 
 } // namespace
 
@@ -157,6 +194,125 @@ private slots:
         // Nothing left to uninstall: the script says so and changes nothing.
         QCOMPARE(runScript(s.staged + QStringLiteral("/uninstall.sh"), {s.install}), 1);
         QCOMPARE(filesUnder(s.install).size(), 4);
+    }
+
+    // A later run, also by root for the clinic's account, takes nothing from
+    // the old list: it lists and hands over exactly what it copied.
+    void installListsOnlyWhatItCopies()
+    {
+        Staged s;
+        const QString user = isRoot() ? kClinicUser : QString();
+        QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}, user), 0);
+        const QStringList first = listedNames(s.install);
+        const QString outside = s.folder.file(QStringLiteral("opt/outside.txt"));
+        writeFile(outside, "root's");
+        QFile list(s.install + QStringLiteral("/InstallList.txt"));
+        QVERIFY(list.open(QIODevice::Append));
+        list.write(QStringLiteral("../outside.txt\n%1\nBMP/../../outside.txt\n").arg(outside).toUtf8());
+        list.close();
+
+        QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}, user), 0);
+        QCOMPARE(listedNames(s.install), first);
+        QVERIFY(first.contains(QStringLiteral("BMP/11_b_h.gif")));
+        QVERIFY(!first.filter(QStringLiteral("outside")).size());
+        if (isRoot()) {
+            QCOMPARE(QFileInfo(outside).ownerId(), 0u);
+            for (const QString &name : first + QStringList {QString(), QStringLiteral("registry-machine.json")})
+                QCOMPARE(QFileInfo(s.install + QLatin1Char('/') + name).ownerId(), clinicUid());
+        }
+    }
+
+    // A folder or store the user swapped for a link stops the install before
+    // anything is written through it; the folder stays the user's.
+    void installRefusesLinks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("BMP") << "BMP" << true;
+        QTest::newRow("wave") << "wave" << true;
+        QTest::newRow("machine store") << "registry-machine.json" << false;
+    }
+    void installRefusesLinks()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        Staged s;
+        const QString user = isRoot() ? kClinicUser : QString();
+        QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}, user), 0);
+        const QString victim = s.folder.file(QStringLiteral("etc/cron.d"));
+        if (folder)
+            QDir().mkpath(victim);
+        else
+            writeFile(victim, "root's own");
+        const QString entry = s.install + QLatin1Char('/') + name;
+        QVERIFY(folder ? QDir(entry).removeRecursively() : QFile::remove(entry));
+        QVERIFY(QFile::link(victim, entry));
+
+        QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}, user), 1);
+        if (folder)
+            QCOMPARE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        else
+            QCOMPARE(bytesOf(victim), QByteArray("root's own"));
+        if (isRoot()) {
+            QCOMPARE(QFileInfo(victim).ownerId(), 0u);
+            QCOMPARE(QFileInfo(s.install).ownerId(), clinicUid());
+        }
+    }
+
+    // The uninstall deletes nothing through a linked folder, never runs the
+    // installed folder's store tool and never writes through a linked store.
+    void uninstallTouchesNothingTheUserSwapped_data()
+    {
+        QTest::addColumn<QString>("swapped");
+        QTest::newRow("BMP a link") << "BMP";
+        QTest::newRow("store a link") << "registry-machine.json";
+        QTest::newRow("store tool replaced") << "SetupStore";
+    }
+    void uninstallTouchesNothingTheUserSwapped()
+    {
+        QFETCH(QString, swapped);
+        Staged s;
+        QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}), 0);
+        const QString victim = s.folder.file(QStringLiteral("victim"));
+        const QString marker = s.folder.file(QStringLiteral("ran.txt"));
+        const QString entry = s.install + QLatin1Char('/') + swapped;
+        if (swapped == QLatin1String("BMP")) {
+            writeFile(victim + QStringLiteral("/11_b_h.gif"), "root's own");
+            QVERIFY(QDir(entry).removeRecursively());
+            QVERIFY(QFile::link(victim, entry));
+        } else if (swapped == QLatin1String("SetupStore")) {
+            QVERIFY(QFile::remove(entry));
+            writeFile(entry, QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+            QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        } else {
+            // Another store that holds the entry the uninstall removes.
+            QDir().mkpath(victim);
+            QVERIFY(QFile::rename(entry, victim + QStringLiteral("/store")));
+            QVERIFY(QFile::link(victim + QStringLiteral("/store"), entry));
+        }
+        const QByteArray victimStore = bytesOf(victim + QStringLiteral("/store"));
+
+        QCOMPARE(runScript(s.staged + QStringLiteral("/uninstall.sh"), {s.install}), 0);
+        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(!QFileInfo::exists(s.install + QStringLiteral("/DVKolmDB")));
+        if (swapped == QLatin1String("BMP"))
+            QCOMPARE(bytesOf(victim + QStringLiteral("/11_b_h.gif")), QByteArray("root's own"));
+        else if (swapped == QLatin1String("registry-machine.json"))
+            QCOMPARE(bytesOf(victim + QStringLiteral("/store")), victimStore);
+    }
+
+    // Root runs no store tool that another account can change.
+    void uninstallAsRootRefusesAChangeableStoreTool()
+    {
+        if (!isRoot())
+            QSKIP("only a run by root checks who can change its tools");
+        Staged s;
+        QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}), 0);
+        QFile::setPermissions(s.staged + QStringLiteral("/SetupStore"),
+            QFile::permissions(s.staged + QStringLiteral("/SetupStore")) | QFile::WriteGroup);
+
+        QCOMPARE(runScript(s.staged + QStringLiteral("/uninstall.sh"), {s.install}), 1);
+        QVERIFY(QFileInfo::exists(s.install + QStringLiteral("/DVKolmDB")));
     }
 };
 

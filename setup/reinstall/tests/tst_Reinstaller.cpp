@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace platform;
 using namespace reinstall;
 
@@ -90,6 +92,8 @@ struct Installed
 
     explicit Installed(const QString &displayName = QString())
     {
+        // The clinic's own account, whoever runs the tests.
+        reinstaller.effectiveUser = 1000;
         QDir().mkpath(install);
         QDir().mkpath(medium);
         Registry::setHiveFile(Registry::HKEY_LOCAL_MACHINE, InstalledStoreFile(install));
@@ -161,6 +165,63 @@ private slots:
         QCOMPARE(InstallFolder(), QStringLiteral("/home/u/.local/share/Kolm-DB"));
         QCOMPARE(
             InstalledStoreFile(InstallFolder()), QStringLiteral("/home/u/.local/share/Kolm-DB/registry-machine.json"));
+    }
+
+    // Run by root, the reinstaller starts no script that another account
+    // could change: it says why and leaves everything as it was.
+    void rootRefusesChangeableScripts_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("script of another account") << "owner" << true;
+        QTest::newRow("script writable by its group") << "group" << true;
+        QTest::newRow("folder writable by others") << "folder" << true;
+        QTest::newRow("script a link to another account's file") << "link" << true;
+        QTest::newRow("root's own scripts") << "" << false;
+    }
+    void rootRefusesChangeableScripts()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, refused);
+        const bool root = ::geteuid() == 0;
+        if (!refused && !root)
+            QSKIP("only root owns root's scripts");
+        Installed s(CurrentEditionName());
+        s.reinstaller.effectiveUser = 0;
+        const QString uninstall = s.reinstaller.uninstallScript();
+        const QString install = s.reinstaller.installScript();
+        for (const QString &script : {uninstall, install}) {
+            writeFile(script, "#!/bin/sh\n");
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QFile::setPermissions(s.medium, QFile::permissions(s.medium) & ~(QFile::WriteGroup | QFile::WriteOther));
+        const uint other = 65534;
+        if (change == QLatin1String("owner") && root)
+            QCOMPARE(::chown(QFile::encodeName(install).constData(), other, other), 0);
+        if (change == QLatin1String("group"))
+            QFile::setPermissions(uninstall, QFile::permissions(uninstall) | QFile::WriteGroup);
+        if (change == QLatin1String("folder"))
+            QFile::setPermissions(s.medium, QFile::permissions(s.medium) | QFile::WriteOther);
+        if (change == QLatin1String("link")) {
+            const QString target = s.folder.file(QStringLiteral("users/uninstall.sh"));
+            QDir().mkpath(QFileInfo(target).path());
+            QVERIFY(QFile::rename(uninstall, target));
+            QVERIFY(QFile::link(target, uninstall));
+            if (root)
+                QCOMPARE(::chown(QFile::encodeName(QFileInfo(target).path()).constData(), other, other), 0);
+        }
+
+        s.prompt.answers.enqueue(vbYes);
+        QCOMPARE(s.reinstaller.Main(), refused ? Outcome::ScriptsChangeable : Outcome::Reinstalled);
+        QCOMPARE(s.uninstalled(), !refused);
+        QCOMPARE(s.setupStarted(), !refused);
+        if (refused) {
+            QCOMPARE(s.prompt.shown.size(), 1);
+            QCOMPARE(s.prompt.last().title, QStringLiteral("エラー"));
+            QCOMPARE(s.prompt.last().style, int(vbOKOnly | vbCritical));
+            // Run by another account than root, every script of the case is another account's.
+            QVERIFY(s.prompt.last().text.contains(change == QLatin1String("owner") && root ? install : uninstall));
+        }
     }
 
     void runningSuiteRefuses_data()
@@ -360,6 +421,23 @@ private slots:
         QVERIFY(s.prompt.last().text.contains(s.dated()));
         QCOMPARE(QDir(s.install).entryList(QDir::Files),
             QStringList {QStringLiteral("Kolm-DB.MDB")} + QStringList {QStringLiteral("registry-machine.json")});
+    }
+
+    // A link the folder's user put under the dated name is replaced by the
+    // copy; what it points to is never written.
+    void datedCopyNeverWritesThroughALink()
+    {
+        Installed s(OlderEditionName());
+        writeFile(s.data(), "patient data");
+        const QString elsewhere = s.folder.file(QStringLiteral("etc-cron.d-job"));
+        writeFile(elsewhere, "root's own");
+        QVERIFY(QFile::link(elsewhere, s.dated()));
+        s.prompt.answers.append(QList<int> {vbYes, vbYes});
+
+        QCOMPARE(s.reinstaller.Main(), Outcome::Reinstalled);
+        QCOMPARE(readAll(elsewhere), QByteArray("root's own"));
+        QVERIFY(!QFileInfo(s.dated()).isSymLink());
+        QCOMPARE(readAll(s.dated()), QByteArray("patient data"));
     }
 
     void datedCopyCarriesTheMinute()
