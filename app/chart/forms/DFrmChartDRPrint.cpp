@@ -93,8 +93,10 @@ QString fileLabel(const QString &label)
 }
 
 // One file name is at most 255 bytes in UTF-8; the printer writes the file
-// under the name with ".part" added until it is whole.
-constexpr qsizetype kFileNameBytes = 255 - 5;
+// under a longer partial name until it is whole, so room is kept for the
+// suffix it adds.
+constexpr qsizetype kPartialSuffixBytes = 16;
+constexpr qsizetype kFileNameBytes = 255 - kPartialSuffixBytes;
 
 // The PDF's file name; a long case label is cut, by whole characters, so
 // that the name fits.

@@ -233,8 +233,8 @@ private slots:
 
     // The case label in the file name: from the case box when the label is
     // blank, never a path, a name Windows takes too, and short enough for
-    // the file system with the printer's ".part" added; the page keeps the
-    // label as it stands.
+    // the file system with the printer's partial suffix added; the page keeps
+    // the label as it stands.
     void fileNames_data()
     {
         QTest::addColumn<QString>("label");
@@ -252,15 +252,16 @@ private slots:
         QTest::newRow("colon and bar") << "x:y|z" << "N_123456_x：y｜z_D_20240131_0905.pdf" << "症例番号 ｘ：ｙ｜ｚ";
         QTest::newRow("wildcards") << "A*1?" << "N_123456_A＊1？_D_20240131_0905.pdf" << "症例番号 Ａ＊１？";
         QTest::newRow("angle brackets") << "<b>" << "N_123456_＜b＞_D_20240131_0905.pdf" << "症例番号 ＜ｂ＞";
-        // 9 bytes before the label and 20 after it leave 221 of the 250.
+        // 9 bytes before the label and 20 after it leave 210 of the 239 that
+        // the 255 of the file system keep beside a partial suffix of 16.
         QTest::newRow("long label: cut by whole characters")
-            << QString(200, QChar(u'症')) << QStringLiteral("N_123456_") + QString(73, QChar(u'症'))
+            << QString(200, QChar(u'症')) << QStringLiteral("N_123456_") + QString(70, QChar(u'症'))
                 + QStringLiteral("_D_20240131_0905.pdf")
             << QStringLiteral("症例番号 ") + QString(200, QChar(u'症'));
         const QString face = QStringLiteral("😀");
         QTest::newRow("long label: no character split")
             << face.repeated(100)
-            << QStringLiteral("N_123456_") + face.repeated(55) + QStringLiteral("_D_20240131_0905.pdf")
+            << QStringLiteral("N_123456_") + face.repeated(52) + QStringLiteral("_D_20240131_0905.pdf")
             << QStringLiteral("症例番号 ") + face.repeated(100);
     }
     void fileNames()
@@ -276,7 +277,7 @@ private slots:
         QCOMPARE(m_started[0].arguments.value(1), file);
         QCOMPARE(textsNamed(page).size(), 1);
         // The file system takes the name while the file is written, and after.
-        for (const QString &name : {file + QStringLiteral(".part"), file}) {
+        for (const QString &name : {file + QStringLiteral(".0123456789.part"), file}) {
             QFile made(m_folder->file(name));
             QVERIFY2(made.open(QIODevice::WriteOnly), qPrintable(made.errorString()));
             made.close();
