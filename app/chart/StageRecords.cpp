@@ -137,7 +137,7 @@ void TStageData::Reset()
     szCommentDR.clear();
 }
 
-std::optional<QString> ReadCasePatient(const ChosenCase &lCase)
+std::optional<QString> ReadCasePatient(const ChosenCase &lCase, std::optional<platform::DbError> *rowError)
 {
     if (!lCase)
         return std::nullopt;
@@ -150,9 +150,19 @@ std::optional<QString> ReadCasePatient(const ChosenCase &lCase)
     if (rs->eof()) {
         if (gPatient)
             gPatient->ClearBuffer();
-    } else if (gPatient) {
-        gPatient->RecSetGet(*rs);
-        label = gPatient->szAppName;
+    } else {
+        // The label stands on its own: a column the window does not show must
+        // not hide which case this is.
+        label = NullToEmpty(rs->value(QStringLiteral("AppName")));
+        if (gPatient) {
+            try {
+                gPatient->RecSetGet(*rs);
+            } catch (const platform::DbError &error) {
+                gPatient->ClearBuffer();
+                if (rowError)
+                    *rowError = error;
+            }
+        }
     }
     rs->close();
     return label;

@@ -6,6 +6,7 @@
 // into its controls.
 
 #include "CExamData.h"
+#include "Database.h"
 
 #include <QDateTime>
 #include <QString>
@@ -62,9 +63,12 @@ using ChosenCase = std::optional<qint32>;
 // Reads the case's TPatient row into the shared patient buffer gPatient and
 // returns the case label (AppName) for LblApplyNo: with no row the buffer is
 // cleared and the label empty. Nothing when no case is chosen or the database
-// does not open: label and buffer stay as they were. A row that cannot be read
+// does not open: label and buffer stay as they were. A row whose columns do
+// not all convert (a Null date that older files carry, say) still gives its
+// label; the buffer is cleared then rather than left holding parts of two
+// rows, and the error goes into rowError when one is given. A failing query
 // throws platform::DbError after the database is closed again.
-std::optional<QString> ReadCasePatient(const ChosenCase &lCase);
+std::optional<QString> ReadCasePatient(const ChosenCase &lCase, std::optional<platform::DbError> *rowError = nullptr);
 
 // What ReadExamList gives the window.
 struct ExamListText

@@ -99,3 +99,19 @@ StageSummaryTexts DispStageSummary(const TStageData &stage)
 {
     return DispStageSummary(stage, PpdRowClassLimits(), gCountImplants);
 }
+
+QString MobilityText(const TStageData &earlier, const TStageData &later, int t)
+{
+    if (!inRange(t))
+        return QString();
+    const auto one = [t](const TStageData &stage) {
+        if (stage.nExist == -1 && stage.bMobility[size_t(t)] != ExamNoValue)
+            return QString::number(stage.bMobility[size_t(t)]);
+        return QStringLiteral(" ");
+    };
+    const QString first = one(earlier);
+    const QString second = one(later);
+    if (first == QLatin1String(" ") && second == QLatin1String(" "))
+        return QString();
+    return first + QStringLiteral("→") + second;
+}

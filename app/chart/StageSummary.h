@@ -51,3 +51,8 @@ struct StageSummaryTexts
 StageSummaryTexts DispStageSummary(const TStageData &stage, const PpdClassLimits &limits, qint16 nCountImplants);
 // With the PPD row's limits and the program's implant switch gCountImplants.
 StageSummaryTexts DispStageSummary(const TStageData &stage);
+
+// The mobility text of tooth t under a chart half, from the half's earlier
+// and later stage: "1→0", a blank for a stage without a value ("1→ "), and
+// empty when neither stage has one.
+QString MobilityText(const TStageData &earlier, const TStageData &later, int t);

@@ -159,7 +159,9 @@ public:
     // ---- Printed chart block (DFrmChartDRChartSheet.cpp) ---------------------------
     // One block of the chart sheet on the printer: half 0 stages 0 and 1,
     // half 1 stages 2 and 3, from what the window shows: its captions, stage
-    // colours and stage records. Every step that fails is skipped.
+    // colours and stage records. The mobility texts are made from the
+    // records as the labels show them for the case, whatever the blank form
+    // left on the labels. Every step that fails is skipped.
     void PrintChartBlock(float left, float top, qint16 half);
     // The tooth pictures of a block on the printer, at ChartGeometry, from
     // the status words; select 1 crowns, 2 roots, 3 both, per row. The first
@@ -183,8 +185,15 @@ private:
     void buildFrame();
     void buildDataPage();
     void buildChartPage(int half);
+    // Clears what the window shows of a case, then reads and draws the case
+    // chosen; a read that fails is kept for reportLoadFailure.
     void loadChosenCase();
+    // Tells the kept failure of the last load, once.
+    void reportLoadFailure();
     ChosenCase m_case;
+    std::optional<platform::DbError> m_loadFailure;
+    ChosenCase m_failedCase; // the case whose failure was told last
+    bool m_opening = false;
     bool m_inValidate = false;
 
     void buildSummary(int half, QWidget *page);

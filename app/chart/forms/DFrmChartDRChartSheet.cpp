@@ -9,6 +9,7 @@
 #include "PrintSteps.h"
 #include "Printers.h"
 #include "SheetCanvas.h"
+#include "StageSummary.h"
 #include "State.h"
 
 #include <QLabel>
@@ -92,12 +93,14 @@ void DFrmChartDR::PrintChartBlock(float left, float top, qint16 half)
         return;
     const int first = 2 * half;
 
-    // The half as the window shows it: mobility captions, and the pictures
-    // and furcation of its deciding stage (the earlier stage of half 0, the
-    // later of half 1), falling back to an absent stage's empty record.
+    // The half as the window shows it for the case: the mobility texts of
+    // its labels, made afresh from the stages since the blank form leaves
+    // arrows on the labels, and the pictures and furcation of its deciding
+    // stage (the earlier stage of half 0, the later of half 1), falling back
+    // to an absent stage's empty record.
     ChartToothTexts mobility;
     for (int t = 0; t < 32; ++t)
-        TryDrawingStep([&] { mobility[size_t(t)] = LblMOB.at(size_t(half * 32 + t))->text(); });
+        mobility[size_t(t)] = MobilityText(tStage[size_t(first)], tStage[size_t(first + 1)], t);
     const TStageData *deciding = DecidingStage(tStage, half);
     const TStageData &pictureStage = deciding ? *deciding : tStage[half == 0 ? 0 : 3];
     const FurcationValues furcation = pictureStage.bFurcation;

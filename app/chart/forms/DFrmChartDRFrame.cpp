@@ -164,42 +164,91 @@ void DFrmChartDR::Form_Load(qint32 patientId)
             const int index = CmbOutNo->findData(patientId);
             if (index >= 0) {
                 CmbOutNo->setCurrentIndex(index);
+                m_opening = true;
                 CmbOutNo_Click();
+                m_opening = false;
             }
         }
         TxtAppName->clear();
         SSTab1->setCurrentIndex(0);
     }
     setEnabled(true);
+    reportLoadFailure();
 }
 
 void DFrmChartDR::CmbOutNo_Click()
 {
     if (CmbOutNo->currentIndex() < 0)
         return;
-    WaitCursor wait;
-    LblOutNo->setText(CmbOutNo->currentText());
-    m_case = CmbOutNo->currentData().toInt();
-    loadChosenCase();
+    {
+        WaitCursor wait;
+        LblOutNo->setText(CmbOutNo->currentText());
+        m_case = CmbOutNo->currentData().toInt();
+        loadChosenCase();
+    }
+    // While the window opens the message waits for the normal pointer.
+    if (!m_opening)
+        reportLoadFailure();
 }
 
 void DFrmChartDR::loadChosenCase()
 {
-    try {
-        if (const auto label = ReadCasePatient(m_case))
+    // Nothing of the case shown before may stay on show or reach the sheets,
+    // whichever read fails below.
+    for (TStageData &stage : tStage)
+        stage.Reset();
+    LstEntry->clear();
+    for (QLabel *caption : LblStage)
+        caption->clear();
+    LblApplyNo->clear();
+
+    // Each read on its own: a patient row that cannot be read must not hide
+    // the examinations. The first failure is told once.
+    m_loadFailure.reset();
+    const auto attempt = [this](const auto &read) {
+        try {
+            read();
+        } catch (const platform::DbError &error) {
+            if (!m_loadFailure)
+                m_loadFailure = error;
+        }
+    };
+    attempt([this] {
+        std::optional<platform::DbError> rowError;
+        if (const auto label = ReadCasePatient(m_case, &rowError))
             LblApplyNo->setText(*label);
+        if (rowError)
+            throw *rowError;
+    });
+    attempt([this] {
         const ExamListText list = ReadExamList(m_case);
         for (int slot = 0; slot < list.szStageCaptions.size() && slot < StageSlotCount; ++slot)
             LblStage[slot]->setText(list.szStageCaptions[slot]);
-        LstEntry->clear();
         LstEntry->addItems(list.szEntryLines);
-        ReadStageData(m_case, tStage);
-    } catch (const platform::DbError &) {
-        // The records hold what was read; the pages show that.
-    }
+    });
+    // The records keep what was read of this case up to a failure.
+    attempt([this] { ReadStageData(m_case, tStage); });
+    if (!m_loadFailure)
+        m_failedCase.reset();
     DrawChartHalves();
     // The preview follows the case on show.
     DrawDataSheetView();
+}
+
+void DFrmChartDR::reportLoadFailure()
+{
+    if (!m_loadFailure)
+        return;
+    const platform::DbError error = *m_loadFailure;
+    m_loadFailure.reset();
+    // Leaving the case box loads the case again; its failure is told once.
+    if (m_failedCase == m_case)
+        return;
+    m_failedCase = m_case;
+    platform::msgBox(QStringLiteral("患者番号 ") + LblOutNo->text()
+            + QStringLiteral(" のデータの一部を読み込めませんでした。\r\n\r\nエラー発生: ")
+            + QString::number(error.number) + QStringLiteral("\r\n\r\n") + error.description,
+        platform::vbExclamation, platform::appTitle());
 }
 
 void DFrmChartDR::CmbOutNo_Validate()

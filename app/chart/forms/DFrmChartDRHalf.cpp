@@ -14,13 +14,6 @@ constexpr quint32 kGrey = 0xC0C0C0;
 
 constexpr qint32 kFurcationMode = 6;
 
-QString mobilityText(const TStageData &stage, int t)
-{
-    if (stage.nExist == -1 && stage.bMobility[t] != ExamNoValue)
-        return QString::number(stage.bMobility[t]);
-    return QStringLiteral(" ");
-}
-
 } // namespace
 
 void DFrmChartDR::DrawChartHalves()
@@ -52,11 +45,7 @@ void DFrmChartDR::DispChartHalf(qint16 half)
     const TStageData &b = tStage[2 * half + 1];
     for (int t = 0; t < ExamToothCount; ++t) {
         QLabel *label = LblMOB[half * 32 + t];
-        const QString first = mobilityText(a, t);
-        const QString second = mobilityText(b, t);
-        label->setText(first == QLatin1String(" ") && second == QLatin1String(" ")
-                ? QString()
-                : first + QStringLiteral("→") + second);
+        label->setText(MobilityText(a, b, t));
         // Grey for a tooth missing in the half's first slot. A pontic is
         // white, whatever an earlier case left on the label.
         const quint16 word = quint16(a.nBui[t]);

@@ -71,19 +71,54 @@ void pageText(const QString &font, float x, float y, float width, float size, qi
     TryDrawingStep([&] { PrintTextBox(x, y, width, 0, text, false, size, align, color, 0); });
 }
 
-// The case label as a file name part: no folder separators, quotes, control
-// characters or leading dots, so it names one file in the folder.
+// The case label as a file name part that names one file here and can be
+// copied to Windows: the characters a Windows name cannot hold become their
+// full-width forms, as the page shows them; quotes and control characters
+// go, and so do leading dots.
 QString fileLabel(const QString &label)
 {
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
     QString out;
     for (QChar c : label) {
-        if (c == u'/' || c == u'\\' || c == u'"' || c == u'\'' || c.category() == QChar::Other_Control)
+        if (forbidden.contains(c))
+            out += platform::toWide(QString(c));
+        else if (c == u'\'' || c.category() == QChar::Other_Control)
             continue;
-        out += c;
+        else
+            out += c;
     }
     while (out.startsWith(u'.'))
         out.remove(0, 1);
     return out;
+}
+
+// One file name is at most 255 bytes in UTF-8; the printer writes the file
+// under a longer partial name until it is whole, so room is kept for the
+// suffix it adds.
+constexpr qsizetype kPartialSuffixBytes = 16;
+constexpr qsizetype kFileNameBytes = 255 - kPartialSuffixBytes;
+
+// The PDF's file name; a long case label is cut, by whole characters, so
+// that the name fits.
+QString pdfFileName(const QString &kind, const QString &label, const QString &sheet)
+{
+    const QString head = kind + u'_' + gMemberNo + u'_';
+    const QString tail
+        = sheet + platform::clock().now().toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".pdf");
+    const QString whole = fileLabel(label);
+    const qsizetype room = kFileNameBytes - head.toUtf8().size() - tail.toUtf8().size();
+    QString part;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < whole.size();) {
+        const qsizetype n = whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString character = whole.mid(i, n);
+        used += character.toUtf8().size();
+        if (used > room)
+            break;
+        part += character;
+        i += n;
+    }
+    return head + part + tail;
 }
 
 } // namespace
@@ -161,9 +196,8 @@ static JobStart choosePrinter(qint16 index, Sheet sheet, const QString &fileCase
             return start;
         }
         start.copies = 1;
-        const QString file = kKindLetters[index - 3] + u'_' + gMemberNo + u'_' + fileLabel(fileCase)
-            + (sheet == Sheet::Chart ? QStringLiteral("_C_") : QStringLiteral("_D_"))
-            + platform::clock().now().toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".pdf");
+        const QString file = pdfFileName(
+            kKindLetters[index - 3], fileCase, sheet == Sheet::Chart ? QStringLiteral("_C_") : QStringLiteral("_D_"));
         DFrmChartDR::startSaveHelper(platform::appFile(QStringLiteral("\\BrenloSetPDF")), {GetOutputFolder(), file});
         platform::doEvents();
         DFrmMessageS::szMessage = QStringLiteral("ＰＤＦファイルへ出力中です。");

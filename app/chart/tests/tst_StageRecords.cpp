@@ -360,6 +360,28 @@ private slots:
         QCOMPARE(gPatient->ID, read ? (label.isEmpty() ? 0 : caseNo) : SampleCase);
         QCOMPARE(gConnState.count, qint16(0));
     }
+
+    // A row with Null dates, as older files carry them, still gives its
+    // label; the shared buffer is cleared rather than left half of each row,
+    // and the error is handed back.
+    void casePatientWithNullDates()
+    {
+        {
+            DbConnection conn;
+            conn.setConnectionString(MainConnectionString());
+            conn.open();
+            conn.execute(QStringLiteral("UPDATE TPatient SET NextExamDate=?, LastExamDate=? WHERE ID=?"),
+                {QVariant(), QVariant(), 99});
+        }
+        QCOMPARE(ReadCasePatient(SampleCase), std::optional<QString>(QStringLiteral("見本症例1")));
+        std::optional<DbError> rowError;
+        QCOMPARE(ReadCasePatient(99, &rowError), std::optional<QString>(QStringLiteral("見本症例2")));
+        QVERIFY(rowError);
+        QCOMPARE(rowError->number, 94);
+        QCOMPARE(gPatient->ID, 0);
+        QVERIFY(gPatient->szAppName.isEmpty());
+        QCOMPARE(gConnState.count, qint16(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_StageRecords)

@@ -12,14 +12,17 @@
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "Fonts.h"
+#include "ListPicks.h"
 #include "MemberDbFixture.h"
 #include "Printers.h"
 #include "RecordingCanvas.h"
+#include "VbCompat.h"
 #include "testing/PdfText.h"
 
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -82,6 +85,26 @@ class tst_DFrmChartDRPrint : public QObject
     }
 
     int pages() const { return m_printer->ofKind(Op::NewPage).size() + 1; }
+
+    // The chart sheet's four mobility rows as printed: each cell's text, or
+    // "grey" for a grey cell, by row and column.
+    QStringList mobilityCells() const
+    {
+        QStringList cells;
+        const float rowTops[4] = {25 + 13, 25 + 114.5f, 149 + 13, 149 + 114.5f};
+        for (const Op &op : m_printer->operations) {
+            for (int row = 0; row < 4; ++row) {
+                const bool inRow = op.mm.center().y() > rowTops[row] && op.mm.center().y() < rowTops[row] + 4.5f
+                    && op.mm.left() >= 44 - 0.01;
+                const int column = int((op.mm.center().x() - 44) / 9);
+                if (inRow && op.kind == Op::Text && op.fontSize == 10.0f)
+                    cells << QStringLiteral("%1/%2 %3").arg(row).arg(column).arg(op.text);
+                else if (inRow && op.kind == Op::FilledBox && op.color == 0xD0D0D0)
+                    cells << QStringLiteral("%1/%2 grey").arg(row).arg(column);
+            }
+        }
+        return cells;
+    }
 
     static void setStoredMode(const QVariant &mode)
     {
@@ -210,7 +233,9 @@ private slots:
     }
 
     // The case label in the file name: from the case box when the label is
-    // blank, and never a path.
+    // blank, never a path, a name Windows takes too, and short enough for
+    // the file system with the printer's partial suffix added; the page keeps
+    // the label as it stands.
     void fileNames_data()
     {
         QTest::addColumn<QString>("label");
@@ -221,10 +246,24 @@ private slots:
         QTest::newRow("blanks: the case number") << "   " << "N_123456_98_D_20240131_0905.pdf" << "症例番号 ９８";
         QTest::newRow("trimmed in the file only") << " B 2 " << "N_123456_B 2_D_20240131_0905.pdf"
                                                   << "症例番号 　Ｂ　２　";
-        QTest::newRow("separators and dots") << "../x/y\\z" << "N_123456_xyz_D_20240131_0905.pdf"
+        QTest::newRow("separators and dots") << "../x/y\\z" << "N_123456_／x／y￥z_D_20240131_0905.pdf"
                                              << "症例番号 ．．／ｘ／ｙ￥ｚ";
-        QTest::newRow("quotes and controls") << "\"a'\tb\"" << "N_123456_ab_D_20240131_0905.pdf"
+        QTest::newRow("quotes and controls") << "\"a'\tb\"" << "N_123456_＂ab＂_D_20240131_0905.pdf"
                                              << QString("症例番号 ＂ａ＇\tｂ＂");
+        QTest::newRow("colon and bar") << "x:y|z" << "N_123456_x：y｜z_D_20240131_0905.pdf" << "症例番号 ｘ：ｙ｜ｚ";
+        QTest::newRow("wildcards") << "A*1?" << "N_123456_A＊1？_D_20240131_0905.pdf" << "症例番号 Ａ＊１？";
+        QTest::newRow("angle brackets") << "<b>" << "N_123456_＜b＞_D_20240131_0905.pdf" << "症例番号 ＜ｂ＞";
+        // 9 bytes before the label and 20 after it leave 210 of the 239 that
+        // the 255 of the file system keep beside a partial suffix of 16.
+        QTest::newRow("long label: cut by whole characters")
+            << QString(200, QChar(u'症')) << QStringLiteral("N_123456_") + QString(70, QChar(u'症'))
+                + QStringLiteral("_D_20240131_0905.pdf")
+            << QStringLiteral("症例番号 ") + QString(200, QChar(u'症'));
+        const QString face = QStringLiteral("😀");
+        QTest::newRow("long label: no character split")
+            << face.repeated(100)
+            << QStringLiteral("N_123456_") + face.repeated(52) + QStringLiteral("_D_20240131_0905.pdf")
+            << QStringLiteral("症例番号 ") + face.repeated(100);
     }
     void fileNames()
     {
@@ -238,6 +277,13 @@ private slots:
         QCOMPARE(m_started.size(), 1);
         QCOMPARE(m_started[0].arguments.value(1), file);
         QCOMPARE(textsNamed(page).size(), 1);
+        // The file system takes the name while the file is written, and after.
+        for (const QString &name : {file + QStringLiteral(".0123456789.part"), file}) {
+            QFile made(m_folder->file(name));
+            QVERIFY2(made.open(QIODevice::WriteOnly), qPrintable(made.errorString()));
+            made.close();
+            QVERIFY(made.remove());
+        }
     }
 
     // No stage, or no PDF printer: a message and nothing else.
@@ -351,6 +397,126 @@ private slots:
             QCOMPARE(marks[0].color, quint32(0x0000FF));
             QVERIFY(qAbs(marks[0].x1 - (kM + 150.5f)) < 0.01);
         }
+    }
+
+    // The blank form leaves arrows on the window's mobility labels; the chart
+    // sheet printed after it still carries the case's mobility and the grey
+    // cells of its missing teeth.
+    void chartSheetAfterBlankForm()
+    {
+        DFrmChartDR *w = openChart(98);
+        // Tooth 16 missing at the first visit: no mobility at all there.
+        w->tStage[0].nBui[2] = qint16(ToothMissing);
+        w->tStage[0].bMobility[2] = 128;
+        w->tStage[1].bMobility[2] = 128;
+        w->DrawChartHalves();
+        answerPrinterDialog(1);
+        QTest::mouseClick(w->BtnPrintChart[0], Qt::LeftButton);
+        const QStringList before = mobilityCells();
+        QVERIFY2(before.size() == 64, qPrintable(before.join(u',')));
+        QVERIFY(before.contains(QStringLiteral("0/2 grey")));
+        QVERIFY(before.filter(QRegularExpression(QStringLiteral("\\d→\\d"))).size() > 8);
+
+        m_printer->clear();
+        answerPrinterDialog(1);
+        QTest::mouseClick(w->BtnBlankPrint, Qt::LeftButton);
+        QCOMPARE(w->LblMOB[0]->text(), QStringLiteral("→"));
+
+        m_printer->clear();
+        answerPrinterDialog(1);
+        QTest::mouseClick(w->BtnPrintChart[0], Qt::LeftButton);
+        QCOMPARE(mobilityCells(), before);
+        QCOMPARE(m_prompt->shown.size(), 3);
+    }
+
+    // A case whose patient row has Null dates, as older files leave them,
+    // opened straight or chosen after 98: the window shows that case's own
+    // label and examinations and says once that a read failed; the sheets
+    // carry that case, never 98.
+    void patientRowWithNullDates_data()
+    {
+        QTest::addColumn<bool>("after98");
+        QTest::newRow("opened straight") << false;
+        QTest::newRow("chosen after 98") << true;
+    }
+    void patientRowWithNullDates()
+    {
+        QFETCH(bool, after98);
+        // The window as it shows 99 while its row reads whole.
+        DFrmChartDR *w = openChart(99);
+        const QString label99 = w->LblApplyNo->text();
+        QStringList lines99;
+        for (int i = 0; i < w->LstEntry->count(); ++i)
+            lines99 << w->LstEntry->item(i)->text();
+        QStringList dates99;
+        for (QLabel *date : w->LblDate)
+            dates99 << date->text();
+        const StageRecords stages99 = w->tStage;
+        w->close();
+        QVERIFY(!label99.isEmpty() && !lines99.isEmpty());
+        {
+            DbConnection conn;
+            conn.setConnectionString(MainConnectionString());
+            conn.open();
+            conn.execute(QStringLiteral("UPDATE TPatient SET NextExamDate=?, LastExamDate=? WHERE ID=?"),
+                {QVariant(), QVariant(), 99});
+        }
+
+        QStringList dates98;
+        if (after98) {
+            w = openChart(98);
+            for (QLabel *date : w->LblDate)
+                dates98 << date->text();
+            QVERIFY(dates98 != dates99);
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        } else {
+            w = openChart(99);
+        }
+        QCOMPARE(w->LblOutNo->text(), QStringLiteral("99"));
+        QCOMPARE(w->LblApplyNo->text(), label99);
+        QStringList lines;
+        for (int i = 0; i < w->LstEntry->count(); ++i)
+            lines << w->LstEntry->item(i)->text();
+        QCOMPARE(lines, lines99);
+        for (int slot = 0; slot < 4; ++slot) {
+            QCOMPARE(w->tStage[slot].nExist, stages99[slot].nExist);
+            QCOMPARE(w->tStage[slot].bPpd, stages99[slot].bPpd);
+            QCOMPARE(w->LblDate[slot]->text(), dates99[slot]);
+        }
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QVERIFY2(
+            m_prompt->shown[0].text.startsWith(QStringLiteral("患者番号 99 のデータの一部を読み込めませんでした。")),
+            qPrintable(m_prompt->shown[0].text));
+        QVERIFY(m_prompt->shown[0].text.contains(QStringLiteral("94")));
+        QVERIFY(!QApplication::overrideCursor());
+
+        // Both sheets of 99, the PDF named with its label.
+        m_prompt->shown.clear();
+        m_printer->setDeviceName(kPdfPrinterName);
+        QTest::mouseClick(w->BtnPrintChart[3], Qt::LeftButton);
+        QCOMPARE(m_started.size(), 1);
+        QCOMPARE(m_started[0].arguments.value(1),
+            QStringLiteral("S_123456_") + label99 + QStringLiteral("_C_20240131_0905.pdf"));
+        QCOMPARE(textsNamed(QStringLiteral("症例番号 ") + toWide(label99)).size(), 1);
+        for (const QString &date : dates99) {
+            if (!date.isEmpty())
+                QCOMPARE(textsNamed(date).size(), 1);
+        }
+        for (const QString &date : dates98) {
+            if (!date.isEmpty() && !dates99.contains(date))
+                QCOMPARE(textsNamed(date).size(), 0);
+        }
+        m_printer->clear();
+        QTest::mouseClick(w->BtnPrintData[3], Qt::LeftButton);
+        QCOMPARE(m_started.size(), 2);
+        QCOMPARE(m_started[1].arguments.value(1),
+            QStringLiteral("S_123456_") + label99 + QStringLiteral("_D_20240131_0905.pdf"));
+        QCOMPARE(textsNamed(QStringLiteral("症例番号 ") + toWide(label99)).size(), 1);
+        QStringList shownTexts;
+        for (const auto &shown : m_prompt->shown)
+            shownTexts << shown.text;
+        QVERIFY2(m_prompt->shown.size() == 2, qPrintable(shownTexts.join(u'|')));
+        QCOMPARE(m_prompt->shown[1].text, QStringLiteral("プリンタへの出力が完了しました。　　"));
     }
 
     // LegacyDefaultPrinterMode: 0 becomes 1 on the PDF road, nothing else changes.
