@@ -1,5 +1,7 @@
 #include "ADODBMain.h"
 
+#include "SqliteBackend.h"
+
 #include "Common.h"
 #include "DVMain.h"
 #include "Prompt.h"
@@ -211,6 +213,11 @@ QString OldChartConnectionString()
 bool OpenMainDBKeep()
 {
     return keepOpen(mainSlot());
+}
+
+bool MainDbFileDamaged()
+{
+    return platform::SqliteBackend::isDamagedFile(platform::DbConnection::dataSourcePath(gDataSource));
 }
 
 bool OpenMainDB()

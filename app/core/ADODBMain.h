@@ -81,6 +81,11 @@ private:
     bool m_open = false;
 };
 
+// Whether the member database in use was found damaged in this run (by the
+// check of its first read-write open, or by any read). Nothing can be written
+// into such a file.
+bool MainDbFileDamaged();
+
 // The box of a failed database step: "[Error:n] " and the error's text, with
 // Retry and Cancel; returns the answer.
 int ShowDbRetryBox(const platform::DbError &error);

@@ -16,7 +16,6 @@
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RecordIds.h"
-#include "SqliteBackend.h"
 #include "State.h"
 #include "ToolWindow.h"
 #include "UpdaterSwap.h"
@@ -71,10 +70,7 @@ void createRecordObjects()
 bool memberFileDamaged()
 {
     MainDbWork work;
-    if (!work.isOpen() || !gConn)
-        return false;
-    const auto sqlite = std::dynamic_pointer_cast<platform::SqliteBackend>(gConn->backend());
-    return sqlite && sqlite->isDamaged();
+    return work.isOpen() && MainDbFileDamaged();
 }
 
 // Said once, before the member types anything that could not be kept.

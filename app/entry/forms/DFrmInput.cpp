@@ -628,6 +628,10 @@ void DFrmInput::TimerLoad_Timer()
     TimerLoad->stop();
     if (!gClinicCode || leadingNumber(gClinicCode->szClinicName) != 0)
         return;
+    // A damaged member file (the start said so) can take neither the import
+    // nor the answer to this question.
+    if (MainDbFileDamaged())
+        return;
     const QString crlf = QStringLiteral("\r\n");
     const QString question = QStringLiteral("<追加情報／ツール>の<旧版Kolm-Chartインポート>を表示しますか？") + crlf
         + crlf + QStringLiteral("■表示／実行する必要がある場合") + crlf

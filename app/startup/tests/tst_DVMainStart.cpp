@@ -325,7 +325,8 @@ private slots:
         const QString db = folder.file(QStringLiteral("555555/Kolm-DB-555555.MDB"));
         QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), db));
         QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY(makeSqliteFile(db, {QStringLiteral("UPDATE TClinicCode SET ClinicCode='555555'"),
+        // A member who has not yet answered the offer of the older chart import.
+        QVERIFY(makeSqliteFile(db, {QStringLiteral("UPDATE TClinicCode SET ClinicCode='555555', ClinicName='0'"),
             QStringLiteral("INSERT INTO TExamData SELECT ID + 100000 * k.n, PatientID, ExamDate, Row, Examination, "
                            "SubExam, Data1, Data2, Data3, Data4, Bui, PocketFree, StartTime, EndTime, ChargeID, "
                            "IsPrinted, \"UpDate\", CommentID, Comment FROM TExamData, "
@@ -353,6 +354,10 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("「データの管理」でバックアップから復元")));
         QVERIFY(text.contains(db));
         QCOMPARE(prompt.shown.at(at).style, int(vbCritical));
+        // The entry window's offer, whose answer could be stored nowhere, is
+        // not made, and nothing else is said.
+        QTest::qWait(400);
+        QCOMPARE(prompt.shown.size(), reports.size());
         QCOMPARE(bytesOf(db), damaged);
         setSoundBackend(nullptr);
     }

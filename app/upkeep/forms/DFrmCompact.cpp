@@ -1,5 +1,6 @@
 #include "DFrmCompact.h"
 
+#include "ADODBMain.h"
 #include "Clock.h"
 #include "Color.h"
 #include "Common.h"
@@ -112,7 +113,9 @@ void DFrmCompact::Form_Load()
 
     addStatus(QStringLiteral("最適化情報を取得しています。"));
     bool compacted = false;
-    for (qint16 i = 1; i <= kTries; ++i) {
+    // A damaged file is not compacted: every try would fail on its pages.
+    const bool damaged = MainDbFileDamaged();
+    for (qint16 i = 1; !damaged && i <= kTries; ++i) {
         addStatus(QStringLiteral("最適化の準備をしています。(") + QString::number(i) + QStringLiteral(" 回目)"));
         platform::doEvents();
         platform::waitMs(2000);

@@ -1,6 +1,8 @@
 #include "DatabaseChecks.h"
 #include "DFrmCompact.h"
 
+#include "DamagedDatabase.h"
+
 #include "ADODBMain.h"
 #include "Database.h"
 #include "DatabaseFiles.h"
@@ -171,6 +173,35 @@ private slots:
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.last().title, QStringLiteral("最適化エラー"));
         QCOMPARE(clock.pauses.size(), 10);
+        QCOMPARE(fileDigest(database), before);
+        countDown(window);
+    }
+
+    // A member file found damaged in the run is not compacted: no tries, no
+    // error box, the file as it was, and the end as always.
+    void aDamagedDatabaseIsNotTried()
+    {
+        TestProgramFolder folder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const QString database = useMemberDatabase();
+        QVERIFY(!database.isEmpty());
+        QVERIFY(makeSqliteFile(database,
+            {QStringLiteral("INSERT INTO TExamData SELECT ID + 100000 * k.n, PatientID, ExamDate, Row, Examination, "
+                            "SubExam, Data1, Data2, Data3, Data4, Bui, PocketFree, StartTime, EndTime, ChargeID, "
+                            "IsPrinted, \"UpDate\", CommentID, Comment FROM TExamData, "
+                            "(SELECT 1 AS n UNION SELECT 2 UNION SELECT 3) AS k")}));
+        QVERIFY(damageTablePage(database, QStringLiteral("TExamData")) > 0);
+        const QByteArray before = fileDigest(database);
+        QVERIFY(OpenMainDB()); // the run's first open finds the damage
+        CloseMainDB();
+        QVERIFY(MainDbFileDamaged());
+
+        DFrmCompact *window = DFrmCompact::Show();
+
+        QCOMPARE(lines(window->LstStatus), (QStringList {kFirst, kGiveUp, kEnd}));
+        QVERIFY(prompt.shown.isEmpty());
+        QVERIFY(clock.pauses.isEmpty());
         QCOMPARE(fileDigest(database), before);
         countDown(window);
     }
