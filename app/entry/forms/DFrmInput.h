@@ -347,4 +347,6 @@ private:
     // Rows of the examination on show could not be read: saving it would
     // replace stored rows the window never showed, so it is refused.
     bool m_examUnreadable = false;
+    // The patient row on show could not be read: its fields are empty, not its values.
+    bool m_patientUnreadable = false;
 };

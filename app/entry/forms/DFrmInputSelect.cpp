@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <optional>
+
 namespace {
 
 constexpr quint32 kWhite = 0xFFFFFF;
@@ -120,20 +122,34 @@ bool DFrmInput::checkTypedPatientNumber()
 void DFrmInput::LoadPatient()
 {
     const qint32 patient = selectedItemData(CmbOutNo, 0);
+    std::optional<platform::DbError> rowError;
     {
         MainDbWork work;
         if (work.isOpen() && gPatient) {
             auto rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {patient});
-            if (rs->eof())
+            if (rs->eof()) {
                 gPatient->ClearBuffer();
-            else
-                gPatient->RecSetGet(*rs);
+            } else {
+                try {
+                    gPatient->RecSetGet(*rs);
+                } catch (const platform::DbError &error) {
+                    // Nothing of the patient shown before may stay in the
+                    // buffer or the fields under this number.
+                    gPatient->ClearBuffer();
+                    rowError = error;
+                }
+            }
             rs->close();
             TxtInNo->setText(gPatient->szKalteNo);
             TxtApplyNo->setText(gPatient->szAppName);
         }
     }
     gPatientId = patient;
+    // The fields show nothing of the stored row, so a save must not write
+    // them over it; the patient's examinations still load.
+    m_patientUnreadable = rowError.has_value();
+    if (rowError)
+        showLoadError(rowError->number, rowError->description);
 }
 
 // ---- Examination list -------------------------------------------------------------------

@@ -118,6 +118,13 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("保存エラー"));
         return stop();
     }
+    if (m_patientUnreadable) {
+        // The hospital and case numbers on show are not the stored ones; the
+        // save writes them to the patient row.
+        platform::msgBox(QStringLiteral("この患者番号の患者データは読み込めなかったため、保存できません。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("保存エラー"));
+        return stop();
+    }
     if (!CheckRequiredFields())
         return stop();
     if (CmbOutNo->findData(lPatientID) < 0) {

@@ -996,6 +996,55 @@ private slots:
         }
     }
 
+    // A patient row that cannot be read (a Null next examination date, as old
+    // imports leave it): the load says so once, nothing of the patient shown
+    // before stays on show, the case's own examinations still show, and no
+    // save writes the empty fields or anything else under the case.
+    void unreadablePatientRow_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("save refused") << QStringLiteral("save");
+        QTest::newRow("save on changing patient refused") << QStringLiteral("patient");
+    }
+    void unreadablePatientRow()
+    {
+        QFETCH(QString, then);
+        FakePrompt &prompt = *m_prompt;
+        openDb(m_db)->execute(QStringLiteral(
+            "INSERT INTO TPatient SELECT 3, ClinicCode, '0003', Ruby, Name, BirthDay, Sex, TEL, Post, Address1, "
+            "Address2, NULL, LastExamDate, Lock, 'case 3', \"UpDate\" FROM TPatient WHERE ID=98"));
+        copyRows(m_db, 98, QStringLiteral("2023-04-10 00:00:00"), 3, 1, 1000);
+        const QStringList before = everyTable(m_db);
+        DFrmInput *w = openPatient(98, 3);
+        QCOMPARE(w->TxtInNo->text(), QStringLiteral("0098"));
+
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 3));
+        QCOMPARE(titles(prompt), QStringList {QStringLiteral("エラー")});
+        QCOMPARE(prompt.last().text,
+            QStringLiteral("データベースの読み込みでエラーが発生しました。\r\n\r\n<94> Null の使い方が不正です。"));
+        QCOMPARE(gPatientId, 3);
+        QCOMPARE(w->TxtInNo->text(), QString());
+        QCOMPARE(w->TxtApplyNo->text(), QString());
+        QCOMPARE(w->CmbEntry->count(), 1);
+        QCOMPARE(w->CmbEntry->currentText(), QStringLiteral("2023/04/10  初診時"));
+        QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), QStringLiteral("20230410"));
+        QCOMPARE(gExamData[0]->lPatientID, 3);
+        prompt.shown.clear();
+
+        change(w);
+        w->TxtInNo->setText(QStringLiteral("0098"));
+        if (then == QStringLiteral("save")) {
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        } else {
+            prompt.answers << vbYes;
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
+            QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("3")); // the choice stopped
+        }
+        QCOMPARE(prompt.last().title, QStringLiteral("保存エラー"));
+        QCOMPARE(prompt.last().text, QStringLiteral("この患者番号の患者データは読み込めなかったため、保存できません。"));
+        QCOMPARE(everyTable(m_db), before);
+    }
+
     // ---- Deleting ----------------------------------------------------------------------------
 
     void deleteExamination_data()
