@@ -189,8 +189,7 @@ DFrmVersionUp::DFrmVersionUp(QWidget *parent)
 
 DFrmVersionUp::~DFrmVersionUp()
 {
-    if (!szWorkFolder.isEmpty())
-        RemoveFolder(szWorkFolder);
+    RemoveWorkFolder(m_workFolder);
 }
 
 bool DFrmVersionUp::Form_Load()
@@ -214,9 +213,14 @@ bool DFrmVersionUp::Form_Load()
     szUploadDir = QStringLiteral("/kolm-chart-db/upload/");
     szServerVersionFile = QStringLiteral("/kolm-chart-db/download/VersionKolmDB.txt");
     // Every run works in a new folder of its own: nobody else can enter it,
-    // and a second run never meets this one's files.
+    // and a second run never meets this one's files. The folders of runs that
+    // were killed go first; those of runs still working stay.
     const QString temp = GetTempFolder();
-    szWorkFolder = temp.isEmpty() ? QString() : MakePrivateFolder(temp, QStringLiteral("KolmDBVerUp-"));
+    if (!temp.isEmpty()) {
+        RemoveLeftWorkFolders(temp, platform::clock().now());
+        m_workFolder = OpenWorkFolder(temp);
+    }
+    szWorkFolder = m_workFolder.path;
     szDownloadFolder = platform::joinPath(szWorkFolder, QStringLiteral("download"));
     szPackageFolder = platform::joinPath(szDownloadFolder, kPackageFolderName);
     szLocalVersionCopy = platform::joinPath(szWorkFolder, QStringLiteral("VersionKolmDB.txt"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FtpClient.h"
+#include "VersionUpPackage.h"
 
 #include <QString>
 #include <QStringList>
@@ -94,4 +95,6 @@ private:
     bool RecoverInterruptedCopy();
 
     std::unique_ptr<QLockFile> m_instanceLock;
+    // Holds szWorkFolder's lock while the window lives.
+    WorkFolder m_workFolder;
 };

@@ -4,9 +4,12 @@
 #include "Signature.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -26,6 +29,8 @@ const QString kPackageVersionFile = QStringLiteral("VersionKolmDB.txt");
 const QString kPackageFolderName = QStringLiteral("pf-kolmdb");
 const QStringList kPackageSubfolders = {QStringLiteral("BMP"), QStringLiteral("wave")};
 const QString kUpdateJournalFile = QStringLiteral("DVKolmDBVerUp.journal");
+const QString kWorkFolderPrefix = QStringLiteral("KolmDBVerUp-");
+const QString kWorkFolderLock = QStringLiteral("in-use.lock");
 
 namespace {
 
@@ -317,6 +322,98 @@ QString MakePrivateFolder(const QString &parent, const QString &prefix)
     if (!::mkdtemp(pattern.data()))
         return QString();
     return QFile::decodeName(pattern);
+}
+
+namespace {
+
+std::unique_ptr<QLockFile> workFolderLock(const QString &folder)
+{
+    auto lock = std::make_unique<QLockFile>(platform::joinPath(folder, kWorkFolderLock));
+    // Stale only when the run that holds it is gone, however long it runs.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+// Everything in folder but its lock goes first, so that nobody takes the
+// folder for a free one while it is being emptied; the lock goes with the
+// folder. QDir::removeRecursively removes a link to a folder without entering
+// it.
+bool removeLockedFolder(const QString &folder, std::unique_ptr<QLockFile> &lock)
+{
+    bool ok = true;
+    const QStringList names
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (name == kWorkFolderLock)
+            continue;
+        const QString path = platform::joinPath(folder, name);
+        struct stat info;
+        if (!lstatOf(path, &info))
+            continue;
+        if (S_ISDIR(info.st_mode))
+            ok = QDir(path).removeRecursively() && ok;
+        else
+            ok = ::unlink(QFile::encodeName(path).constData()) == 0 && ok;
+    }
+    if (!ok)
+        return false;
+    lock.reset();
+    return ::rmdir(QFile::encodeName(folder).constData()) == 0;
+}
+
+} // namespace
+
+WorkFolder OpenWorkFolder(const QString &parent)
+{
+    // A folder whose lock someone else took first is being removed as a
+    // leftover: a new one is made.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        WorkFolder folder;
+        folder.path = MakePrivateFolder(parent, kWorkFolderPrefix);
+        if (folder.path.isEmpty())
+            break;
+        folder.lock = workFolderLock(folder.path);
+        if (folder.lock)
+            return folder;
+    }
+    return {};
+}
+
+bool RemoveWorkFolder(WorkFolder &folder)
+{
+    if (folder.path.isEmpty() || !folder.lock)
+        return false;
+    const bool ok = removeLockedFolder(folder.path, folder.lock);
+    folder.lock.reset();
+    folder.path.clear();
+    return ok;
+}
+
+int RemoveLeftWorkFolders(const QString &parent, const QDateTime &now)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^") + QRegularExpression::escape(kWorkFolderPrefix) + QStringLiteral("[A-Za-z0-9]{6}$"));
+    int removed = 0;
+    int examined = 0;
+    QDirIterator it(parent, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext() && examined++ < kMaxTempEntriesExamined) {
+        const QString path = it.next();
+        if (!name.match(it.fileName()).hasMatch())
+            continue;
+        struct stat info;
+        if (!lstatOf(path, &info) || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        struct stat lockInfo;
+        if (!lstatOf(platform::joinPath(path, kWorkFolderLock), &lockInfo)
+            && QDateTime::fromSecsSinceEpoch(info.st_mtime).secsTo(now) < 3600)
+            continue;
+        std::unique_ptr<QLockFile> lock = workFolderLock(path);
+        if (lock && removeLockedFolder(path, lock))
+            ++removed;
+    }
+    return removed;
 }
 
 bool MakeOwnerOnlyFolder(const QString &path)

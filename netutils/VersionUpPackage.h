@@ -7,12 +7,16 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QList>
+#include <QLockFile>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QDateTime;
 
 // The download area carries a SHA-256 list of the package files ("<hex>  <name>"
 // lines) and a detached Ed25519 signature over the list.
@@ -109,6 +113,30 @@ bool ReplaceFileAtomically(const QString &source, const QString &target, QFileDe
 // Makes a new folder with a name of its own (prefix followed by random
 // characters) that only this user can enter; "" when it cannot.
 QString MakePrivateFolder(const QString &parent, const QString &prefix);
+
+// A run's own folder in the temporary folder ("KolmDBVerUp-" and six
+// characters), marked in use by a lock file inside it that the run holds for
+// as long as it lives. A run that was killed leaves a stale lock behind.
+extern const QString kWorkFolderPrefix;
+extern const QString kWorkFolderLock;
+// The most entries of the temporary folder one look for leftovers examines.
+constexpr int kMaxTempEntriesExamined = 20000;
+struct WorkFolder
+{
+    QString path; // "" when no folder could be made
+    std::unique_ptr<QLockFile> lock;
+};
+// Makes a new work folder in parent and takes its lock.
+WorkFolder OpenWorkFolder(const QString &parent);
+// Removes the folder and everything in it (links are removed, never
+// followed), the lock last.
+bool RemoveWorkFolder(WorkFolder &folder);
+// Removes the work folders in parent that earlier runs of this user left
+// behind: folders (not links) of our own with a work folder's name whose lock
+// is stale, or that have no lock and were not changed for an hour (a folder
+// being made, or one of a run that marked nothing). A folder whose lock a
+// living run holds is kept. Gives the number removed.
+int RemoveLeftWorkFolders(const QString &parent, const QDateTime &now);
 
 // One file of the update and the place it goes.
 struct ReplaceStep

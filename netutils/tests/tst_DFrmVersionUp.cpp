@@ -27,6 +27,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <utime.h>
 
 using namespace nettest;
 
@@ -821,6 +822,86 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder.file(kUpdateJournalFile)));
         QCOMPARE(QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden),
             QStringList {});
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // The work folders that killed runs left in the temporary folder go at the
+    // next start; a folder a running updater holds, and anything that is not
+    // such a folder of ours, stays as it is.
+    void leftWorkFolders()
+    {
+        platform::FakePrompt prompt;
+        installOldVersion();
+        const QDir temp(m_temp->path());
+        auto holder = [this](QProcess &process) {
+            process.start(KOLM_COPY_KILLER, {"--work", m_temp->path()});
+            if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000))
+                return QString();
+            return QFile::decodeName(process.readLine().trimmed());
+        };
+        auto ageBy = [](const QString &path, int seconds) {
+            struct stat info;
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+                return false;
+            const utimbuf times {info.st_atime - seconds, info.st_mtime - seconds};
+            return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+        };
+        QVERIFY(writeAll(temp.filePath("elsewhere/keep.txt"), "not ours"));
+
+        QProcess killedRun;
+        const QString killed = holder(killedRun);
+        QVERIFY(QFileInfo(killed).isDir());
+        killedRun.kill();
+        QVERIFY(killedRun.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(killed + "/" + kWorkFolderLock));
+        // What the killed run left links out of its folder: removed, not followed.
+        QVERIFY(QFile::link(temp.filePath("elsewhere"), killed + "/download/folder-link"));
+        QVERIFY(QFile::link(temp.filePath("elsewhere/keep.txt"), killed + "/file-link"));
+        QProcess liveRun;
+        const QString live = holder(liveRun);
+        QVERIFY(QFileInfo(live).isDir());
+
+        // Folders that carry no lock: one untouched for two hours, one just made.
+        QVERIFY(writeAll(temp.filePath("KolmDBVerUp-Old123/download/pk.zip"), "old"));
+        QVERIFY(ageBy(temp.filePath("KolmDBVerUp-Old123"), 7200));
+        QVERIFY(writeAll(temp.filePath("KolmDBVerUp-New123/VersionKolmDB.txt"), "new"));
+        // Names that are not a work folder of ours, all old.
+        QVERIFY(QFile::link(temp.filePath("elsewhere"), temp.filePath("KolmDBVerUp-abcdef")));
+        const QStringList others
+            = {"KolmDBVerUp-abcdefg", "KolmDBVerUp-abc", "KolmDBVerUp-ab.def", "xKolmDBVerUp-abcdef"};
+        for (const QString &name : others) {
+            QVERIFY(writeAll(temp.filePath(name + "/download/pk.zip"), "other"));
+            QVERIFY(ageBy(temp.filePath(name), 7200));
+        }
+        QVERIFY(writeAll(temp.filePath("KolmDBVerUp-File12"), "a file"));
+        QVERIFY(ageBy(temp.filePath("KolmDBVerUp-File12"), 7200));
+
+        QVERIFY(startProgram());
+        const QString own = QFileInfo(m_window->szWorkFolder).fileName();
+        QVERIFY(own.startsWith("KolmDBVerUp-"));
+        QVERIFY(!QFileInfo::exists(killed));
+        QVERIFY(!QFileInfo::exists(temp.filePath("KolmDBVerUp-Old123")));
+        QCOMPARE(readAll(live + "/download/pk.zip"), QByteArray(100000, 'z'));
+        QVERIFY(QFileInfo::exists(live + "/" + kWorkFolderLock));
+        QCOMPARE(readAll(temp.filePath("KolmDBVerUp-New123/VersionKolmDB.txt")), QByteArray("new"));
+        QVERIFY(QFileInfo(temp.filePath("KolmDBVerUp-abcdef")).isSymLink());
+        QCOMPARE(readAll(temp.filePath("elsewhere/keep.txt")), QByteArray("not ours"));
+        for (const QString &name : others)
+            QCOMPARE(readAll(temp.filePath(name + "/download/pk.zip")), QByteArray("other"));
+        QCOMPARE(readAll(temp.filePath("KolmDBVerUp-File12")), QByteArray("a file"));
+        QStringList expected = QStringList {"KolmDBVerUp-New123", "KolmDBVerUp-abcdef",
+            "KolmDBVerUp-File12", own, QFileInfo(live).fileName()} + others;
+        QStringList left = temp.entryList({"*KolmDBVerUp*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        expected.sort();
+        left.sort();
+        QCOMPARE(left, expected);
+
+        // The window's own folder goes with it, the running updater's stays.
+        delete m_window;
+        QVERIFY(!QFileInfo::exists(temp.filePath(own)));
+        QVERIFY(QFileInfo::exists(live + "/download/pk.zip"));
+        liveRun.closeWriteChannel();
+        QVERIFY(liveRun.waitForFinished(10000));
         QVERIFY(prompt.shown.isEmpty());
     }
 

@@ -5,13 +5,23 @@
 //   verup_copy_killer <package folder> <step>
 //
 // Exit code 3: the copy ran to its end before the step; 2: bad arguments.
+//
+//   verup_copy_killer --work <temporary folder>
+//
+// Makes a run's work folder there with a download in it, prints its path and
+// holds it until its input ends (the test kills it meanwhile, or not).
 
 #include "DFrmVersionUp.h"
 #include "FakePrompt.h"
+#include "VersionUpPackage.h"
 
 #include <QApplication>
 
+#include <QDir>
+#include <QFile>
+
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +31,18 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3)
         return 2;
+    if (args.at(1) == QLatin1String("--work")) {
+        WorkFolder work = OpenWorkFolder(args.at(2));
+        QFile download(work.path + QStringLiteral("/download/pk.zip"));
+        if (work.path.isEmpty() || !QDir().mkdir(work.path + QStringLiteral("/download"))
+            || !download.open(QIODevice::WriteOnly) || download.write(QByteArray(100000, 'z')) != 100000)
+            return 2;
+        download.close();
+        std::printf("%s\n", QFile::encodeName(work.path).constData());
+        std::fflush(stdout);
+        while (std::getchar() != EOF) { }
+        return 0;
+    }
     platform::FakePrompt prompt;
     const int killAt = args.at(2).toInt();
     int steps = 0;
