@@ -1,5 +1,7 @@
 #include "PdfSaveHelper.h"
 
+#include "Printers.h"
+
 #include "Automation.h"
 #include "Clock.h"
 #include "ProgramFolder.h"
@@ -86,8 +88,12 @@ RunResult run(const QStringList &arguments, platform::WindowAutomation &windows)
             platform::waitMs(kStepMs);
             continue;
         }
-        // Removed first, so the dialog does not ask about replacing it.
-        DeleteFile(target.path());
+        // Out of the way first, so the dialog does not ask about replacing
+        // it: moved aside, so that the PDF printer can put the earlier sheet
+        // back when the new one cannot be written whole; deleted only when it
+        // cannot be moved.
+        if (!platform::movePdfAside(target.path()))
+            DeleteFile(target.path());
         for (result.nA = 0; result.nA <= kLastActivate; ++result.nA) {
             platform::waitMs(kStepMs);
             platform::doEvents();

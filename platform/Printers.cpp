@@ -64,6 +64,34 @@ QString g_runPrinter;
 // What names a PDF file while it is being written, beside its final name.
 const QString kPartialSuffix = QStringLiteral(".kolm.part");
 
+// Where an earlier PDF of the chosen name waits while the new one is written.
+const QString kPreviousSuffix = QStringLiteral(".kolm.previous");
+
+bool isPlainFile(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool pathTaken(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// After a job on the PDF printer: the earlier file goes once the new one is in
+// place, and comes back under its name when the new one is not.
+void settlePrevious(const QString &target, bool made)
+{
+    const QString previous = target + kPreviousSuffix;
+    if (!isPlainFile(previous))
+        return;
+    if (made)
+        QFile::remove(previous);
+    else if (!pathTaken(target))
+        ::rename(QFile::encodeName(previous).constData(), QFile::encodeName(target).constData());
+}
+
 // The PDF file under its partial name as the engine writes it. It keeps track
 // of every write, so the file gets its final name only when written whole,
 // and holds a lock on the file while open, so the partial file of a job that
@@ -195,6 +223,7 @@ public:
                 QFile::remove(m_pdfPartial);
             }
             m_pdfFile.reset();
+            settlePrevious(m_pdfTarget, outcome == DocumentOutcome::Made);
         }
         if (m_pdfCancelled)
             outcome = DocumentOutcome::Cancelled;
@@ -233,6 +262,7 @@ protected:
             if (!beginInMm(m_painter, writer.get(), kPrinterDpi / 25.4)) {
                 output->close();
                 QFile::remove(file + kPartialSuffix);
+                settlePrevious(file, false);
                 return nullptr;
             }
             m_pdfTarget = file;
@@ -309,6 +339,18 @@ const QStringList *g_testPrinterNames = nullptr;
 void setPrinterNamesForTests(const QStringList *names)
 {
     g_testPrinterNames = names;
+}
+
+bool movePdfAside(const QString &path)
+{
+    if (path.trimmed().isEmpty() || !isPlainFile(path))
+        return true;
+    const QString previous = path + kPreviousSuffix;
+    // One earlier file waits at a time: the one of an older run that never
+    // came back is replaced by this one.
+    if (pathTaken(previous) && (!isPlainFile(previous) || !QFile::remove(previous)))
+        return false;
+    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(previous).constData()) == 0;
 }
 
 QStringList printerNames()

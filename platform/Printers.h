@@ -22,6 +22,13 @@ enum PrintDialogFlag : int {
 
 // The CUPS printers, then the PDF printer.
 QStringList printerNames();
+
+// Moves an earlier PDF of this name aside (beside it, under a name of its
+// own) so that the PDF printer's save dialog finds the name free; the PDF
+// printer puts it back when the new file cannot be written whole and drops
+// it once the new one is in place. False when there was a file that could not
+// be moved (a link or a folder under the name is left alone, and is no file).
+bool movePdfAside(const QString &path);
 // Puts a list in place of the installed printers (not owned); nullptr
 // restores them.
 void setPrinterNamesForTests(const QStringList *names);

@@ -127,6 +127,7 @@ private slots:
         QVERIFY(QDir().mkdir(target));
         QFile old(target + QLatin1Char('/') + name);
         QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier sheet");
         old.close();
         // An earlier run's log is replaced, not added to.
         QFile oldLog(target + QStringLiteral("/LogPDF.txt"));
@@ -151,11 +152,15 @@ private slots:
             QVERIFY(windows.typed.isEmpty());
             QCOMPARE(windows.enters, 0);
             QVERIFY(QFile::exists(path));
+            QVERIFY(!QFile::exists(path + QStringLiteral(".kolm.previous")));
         } else {
             // Literally, whole, once: no braces around anything.
             QCOMPARE(windows.typed, QStringList{path});
             QCOMPARE(windows.enters, 1);
+            // The name is free for the dialog; the earlier sheet waits beside
+            // it for the printer to keep or drop.
             QVERIFY(!QFile::exists(path));
+            QCOMPARE(readAll(path + QStringLiteral(".kolm.previous")), QByteArray("earlier sheet"));
         }
     }
 

@@ -217,11 +217,27 @@ private slots:
             QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
             limit.rlim_cur = rlim_t(earlier.size() / 2);
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            // As the save helper leaves it: the earlier sheet moved aside.
+            QVERIFY(movePdfAside(pdf));
             print(Job::Data, pdf);
             QCOMPARE(m_prompt->shown.size(), 1);
             QCOMPARE(m_prompt->shown[0].text, kFailed);
             QCOMPARE(bytesOf(pdf), earlier);
-            QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden),
+            QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.part"), QStringLiteral("*.previous")},
+                         QDir::Files | QDir::Hidden),
+                QStringList());
+
+            // With room again the new sheet takes the name and the earlier
+            // one is dropped.
+            limit.rlim_cur = limit.rlim_max;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            m_prompt->shown.clear();
+            QVERIFY(movePdfAside(pdf));
+            print(Job::Data, pdf);
+            QCOMPARE(m_prompt->shown.value(0).text, kDone);
+            QVERIFY(bytesOf(pdf).startsWith("%PDF-"));
+            QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.part"), QStringLiteral("*.previous")},
+                         QDir::Files | QDir::Hidden),
                 QStringList());
             return;
         }
