@@ -3,6 +3,7 @@
 // the sheet, and what a disk that fills up leaves.
 
 #include "ChartWindowTesting.h"
+#include "PrintJobTesting.h"
 #include "Common.h"
 #include "DFrmMessageS.h"
 #include "DFrmPlayWave.h"
@@ -107,10 +108,7 @@ class tst_DFrmChartDRPdfPage : public QObject
 private slots:
     void initTestCase()
     {
-        installFontSubstitutions();
-        InitToothNames();
-        InitToothImageNames();
-        InitFurcationKinds();
+        charttest::initPrintTables();
         m_realStart = DFrmChartDR::startSaveHelper;
     }
 
@@ -131,15 +129,7 @@ private slots:
 
     void cleanup()
     {
-        if (m_chart)
-            m_chart->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DFrmMessageS::Unload();
-        DFrmPlayWave::Unload();
-        printer().endDoc();
-        DFrmChartDR::startSaveHelper = m_realStart;
-        setAppTitle(QString());
-        resetSlots();
+        charttest::endPrintJobWindow(m_chart, m_realStart);
         charttest::releaseRecordObjects();
         m_prompt.reset();
         m_clock.reset();

@@ -3,6 +3,7 @@
 
 #include "Automation.h"
 #include "ChartWindowTesting.h"
+#include "PrintJobTesting.h"
 #include "Common.h"
 #include "DFrmMessageS.h"
 #include "DFrmPlayWave.h"
@@ -116,10 +117,7 @@ class tst_DFrmChartDRPrint : public QObject
 private slots:
     void initTestCase()
     {
-        installFontSubstitutions();
-        InitToothNames();
-        InitToothImageNames();
-        InitFurcationKinds();
+        charttest::initPrintTables();
         m_realStart = DFrmChartDR::startSaveHelper;
     }
 
@@ -146,17 +144,9 @@ private slots:
 
     void cleanup()
     {
-        if (m_chart)
-            m_chart->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DFrmMessageS::Unload();
-        DFrmPlayWave::Unload();
         setPrinterNamesForTests(nullptr);
         setPrinterForTests(nullptr);
-        printer().endDoc();
-        DFrmChartDR::startSaveHelper = m_realStart;
-        setAppTitle(QString());
-        resetSlots();
+        charttest::endPrintJobWindow(m_chart, m_realStart);
         charttest::releaseRecordObjects();
         m_printer.reset();
         m_prompt.reset();
