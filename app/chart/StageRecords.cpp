@@ -135,6 +135,7 @@ void TStageData::Reset()
     bHainou.fill(ExamNoValue);
     dExamDate = QDateTime();
     szCommentDR.clear();
+    bUnreadable = false;
 }
 
 std::optional<QString> ReadCasePatient(const ChosenCase &lCase, std::optional<platform::DbError> *rowError)
@@ -203,6 +204,30 @@ void ReadStageData(const ChosenCase &lCase, StageRecords &tStage)
     if (!work.isOpen())
         return;
     const QVector<StageRow> stageRows = readStageRows();
-    for (int k = 0; k < stageRows.size(); ++k)
-        readStage(*lCase, stageRows[k], tStage[k]);
+    std::optional<platform::DbError> firstError;
+    for (int k = 0; k < stageRows.size(); ++k) {
+        try {
+            readStage(*lCase, stageRows[k], tStage[k]);
+        } catch (const platform::DbError &error) {
+            // Half a stage read as the whole would print wrong figures (a
+            // bleeding rate of 0 with the layer unread, say).
+            tStage[k].Reset();
+            tStage[k].bUnreadable = true;
+            tStage[k].szCommentDR = stageRows[k].caption;
+            if (!firstError)
+                firstError = error;
+        }
+    }
+    if (firstError)
+        throw *firstError;
+}
+
+QStringList UnreadableStages(const StageRecords &tStage)
+{
+    QStringList captions;
+    for (const TStageData &stage : tStage) {
+        if (stage.bUnreadable)
+            captions.append(stage.szCommentDR);
+    }
+    return captions;
 }

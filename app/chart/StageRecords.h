@@ -33,7 +33,11 @@ struct TStageData
     ExamValues bBlood {}; // bleeding on probing: 1 bleeding, 0 none
     ExamValues bHainou {}; // suppuration: 1 present, 0 none
     QDateTime dExamDate; // invalid while the stage is absent
-    QString szCommentDR; // stage caption; empty while the stage is absent
+    QString szCommentDR; // stage caption; empty while the stage is absent, unless unreadable
+    // The stage has an examination whose rows could not all be read: it is
+    // kept absent (nothing of it is drawn) and no sheet of the case is
+    // printed, so a sheet never shows part of a stage as the whole of it.
+    bool bUnreadable = false;
 
     // Absent: status words 0, every value 128, no date, no caption.
     void Reset();
@@ -90,6 +94,10 @@ ExamListText ReadExamList(const ChosenCase &lCase);
 // earliest date of the k-th stage row (TComType rows with ID > 0 and DR set,
 // in ID order; rows past the fourth are left out). All four are reset first,
 // so with no case, no database or fewer stage rows nothing of an earlier case
-// is left. A failing query or row throws platform::DbError after the database
-// is closed again; the records hold what was read up to then.
+// is left. Each stage is read on its own: a stage whose query or rows fail is
+// left absent and marked unreadable, the others are read all the same, and
+// the first failure is thrown at the end, after the database is closed again.
 void ReadStageData(const ChosenCase &lCase, StageRecords &tStage);
+
+// The captions of the stages that could not be read, in slot order.
+QStringList UnreadableStages(const StageRecords &tStage);

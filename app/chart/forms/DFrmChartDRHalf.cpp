@@ -98,7 +98,9 @@ void DFrmChartDR::DispStageSummary(qint16 slot)
     if (slot < 0 || slot > 3)
         return;
     const StageSummaryTexts texts = ::DispStageSummary(tStage[slot]);
-    LblDate[slot]->setText(texts.szDate);
+    // An examination that is there but could not be read is not shown as
+    // a stage without one.
+    LblDate[slot]->setText(tStage[slot].bUnreadable ? QStringLiteral("読込不可") : texts.szDate);
     LblAll[slot]->setText(texts.szAll);
     LblPD[slot]->setText(texts.szPD);
     LblBlood[slot]->setText(texts.szBlood);

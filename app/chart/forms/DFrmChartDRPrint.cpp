@@ -145,6 +145,21 @@ bool anyStagePresent(const StageRecords &stages)
     return false;
 }
 
+// A stage that could not be read would print as missing, or with figures
+// of half its rows; the member is told which, and nothing is printed.
+bool unreadableStage(const QString &caseNumber, const StageRecords &stages)
+{
+    const QStringList captions = UnreadableStages(stages);
+    if (captions.isEmpty())
+        return false;
+    platform::msgBox(QStringLiteral("患者番号 ") + caseNumber + QStringLiteral(" の")
+            + QStringLiteral("「") + captions.join(QStringLiteral("」「")) + QStringLiteral("」")
+            + QStringLiteral("のデータを読み込めなかったため、印刷できません。"),
+        platform::vbCritical, QStringLiteral("エラー"));
+    normalPointer();
+    return true;
+}
+
 bool noData(const StageRecords &stages)
 {
     if (anyStagePresent(stages))
@@ -245,7 +260,7 @@ void DFrmChartDR::BtnPrintChart_Click(qint16 index)
         return;
     waitPointer();
     PlayVoice(QStringLiteral("click1.wav"));
-    if (noData(tStage))
+    if (unreadableStage(LblOutNo->text(), tStage) || noData(tStage))
         return;
     const QString fileCase = LblApplyNo->text().trimmed().isEmpty() ? CmbOutNo->currentText().trimmed()
                                                                      : LblApplyNo->text().trimmed();
@@ -278,7 +293,7 @@ void DFrmChartDR::BtnPrintData_Click(qint16 index)
     if (index < 0 || index > 5)
         return;
     PlayVoice(QStringLiteral("click1.wav"));
-    if (noData(tStage))
+    if (unreadableStage(LblOutNo->text(), tStage) || noData(tStage))
         return;
     PrintDataSheet(index);
 }

@@ -509,6 +509,53 @@ private slots:
         QCOMPARE(m_prompt->shown[1].text, QStringLiteral("プリンタへの出力が完了しました。　　"));
     }
 
+    // A stage whose rows cannot all be read: the other stages still show,
+    // the stage is marked on the window, and no sheet of the case is printed
+    // on any road, so none is reported as complete.
+    void unreadableStage()
+    {
+        DFrmChartDR *w = openChart(98);
+        const StageRecords whole = w->tStage;
+        w->close();
+        for (int slot = 0; slot < 4; ++slot)
+            QCOMPARE(whole[slot].nExist, qint16(-1));
+        {
+            DbConnection conn;
+            conn.setConnectionString(MainConnectionString());
+            conn.open();
+            conn.execute(
+                QStringLiteral("UPDATE TExamData SET Data1=? WHERE PatientID=? AND CommentID=? AND Row=?"),
+                {QStringLiteral("garbage!"), 98, 2, 9});
+        }
+        w = openChart(98);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QVERIFY(m_prompt->shown[0].text.startsWith(QStringLiteral("患者番号 98 のデータの一部を読み込めませんでした。")));
+        QCOMPARE(w->tStage[1].nExist, qint16(0));
+        QVERIFY(w->tStage[1].bUnreadable);
+        QCOMPARE(w->LblDate[1]->text(), QStringLiteral("読込不可"));
+        // The stages after the unreadable one are read whole.
+        for (int slot : {0, 2, 3}) {
+            QCOMPARE(w->tStage[slot].nExist, qint16(-1));
+            QVERIFY(!w->tStage[slot].bUnreadable);
+            QCOMPARE(w->tStage[slot].bPpd, whole[slot].bPpd);
+            QCOMPARE(w->tStage[slot].bBlood, whole[slot].bBlood);
+            QCOMPARE(w->tStage[slot].dExamDate, whole[slot].dExamDate);
+        }
+
+        m_printer->setDeviceName(kPdfPrinterName);
+        for (QPushButton *button : {w->BtnPrintChart[0], w->BtnPrintChart[3], w->BtnPrintData[0], w->BtnPrintData[3]}) {
+            m_prompt->shown.clear();
+            m_printer->clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(m_prompt->shown.size(), 1);
+            QCOMPARE(m_prompt->shown[0].text,
+                QStringLiteral("患者番号 98 の「基本治療終了時」のデータを読み込めなかったため、印刷できません。"));
+            QVERIFY(m_printer->texts().isEmpty());
+            QVERIFY(!QApplication::overrideCursor());
+        }
+        QVERIFY(m_started.isEmpty());
+    }
+
     // LegacyDefaultPrinterMode: 0 becomes 1 on the PDF road, nothing else changes.
     void printerMode_data()
     {
