@@ -1488,6 +1488,11 @@ private slots:
         QTest::newRow("the template through a link") << "link-up/Kolm-DB_ORG.MDB" << programFile;
         QTest::newRow("the seed") << "Kolm-DB.MDB" << programFile;
         QTest::newRow("the program") << "DVKolmDB" << programFile;
+        // Names the programs act on at their next start or build, there or not.
+        QTest::newRow("the version-up journal") << "DVKolmDBVerUp.journal" << programFile;
+        QTest::newRow("the archiver") << "7za" << programFile;
+        QTest::newRow("a new picture") << "BMP/t.gif" << programFile;
+        QTest::newRow("a database name in the program folder") << "mine.MDB" << QString();
     }
     void copyFile()
     {
@@ -1509,6 +1514,8 @@ private slots:
         DFrmInput *w = openPatient(98, 0);
         const QStringList before = everyTable(m_db);
         const QString path = m_folder->path() + QStringLiteral("/") + target;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const bool there = QFileInfo::exists(path);
         DialogSeen seen;
         m_prompt->dialogScripts.enqueue(chooseFile(path, &seen));
         w->mnuSave->trigger();
@@ -1528,6 +1535,7 @@ private slots:
             QCOMPARE(m_prompt->last().text, refusal);
             QCOMPARE(m_prompt->last().title, QStringLiteral("指定エラー"));
             QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbCritical));
+            QCOMPARE(QFileInfo::exists(path), there);
         }
         QCOMPARE(everyTable(m_db), before);
         QCOMPARE(bytesOf(templateFile), templateBytes);

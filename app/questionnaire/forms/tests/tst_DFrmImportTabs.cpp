@@ -460,6 +460,13 @@ private slots:
         QTest::newRow("the program") << QStringLiteral("program") << QStringLiteral("DVKolmDB") << program;
         QTest::newRow("a new name in the program folder")
             << QStringLiteral("program") << QStringLiteral("mine.MDB") << QString();
+        // Names the programs act on at their next start or build, there or not.
+        QTest::newRow("the version-up journal")
+            << QStringLiteral("program") << QStringLiteral("DVKolmDBVerUp.journal") << program;
+        QTest::newRow("the archiver") << QStringLiteral("program") << QStringLiteral("7za") << program;
+        QTest::newRow("a new sound") << QStringLiteral("program/wave") << QStringLiteral("a.wav") << program;
+        QTest::newRow("a database name among the pictures")
+            << QStringLiteral("program/BMP") << QStringLiteral("mine.MDB") << QString();
     }
 
     // A backup never replaces a file: pressed twice in one minute, the second
@@ -477,7 +484,8 @@ private slots:
         QVERIFY(QFile::link(m_db, joinPath(gDataFolder, QStringLiteral("link.MDB"))));
         DFrmImport *w = openTool(0, 3);
         DataTab *tab = DataTab::of(*w);
-        const QString backupFolder = folder.isEmpty() ? gDataFolder : m_folder->path();
+        const QString backupFolder = folder.isEmpty() ? gDataFolder : joinPath(m_folder->path(), folder.mid(7));
+        QVERIFY(QDir().mkpath(backupFolder));
         if (!folder.isEmpty()) {
             m_prompt->dialogScripts << [backupFolder](QDialog &dialog) {
                 static_cast<QFileDialog &>(dialog).selectFile(
