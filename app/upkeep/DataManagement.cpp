@@ -94,6 +94,19 @@ void showDamagedCopy(const QString &target)
         platform::vbOKOnly | platform::vbExclamation, QStringLiteral("破損ファイルのコピー"));
 }
 
+// A byte copy under a name that was free: on the disk, with its folder entry,
+// before anyone relies on it (a restore replaces the file in use next). One
+// that cannot be made so is removed: the source is still there.
+bool byteCopy(const QString &source, const QString &target)
+{
+    if (!CopyFile(source, target))
+        return false;
+    if (SyncToDiskOrSay(target) && SyncToDiskOrSay(QFileInfo(target).absolutePath()))
+        return true;
+    QFile::remove(target);
+    return false;
+}
+
 // The copy of BackupDatabase without its refusals.
 BackupResult copyKeepingOthers(const QString &source, QString &target)
 {
@@ -108,7 +121,7 @@ BackupResult copyKeepingOthers(const QString &source, QString &target)
         // Files of the old format are never written by this program: their
         // bytes are copied as they stand.
         if (QFileInfo(source).isFile() && platform::isAccessFile(source)) {
-            if (!CopyFile(source, free))
+            if (!byteCopy(source, free))
                 return BackupResult::Failed;
             target = free;
             return BackupResult::Copied;
@@ -129,7 +142,7 @@ BackupResult copyKeepingOthers(const QString &source, QString &target)
     // Nothing writes into a damaged file any more, so its bytes hold still:
     // a byte copy keeps all there is for whoever can rescue it.
     const QString free = FreeCopyName(DamagedCopyName(target));
-    if (free.isEmpty() || !CopyFile(source, free))
+    if (free.isEmpty() || !byteCopy(source, free))
         return BackupResult::Failed;
     target = free;
     showDamagedCopy(target);

@@ -589,6 +589,40 @@ private slots:
         QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
     }
 
+    // The safety copy of a damaged file, a byte copy, is on the disk before
+    // the restore replaces the file in use; when it cannot be, the restore
+    // stops with the file in use as it was and no copy that might not last.
+    void restoreDamagedSafetyNotOnDisk()
+    {
+        const QString backup = m_folder->file(QStringLiteral("\\good.MDB"));
+        QVERIFY(CopyDatabase(m_db, backup));
+        QStringList filler {QStringLiteral("CREATE TABLE Filler (Text TEXT)")};
+        for (int i = 0; i < 100; ++i)
+            filler << QStringLiteral("INSERT INTO Filler VALUES ('%1')").arg(QString(400, QLatin1Char('a' + i % 26)));
+        QVERIFY(makeSqliteFile(m_db, filler));
+        QVERIFY(damageTablePage(m_db, QStringLiteral("Filler")) > 0);
+        openSqliteFile(m_db, false)->close(); // start-up's open finds the damage
+        QVERIFY(SqliteBackend::isDamagedFile(m_db));
+        const QByteArray damaged = readFile(m_db);
+        const QString safety = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100_DAMAGED.MDB"));
+        int seen = 0;
+        setDiskSyncFault([&](const QString &path) { return path == safety && ++seen ? EIO : 0; });
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        tab->LblPathRestore->setText(backup);
+        m_prompt->shown.clear();
+        m_prompt->answers << vbYes;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        QCOMPARE(seen, 1);
+        QCOMPARE(m_prompt->shown.size(), 2);
+        QVERIFY(m_prompt->last().text.startsWith(
+            QStringLiteral("ディスクへの書き込みでエラーが発生しました。\r\n\r\n") + safety));
+        QVERIFY(tab->LblResultRestore->text().isEmpty());
+        QVERIFY(tab->LblDesRestoreBackup->text().isEmpty());
+        QCOMPARE(readFile(m_db), damaged);
+        QVERIFY(!QFileInfo::exists(safety));
+    }
+
     void restore_data()
     {
         QTest::addColumn<QString>("source");
