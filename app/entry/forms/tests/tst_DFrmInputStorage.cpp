@@ -1377,6 +1377,32 @@ private slots:
         QCOMPARE(gDataSource, QStringLiteral("Data Source=") + m_db);
     }
 
+    void createRefusesProgramName_data()
+    {
+        QTest::addColumn<QString>("target"); // under the case's program folder
+        QTest::newRow("the version-up journal") << QStringLiteral("DVKolmDBVerUp.journal");
+        QTest::newRow("the archiver") << QStringLiteral("7za");
+        QTest::newRow("a new sound") << QStringLiteral("wave/new.wav");
+        QTest::newRow("the seed, not there") << QStringLiteral("Kolm-DB.MDB");
+    }
+
+    // A new file beside the program takes only a database name, as a copy.
+    void createRefusesProgramName()
+    {
+        QFETCH(QString, target);
+        const QString path = m_folder->path() + QStringLiteral("/") + target;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        DFrmInput *w = openPatient(98, 0);
+        m_prompt->dialogScripts.enqueue(chooseFile(path));
+        w->mnuCreate->trigger();
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().text, QStringLiteral("プログラムのファイルと同じ名前のため、新規作成できません。"));
+        QCOMPARE(m_prompt->last().title, QStringLiteral("新規作成エラー"));
+        QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbCritical));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(gDataSource, QStringLiteral("Data Source=") + m_db);
+    }
+
     void cancelledDialogChangesNothing_data()
     {
         QTest::addColumn<int>("command"); // 0 new, 1 open, 2 copy
