@@ -637,7 +637,8 @@ private slots:
                                                   << QStringList() << QStringLiteral("TPatientAdd（追加情報）");
         QTest::newRow("list and image tables lost")
             << QStringList {QStringLiteral("DROP TABLE TImage"), QStringLiteral("DROP TABLE TMaster")}
-            << QStringList {QStringLiteral("TMaster")} << QStringLiteral("TMaster（選択リスト）、TImage（画像・連絡先）");
+            << QStringList {QStringLiteral("TMaster")}
+            << QStringLiteral("TMaster（選択リスト）、TImage（画像・連絡先）");
     }
 
     // A member database of the Windows program whose catalogue does not show
@@ -707,9 +708,8 @@ private slots:
         const QByteArray before = bytesOf(member.working);
         const QString path = QDir::cleanPath(joinPath(member.folder, failing));
         int seen = 0;
-        setDiskSyncFault([&](const QString &synced) {
-            return QDir::cleanPath(synced) == path && ++seen == nth ? EIO : 0;
-        });
+        setDiskSyncFault(
+            [&](const QString &synced) { return QDir::cleanPath(synced) == path && ++seen == nth ? EIO : 0; });
 
         const bool taken = TakeOverAccessFile();
         setDiskSyncFault(nullptr);
