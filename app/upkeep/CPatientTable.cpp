@@ -16,6 +16,7 @@
 #include "Clock.h"
 #include "Common.h"
 #include "Database.h"
+#include "DiskSync.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RecordFields.h"
@@ -444,16 +445,22 @@ void copyRows(const QString &from, const QString &to)
 
 // Copies every table of the current layout that the member database at the
 // source path holds into the member database, in place of the template's
-// rows; the counters then lie beyond every copied ID.
-int ImportMemberDatabase(const QString &source)
+// rows; the counters then lie beyond every copied ID. notFound receives the
+// tables of the layout the source does not hold: what they held, if the
+// source's catalogue lost them, is only in the source.
+int ImportMemberDatabase(const QString &source, QStringList &notFound)
 {
-    return fillFrom(source, [] {
+    notFound.clear();
+    return fillFrom(source, [&notFound] {
+        notFound.clear();
         const QStringList sourceTables = gConvConn->tableNames();
         const QStringList targetTables = gConn->tableNames();
         for (const char *name : kLayoutTables) {
             const QString from = findTable(sourceTables, QLatin1String(name));
-            if (from.isEmpty())
+            if (from.isEmpty()) {
+                notFound << QLatin1String(name);
                 continue;
+            }
             QString to = findTable(targetTables, QLatin1String(name));
             if (to.isEmpty()) {
                 to = QLatin1String(name);
@@ -499,10 +506,35 @@ bool replaceFile(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-void showSuccess()
+// What a table holds, in the words of the windows that show it.
+QString tableCaption(const QString &table)
 {
-    platform::msgBox(QStringLiteral("旧形式のデータベースを最新形式に変換しました。"),
-        platform::vbOKOnly | platform::vbInformation, QStringLiteral("変換完了"));
+    if (table == QLatin1String("TPatientAdd"))
+        return QStringLiteral("TPatientAdd（追加情報）");
+    if (table == QLatin1String("TImage"))
+        return QStringLiteral("TImage（画像・連絡先）");
+    if (table == QLatin1String("TMaster"))
+        return QStringLiteral("TMaster（選択リスト）");
+    return table;
+}
+
+// A table the old file did not show is named, with the dated copy that still
+// holds the file as it was: a damaged catalogue can hide a table that the
+// member filled.
+void showSuccess(const QStringList &notFound, const QString &backup)
+{
+    QString text = QStringLiteral("旧形式のデータベースを最新形式に変換しました。");
+    if (notFound.isEmpty()) {
+        platform::msgBox(text, platform::vbOKOnly | platform::vbInformation, QStringLiteral("変換完了"));
+        return;
+    }
+    QStringList captions;
+    for (const QString &table : notFound)
+        captions << tableCaption(table);
+    text += kCrLf + kCrLf + QStringLiteral("次の表は元のファイルに見つからなかったため、引き継がれていません。") + kCrLf
+        + captions.join(QStringLiteral("、")) + kCrLf + kCrLf
+        + QStringLiteral("元のファイルは次の名前で残してあります。") + kCrLf + backup;
+    platform::msgBox(text, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("変換完了"));
 }
 
 void showFailure()
@@ -532,11 +564,14 @@ bool convert(const QString &working, Conversion conversion, bool access)
 
     bool backedUp = false;
     bool converted = false;
+    QStringList notFound;
     if (!backup.isEmpty() && CheckFile(templatePath)) {
         if (CopyFile(working, backup)) {
-            backedUp = sameBytes(working, backup);
+            // The dated copy is all that keeps what the new file leaves out:
+            // it is on the disk before the working file is replaced.
+            backedUp = sameBytes(working, backup) && SyncToDiskOrSay(backup) && SyncToDiskOrSay(dataFolder);
             if (!backedUp)
-                DeleteFile(backup); // a damaged copy must not pass for the old file
+                DeleteFile(backup); // a copy not known whole must not pass for the old file
         }
     }
     if (backedUp && CopyFile(templatePath, building)) {
@@ -547,16 +582,19 @@ bool convert(const QString &working, Conversion conversion, bool access)
         // old file is read from its backup copy through the conversion slot.
         const QString memberSource = gDataSource;
         gDataSource = platform::DbConnection::dataSourceText(building);
-        const int imported
-            = conversion == Conversion::WholeFile ? ImportMemberDatabase(backup) : ImportOldDatabase(backup, access);
+        const int imported = conversion == Conversion::WholeFile ? ImportMemberDatabase(backup, notFound)
+                                                                 : ImportOldDatabase(backup, access);
         CloseMainDBAll();
         CloseConvDBAll();
         gDataSource = memberSource;
-        converted = imported == 0 && replaceFile(building, working);
+        // The new file is whole on the disk before it takes the working
+        // file's name, and the rename is, before the take-over counts as done.
+        converted = imported == 0 && SyncToDiskOrSay(building) && replaceFile(building, working)
+            && SyncToDiskOrSay(dataFolder);
     }
 
     if (converted) {
-        showSuccess();
+        showSuccess(notFound, backup);
         return true;
     }
     if (backedUp) {

@@ -3,6 +3,7 @@
 #include "ADODBMain.h"
 #include "Common.h"
 #include "DatabaseFiles.h"
+#include "DiskSync.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RecordIds.h"
@@ -17,8 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,17 +42,6 @@ void showMoveError(int number, const QString &folder)
 void refuse(const QString &text)
 {
     platform::msgBox(text, platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
-}
-
-// What the database engine has written, and the folder entries naming it,
-// are on the disk before a rename makes them count.
-void syncPath(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 int renamePath(const QString &from, const QString &to)
@@ -106,6 +94,19 @@ void showDamagedCopy(const QString &target)
         platform::vbOKOnly | platform::vbExclamation, QStringLiteral("破損ファイルのコピー"));
 }
 
+// A byte copy under a name that was free: on the disk, with its folder entry,
+// before anyone relies on it (a restore replaces the file in use next). One
+// that cannot be made so is removed: the source is still there.
+bool byteCopy(const QString &source, const QString &target)
+{
+    if (!CopyFile(source, target))
+        return false;
+    if (SyncToDiskOrSay(target) && SyncToDiskOrSay(QFileInfo(target).absolutePath()))
+        return true;
+    QFile::remove(target);
+    return false;
+}
+
 // The copy of BackupDatabase without its refusals.
 BackupResult copyKeepingOthers(const QString &source, QString &target)
 {
@@ -120,7 +121,7 @@ BackupResult copyKeepingOthers(const QString &source, QString &target)
         // Files of the old format are never written by this program: their
         // bytes are copied as they stand.
         if (QFileInfo(source).isFile() && platform::isAccessFile(source)) {
-            if (!CopyFile(source, free))
+            if (!byteCopy(source, free))
                 return BackupResult::Failed;
             target = free;
             return BackupResult::Copied;
@@ -141,7 +142,7 @@ BackupResult copyKeepingOthers(const QString &source, QString &target)
     // Nothing writes into a damaged file any more, so its bytes hold still:
     // a byte copy keeps all there is for whoever can rescue it.
     const QString free = FreeCopyName(DamagedCopyName(target));
-    if (free.isEmpty() || !CopyFile(source, free))
+    if (free.isEmpty() || !byteCopy(source, free))
         return BackupResult::Failed;
     target = free;
     showDamagedCopy(target);
@@ -161,10 +162,11 @@ QString readStoredMemberNumber(const QString &file)
 
 // Writes newNo into the member database file through the connection manager,
 // as start-up reads it, and reads it back. False after the reason was shown.
+// The shared clinic-code row then holds the new number; the caller puts it
+// back when the change does not go through.
 bool writeMemberNumber(const QString &file, const QString &newNo)
 {
     const QString dataSource = gDataSource;
-    const QString code = gClinicCode ? gClinicCode->szClinicCode : QString();
     if (!gClinicCode)
         gClinicCode = std::make_unique<CClinicCode>();
     gDataSource = platform::DbConnection::dataSourceText(file);
@@ -182,7 +184,6 @@ bool writeMemberNumber(const QString &file, const QString &newNo)
     gDataSource = dataSource;
     if (problem.isEmpty())
         return true;
-    gClinicCode->szClinicCode = code;
     platform::msgBox(QStringLiteral("新しい会員番号をデータベースに書き込めませんでした。会員番号の変更を中止します。")
             + kCrLf + kCrLf + problem,
         platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
@@ -277,6 +278,7 @@ bool MoveToMemberNumber(const QString &newNo, const QDateTime &now)
     const QString moved = MovedFolderName(oldFolder, now);
     const QString newFile = QStringLiteral("\\Kolm-DB-") + newNo + QStringLiteral(".MDB");
     const QString building = buildingFolderName(newNo);
+    const QString program = platform::programFolder();
     for (const QString &taken : {newFolder, moved}) {
         if (QFileInfo::exists(taken) || QFileInfo(taken).isSymLink()) {
             showMoveError(EEXIST, taken);
@@ -289,30 +291,67 @@ bool MoveToMemberNumber(const QString &newNo, const QDateTime &now)
     // Member data is personal health data: only the owner may read it.
     QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     CloseMainDBAll();
+
+    // Writing the number into the new database also puts it into the shared
+    // clinic-code row, which every later save, the archive's name and the
+    // category choice take the member number from. Until the change has gone
+    // through, the program is still the old member's.
+    const bool hadClinicCode = bool(gClinicCode);
+    const CClinicCode keptClinicCode = hadClinicCode ? *gClinicCode : CClinicCode();
+    const auto stayOldMember = [&] {
+        if (hadClinicCode)
+            *gClinicCode = keptClinicCode;
+        else
+            gClinicCode.reset();
+    };
+    // Takes the new folder back under its work name and removes it.
+    const auto removeNewFolder = [&] {
+        if (renamePath(newFolder, building) == 0)
+            removeWorkFolder(building);
+    };
+
     const QString copy = platform::joinPath(building, newFile);
     if (!CopyDatabase(oldFile, copy) || !writeMemberNumber(copy, newNo)) {
         removeWorkFolder(building);
+        stayOldMember();
         return false;
     }
-    syncPath(copy);
-    syncPath(building);
+    // The new database and the folder holding it are on the disk before the
+    // rename makes them the member's data.
+    if (!SyncToDiskOrSay(copy) || !SyncToDiskOrSay(building)) {
+        removeWorkFolder(building);
+        stayOldMember();
+        return false;
+    }
     moveProbe(MemberMoveStage::NumberWritten);
     // The new folder appears whole, under its name, in one step.
     if (const int error = renamePath(building, newFolder)) {
         removeWorkFolder(building);
+        stayOldMember();
         showMoveError(error, newFolder);
         return false;
     }
-    syncPath(platform::programFolder());
+    if (!SyncToDiskOrSay(program)) {
+        removeNewFolder();
+        stayOldMember();
+        return false;
+    }
     moveProbe(MemberMoveStage::FolderPlaced);
     // One rename: the old data is never only in a copy, whatever happens.
     if (const int error = renamePath(oldFolder, moved)) {
-        if (renamePath(newFolder, building) == 0)
-            removeWorkFolder(building);
+        removeNewFolder();
+        stayOldMember();
         showMoveError(error, oldFolder);
         return false;
     }
-    syncPath(platform::programFolder());
+    // Only once the disk holds both renames has the change gone through. When
+    // the old folder cannot be put back, it has: both folders are whole under
+    // their new names.
+    if (!SyncToDiskOrSay(program) && renamePath(moved, oldFolder) == 0) {
+        removeNewFolder();
+        stayOldMember();
+        return false;
+    }
     gMemberNo = newNo;
     gDataFolder = newFolder;
     gDbFileName = newFile;

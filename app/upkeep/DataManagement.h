@@ -67,8 +67,11 @@ void setMemberMoveProbe(std::function<void(MemberMoveStage)> probe);
 // unless the database in use is the member's own. The new member folder is
 // built under a hidden work name: a copy of the database in use as its member
 // database, the new number written into it; only then is it renamed into
-// place and the old folder moved to its dated name. A failure undoes what was
-// done and says so; the old folder stays where it was. What an earlier change
-// cut off before its end left is removed first. On success the shared state
-// names the new member. False when it stopped; the reason has been shown.
+// place and the old folder moved to its dated name; each step is on the disk
+// before the next relies on it. A failure undoes what was done and says so;
+// the old folder stays where it was and the shared state, the member number
+// of the clinic-code row included, stays the old member's. What an earlier
+// change cut off before its end left is removed first. On success the shared
+// state names the new member. False when it stopped; the reason has been
+// shown.
 bool MoveToMemberNumber(const QString &newNo, const QDateTime &now);

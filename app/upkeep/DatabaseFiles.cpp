@@ -233,17 +233,23 @@ bool IsProgramFile(const QString &target)
             || (folder == program && info.fileName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0))
             return true;
     }
-    if (!info.exists())
+    // Where the name leads, through any link on the way; a name not there
+    // yet lies in its folder.
+    if (!info.exists() && folder.isEmpty())
         return false;
-    // Where the name leads, through any link on the way. Database files
-    // there other than the two above are copies a user put there.
-    const QFileInfo real(info.canonicalFilePath());
-    if (real.fileName().endsWith(QLatin1String(".MDB"), Qt::CaseInsensitive))
-        return false;
-    const QString where = real.absolutePath();
+    const QFileInfo real(info.exists() ? info.canonicalFilePath() : platform::joinPath(folder, info.fileName()));
+    // The folders are also taken by their names: a folder of sounds that is
+    // a link elsewhere is still where the program looks for its sounds.
+    const QString programNamed = QDir::cleanPath(QFileInfo(platform::programFolder()).absoluteFilePath());
+    const QString named = QDir::cleanPath(info.absolutePath());
     for (const char *sub : {"", "/wave", "/BMP"}) {
-        if (where == program + QLatin1String(sub))
-            return true;
+        if (real.absolutePath() != program + QLatin1String(sub) && named != programNamed + QLatin1String(sub))
+            continue;
+        // The programs act on files there by name (the archiver, the
+        // version-up journal, settings, prompts, pictures), whether they are
+        // there yet or not: only a database name is free for a copy.
+        return !real.fileName().endsWith(QLatin1String(".MDB"), Qt::CaseInsensitive)
+            || !info.fileName().endsWith(QLatin1String(".MDB"), Qt::CaseInsensitive);
     }
     return false;
 }

@@ -53,11 +53,13 @@ void RemoveStaleBackupCopies(const QString &folder, const QString &baseName);
 bool IsSameFile(const QString &a, const QString &b);
 
 // Whether target names one of the program's own files: the template or the
-// seed database (in any case of the letters, there or not), or a file other
-// than a database that is already there in the program folder itself or in
-// its folders of sounds and pictures (the programs, their libraries, lists
-// and settings). Copies never land on them: a new member would start from a
-// member's data, or the program would be gone.
+// seed database (in any case of the letters, there or not), or any name but
+// a database's (*.MDB) in the program folder itself or in its folders of
+// sounds and pictures, there or not (the programs, their libraries, lists,
+// settings and the files they look for at start, such as the version-up
+// journal or the archiver). Copies never land on them: a new member would
+// start from a member's data, the program would be gone, or a program would
+// act on a member's data as on its own file.
 bool IsProgramFile(const QString &target);
 
 // path itself when nothing is there under that name; else the first free

@@ -110,6 +110,13 @@ void DFrmInput::mnuCreate_Click()
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("新規作成エラー"));
         return;
     }
+    // Beside the program only a database name is free: the programs act on
+    // files of other names there (the version-up journal, the archiver).
+    if (IsProgramFile(chosen)) {
+        platform::msgBox(QStringLiteral("プログラムのファイルと同じ名前のため、新規作成できません。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("新規作成エラー"));
+        return;
+    }
     QString folder;
     QString name;
     if (SplitPath(chosen, folder, name))

@@ -4,6 +4,7 @@
 #include "ADODBMain.h"
 #include "AccessBackend.h"
 #include "Database.h"
+#include "DiskSync.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "MemberDbFixture.h"
@@ -622,6 +623,110 @@ private slots:
         QCOMPARE(patient.CheckTable(), qint16(0));
         QVERIFY(prompt.shown.isEmpty());
         QCOMPARE(bytesOf(member.working), converted);
+    }
+
+    void takeOverNamesTablesNotFound_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // run on the member's data before it becomes a Jet file
+        QTest::addColumn<QStringList>("leftOut"); // tables that are not compared
+        QTest::addColumn<QString>("named");
+        QTest::newRow("questionnaire table renamed by damage")
+            << QStringList {QStringLiteral("ALTER TABLE TPatientAdd RENAME TO TPatientAdl")}
+            << QStringList {QStringLiteral("TPatientAdl")} << QStringLiteral("TPatientAdd（追加情報）");
+        QTest::newRow("questionnaire table lost") << QStringList {QStringLiteral("DROP TABLE TPatientAdd")}
+                                                  << QStringList() << QStringLiteral("TPatientAdd（追加情報）");
+        QTest::newRow("list and image tables lost")
+            << QStringList {QStringLiteral("DROP TABLE TImage"), QStringLiteral("DROP TABLE TMaster")}
+            << QStringList {QStringLiteral("TMaster")}
+            << QStringLiteral("TMaster（選択リスト）、TImage（画像・連絡先）");
+    }
+
+    // A member database of the Windows program whose catalogue does not show
+    // a table of the layout (lost or renamed by damage) is taken over with
+    // what it shows; the message names what was not found and the dated copy
+    // that still holds the file as it was.
+    void takeOverNamesTablesNotFound()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, leftOut);
+        QFETCH(QString, named);
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
+        QVERIFY(QFile::copy(member.templateCopy, ours));
+        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(ours, memberRows() + statements));
+        makeAccessStandIn(ours, member.working);
+        const QByteArray before = bytesOf(member.working);
+
+        QVERIFY(TakeOverAccessFile());
+
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().title, QStringLiteral("変換完了"));
+        QCOMPARE(prompt.last().style, vbOKOnly | vbExclamation);
+        QCOMPARE(prompt.last().text,
+            QStringLiteral("旧形式のデータベースを最新形式に変換しました。\r\n\r\n"
+                           "次の表は元のファイルに見つからなかったため、引き継がれていません。\r\n")
+                + named + QStringLiteral("\r\n\r\n元のファイルは次の名前で残してあります。\r\n") + member.backup());
+        QCOMPARE(bytesOf(member.backup()), before);
+        QVERIFY(!isAccessFile(member.working));
+        // Every table that was found came over whole.
+        QCOMPARE(everyRow(member.working, leftOut + QStringList {QStringLiteral("TNextAutoNumber")}),
+            everyRow(ours, leftOut + QStringList {QStringLiteral("TNextAutoNumber")}));
+    }
+
+    void takeOverNotOnDisk_data()
+    {
+        QTest::addColumn<QString>("failing"); // in the member folder; empty: the folder itself
+        QTest::addColumn<int>("nth"); // the n-th sync of it fails
+        QTest::addColumn<bool>("backupKept");
+        QTest::newRow("the dated copy") << kBackupName << 1 << false;
+        QTest::newRow("the folder holding the dated copy") << QString() << 1 << false;
+        QTest::newRow("the new file") << QStringLiteral(".Kolm-DB-123456.MDB.converting") << 1 << true;
+        QTest::newRow("the folder after the rename") << QString() << 2 << true;
+    }
+
+    // A take-over counts only once what it wrote is on the disk: a sync that
+    // fails is said, and the working file is the member's file of the
+    // Windows program again, byte for byte.
+    void takeOverNotOnDisk()
+    {
+        QFETCH(QString, failing);
+        QFETCH(int, nth);
+        QFETCH(bool, backupKept);
+        TestProgramFolder programFolder;
+        FakeClock clock;
+        FakePrompt prompt;
+        const MemberFolder member(programFolder);
+        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
+        QVERIFY(QFile::copy(member.templateCopy, ours));
+        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(ours, memberRows()));
+        makeAccessStandIn(ours, member.working);
+        const QByteArray before = bytesOf(member.working);
+        const QString path = QDir::cleanPath(joinPath(member.folder, failing));
+        int seen = 0;
+        setDiskSyncFault(
+            [&](const QString &synced) { return QDir::cleanPath(synced) == path && ++seen == nth ? EIO : 0; });
+
+        const bool taken = TakeOverAccessFile();
+        setDiskSyncFault(nullptr);
+
+        QVERIFY(!taken);
+        QCOMPARE(seen, nth);
+        QCOMPARE(prompt.shown.size(), 2);
+        QVERIFY(prompt.shown.first().text.startsWith(
+            QStringLiteral("ディスクへの書き込みでエラーが発生しました。\r\n\r\n") + path));
+        QCOMPARE(prompt.last().text, kFailureText);
+        QCOMPARE(prompt.last().title, QStringLiteral("変換エラー"));
+        QCOMPARE(bytesOf(member.working), before);
+        QVERIFY(isAccessFile(member.working));
+        QCOMPARE(backupsIn(member.folder), backupKept ? QStringList {kBackupName} : QStringList());
+        if (backupKept)
+            QCOMPARE(bytesOf(member.backup()), before);
+        QVERIFY(leftOvers(member.folder).isEmpty());
     }
 
     // The process ends while the new file is filled: the working file is the

@@ -309,6 +309,17 @@ private slots:
         QTest::newRow("a user's copy") << QStringLiteral("copy.MDB") << false;
         QTest::newRow("in the member folder") << QStringLiteral("123456/Kolm-DB-123456.MDB") << false;
         QTest::newRow("elsewhere") << QStringLiteral("home/DVKolmDB") << false;
+        // Names the programs look for whether they are there or not.
+        QTest::newRow("the version-up journal, not there") << QStringLiteral("DVKolmDBVerUp.journal") << true;
+        QTest::newRow("the archiver, not there") << QStringLiteral("7za") << true;
+        QTest::newRow("a new sound") << QStringLiteral("wave/b.wav") << true;
+        QTest::newRow("a new picture") << QStringLiteral("BMP/t.gif") << true;
+        QTest::newRow("a new name through a linked folder") << QStringLiteral("123456/up/7za") << true;
+        QTest::newRow("a new database name, lower case") << QStringLiteral("new.mdb") << false;
+        QTest::newRow("a database name among the sounds") << QStringLiteral("wave/b.MDB") << false;
+        QTest::newRow("a new name elsewhere") << QStringLiteral("home/7za") << false;
+        QTest::newRow("a new name in the member folder") << QStringLiteral("123456/7za") << false;
+        QTest::newRow("a folder that is not there") << QStringLiteral("none/7za") << false;
     }
 
     // The program's own files, reached by any name, are never a copy's target.
@@ -318,7 +329,9 @@ private slots:
         QFETCH(bool, program);
         TestProgramFolder folder;
         QDir root(folder.path());
-        QVERIFY(root.mkpath(QStringLiteral("wave")) && root.mkpath(QStringLiteral("123456")));
+        QVERIFY(root.mkpath(QStringLiteral("wave")) && root.mkpath(QStringLiteral("BMP"))
+            && root.mkpath(QStringLiteral("123456")));
+        QVERIFY(QFile::link(root.path(), root.filePath(QStringLiteral("123456/up"))));
         for (const char *name :
             {"Kolm-DB_ORG.MDB", "DVKolmDB", "wave/a.wav", "copy.MDB", "123456/Kolm-DB-123456.MDB", "home/DVKolmDB"}) {
             QFile file(root.filePath(QLatin1String(name)));

@@ -1377,6 +1377,32 @@ private slots:
         QCOMPARE(gDataSource, QStringLiteral("Data Source=") + m_db);
     }
 
+    void createRefusesProgramName_data()
+    {
+        QTest::addColumn<QString>("target"); // under the case's program folder
+        QTest::newRow("the version-up journal") << QStringLiteral("DVKolmDBVerUp.journal");
+        QTest::newRow("the archiver") << QStringLiteral("7za");
+        QTest::newRow("a new sound") << QStringLiteral("wave/new.wav");
+        QTest::newRow("the seed, not there") << QStringLiteral("Kolm-DB.MDB");
+    }
+
+    // A new file beside the program takes only a database name, as a copy.
+    void createRefusesProgramName()
+    {
+        QFETCH(QString, target);
+        const QString path = m_folder->path() + QStringLiteral("/") + target;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        DFrmInput *w = openPatient(98, 0);
+        m_prompt->dialogScripts.enqueue(chooseFile(path));
+        w->mnuCreate->trigger();
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().text, QStringLiteral("プログラムのファイルと同じ名前のため、新規作成できません。"));
+        QCOMPARE(m_prompt->last().title, QStringLiteral("新規作成エラー"));
+        QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbCritical));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(gDataSource, QStringLiteral("Data Source=") + m_db);
+    }
+
     void cancelledDialogChangesNothing_data()
     {
         QTest::addColumn<int>("command"); // 0 new, 1 open, 2 copy
@@ -1488,6 +1514,11 @@ private slots:
         QTest::newRow("the template through a link") << "link-up/Kolm-DB_ORG.MDB" << programFile;
         QTest::newRow("the seed") << "Kolm-DB.MDB" << programFile;
         QTest::newRow("the program") << "DVKolmDB" << programFile;
+        // Names the programs act on at their next start or build, there or not.
+        QTest::newRow("the version-up journal") << "DVKolmDBVerUp.journal" << programFile;
+        QTest::newRow("the archiver") << "7za" << programFile;
+        QTest::newRow("a new picture") << "BMP/t.gif" << programFile;
+        QTest::newRow("a database name in the program folder") << "mine.MDB" << QString();
     }
     void copyFile()
     {
@@ -1509,6 +1540,8 @@ private slots:
         DFrmInput *w = openPatient(98, 0);
         const QStringList before = everyTable(m_db);
         const QString path = m_folder->path() + QStringLiteral("/") + target;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const bool there = QFileInfo::exists(path);
         DialogSeen seen;
         m_prompt->dialogScripts.enqueue(chooseFile(path, &seen));
         w->mnuSave->trigger();
@@ -1528,6 +1561,7 @@ private slots:
             QCOMPARE(m_prompt->last().text, refusal);
             QCOMPARE(m_prompt->last().title, QStringLiteral("指定エラー"));
             QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbCritical));
+            QCOMPARE(QFileInfo::exists(path), there);
         }
         QCOMPARE(everyTable(m_db), before);
         QCOMPARE(bytesOf(templateFile), templateBytes);

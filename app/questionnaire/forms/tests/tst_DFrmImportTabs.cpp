@@ -6,7 +6,9 @@
 #include "ColorfulButton.h"
 #include "DatabaseChecks.h"
 #include "DamagedDatabase.h"
+#include "DataManagement.h"
 #include "DatabaseFiles.h"
+#include "DiskSync.h"
 #include "SqliteBackend.h"
 #include "Process.h"
 #include "RecordIds.h"
@@ -127,6 +129,31 @@ class tst_DFrmImportTabs : public QObject, public ToolWindowFixture
         return texts;
     }
 
+    // After a change that did not go through, the program is the old
+    // member's wherever it takes the member number from: the data tab, the
+    // archive's proposed name and the category stored by a click.
+    void checkStillOldMember(DFrmImport *w)
+    {
+        QCOMPARE(m_ended, 0);
+        QCOMPARE(gMemberNo, kMember);
+        QCOMPARE(gDataFolder, m_folder->file(QStringLiteral("\\123456")));
+        QCOMPARE(DbConnection::dataSourcePath(gDataSource), m_db);
+        QCOMPARE(gClinicCode->szClinicCode, kMember);
+        QVERIFY(QFile::exists(m_db));
+        QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("\\654321\\Kolm-DB-654321.MDB"))));
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Dirs | QDir::Hidden).filter(QStringLiteral("moving")),
+            QStringList());
+        clickTab(w, 1);
+        SubmitTab *submit = SubmitTab::of(*w);
+        QCOMPARE(submit->TxtClinicCode->text(), kMember);
+        QTest::mouseClick(submit->OptSyubetu[1], Qt::LeftButton);
+        QCOMPARE(storedCategory(), QStringLiteral("123456/N"));
+        QCOMPARE(submit->LblUploadKolmDBName->text(),
+            joinPath(outputFolder(), archiveName(QStringLiteral("N")) + QStringLiteral(".zip")));
+        clickTab(w, 3);
+        QCOMPARE(DataTab::of(*w)->TxtKNoFrom->text(), kMember);
+    }
+
 private slots:
     void initTestCase() { prepare(); }
     void init()
@@ -142,6 +169,8 @@ private slots:
     {
         setEndProcessHandler(nullptr);
         setDatabaseFileProbe(nullptr);
+        setMemberMoveProbe(nullptr);
+        setDiskSyncFault(nullptr);
         tearDown();
     }
 
@@ -460,6 +489,13 @@ private slots:
         QTest::newRow("the program") << QStringLiteral("program") << QStringLiteral("DVKolmDB") << program;
         QTest::newRow("a new name in the program folder")
             << QStringLiteral("program") << QStringLiteral("mine.MDB") << QString();
+        // Names the programs act on at their next start or build, there or not.
+        QTest::newRow("the version-up journal")
+            << QStringLiteral("program") << QStringLiteral("DVKolmDBVerUp.journal") << program;
+        QTest::newRow("the archiver") << QStringLiteral("program") << QStringLiteral("7za") << program;
+        QTest::newRow("a new sound") << QStringLiteral("program/wave") << QStringLiteral("a.wav") << program;
+        QTest::newRow("a database name among the pictures")
+            << QStringLiteral("program/BMP") << QStringLiteral("mine.MDB") << QString();
     }
 
     // A backup never replaces a file: pressed twice in one minute, the second
@@ -477,7 +513,8 @@ private slots:
         QVERIFY(QFile::link(m_db, joinPath(gDataFolder, QStringLiteral("link.MDB"))));
         DFrmImport *w = openTool(0, 3);
         DataTab *tab = DataTab::of(*w);
-        const QString backupFolder = folder.isEmpty() ? gDataFolder : m_folder->path();
+        const QString backupFolder = folder.isEmpty() ? gDataFolder : joinPath(m_folder->path(), folder.mid(7));
+        QVERIFY(QDir().mkpath(backupFolder));
         if (!folder.isEmpty()) {
             m_prompt->dialogScripts << [backupFolder](QDialog &dialog) {
                 static_cast<QFileDialog &>(dialog).selectFile(
@@ -550,6 +587,40 @@ private slots:
         QCOMPARE(readFile(safety), damaged);
         QCOMPARE(readFile(copy), damaged);
         QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
+    }
+
+    // The safety copy of a damaged file, a byte copy, is on the disk before
+    // the restore replaces the file in use; when it cannot be, the restore
+    // stops with the file in use as it was and no copy that might not last.
+    void restoreDamagedSafetyNotOnDisk()
+    {
+        const QString backup = m_folder->file(QStringLiteral("\\good.MDB"));
+        QVERIFY(CopyDatabase(m_db, backup));
+        QStringList filler {QStringLiteral("CREATE TABLE Filler (Text TEXT)")};
+        for (int i = 0; i < 100; ++i)
+            filler << QStringLiteral("INSERT INTO Filler VALUES ('%1')").arg(QString(400, QLatin1Char('a' + i % 26)));
+        QVERIFY(makeSqliteFile(m_db, filler));
+        QVERIFY(damageTablePage(m_db, QStringLiteral("Filler")) > 0);
+        openSqliteFile(m_db, false)->close(); // start-up's open finds the damage
+        QVERIFY(SqliteBackend::isDamagedFile(m_db));
+        const QByteArray damaged = readFile(m_db);
+        const QString safety = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100_DAMAGED.MDB"));
+        int seen = 0;
+        setDiskSyncFault([&](const QString &path) { return path == safety && ++seen ? EIO : 0; });
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        tab->LblPathRestore->setText(backup);
+        m_prompt->shown.clear();
+        m_prompt->answers << vbYes;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        QCOMPARE(seen, 1);
+        QCOMPARE(m_prompt->shown.size(), 2);
+        QVERIFY(m_prompt->last().text.startsWith(
+            QStringLiteral("ディスクへの書き込みでエラーが発生しました。\r\n\r\n") + safety));
+        QVERIFY(tab->LblResultRestore->text().isEmpty());
+        QVERIFY(tab->LblDesRestoreBackup->text().isEmpty());
+        QCOMPARE(readFile(m_db), damaged);
+        QVERIFY(!QFileInfo::exists(safety));
     }
 
     void restore_data()
@@ -910,6 +981,82 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("\\654321"))));
         QVERIFY(QFile::exists(m_db));
         QCOMPARE(gDataFolder, m_folder->file(QStringLiteral("\\123456")));
+    }
+
+    void memberNumberRenameFails_data()
+    {
+        QTest::addColumn<int>("stage"); // when the rename's target is taken
+        QTest::addColumn<QString>("blocked"); // the name taken, in the program folder
+        QTest::newRow("the new folder cannot be placed")
+            << int(MemberMoveStage::NumberWritten) << QStringLiteral("654321");
+        QTest::newRow("the old folder cannot be moved")
+            << int(MemberMoveStage::FolderPlaced) << QStringLiteral("123456_20240603_110000");
+    }
+
+    // A rename that fails once the new number is in the new database (as
+    // the move of a member folder that is a mount point fails) says so,
+    // takes the new folder back and leaves the program the old member's.
+    void memberNumberRenameFails()
+    {
+        QFETCH(int, stage);
+        QFETCH(QString, blocked);
+        // A folder with something in it cannot be renamed over.
+        const QString inTheWay = joinPath(m_folder->file(blocked), QStringLiteral("in the way"));
+        setMemberMoveProbe([&](MemberMoveStage at) {
+            if (int(at) == stage)
+                QDir().mkpath(inTheWay);
+        });
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        const QStringList before = everyFile(m_folder->path());
+        typeInto(tab->TxtKNoTo, QStringLiteral("654321"));
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdConvKNo, Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QVERIFY(m_prompt->last().text.startsWith(QStringLiteral("フォルダ名変更でエラーが発生しました。")));
+        QVERIFY(QFileInfo(inTheWay).isDir());
+        QCOMPARE(everyFile(m_folder->path()), before);
+        checkStillOldMember(w);
+    }
+
+    void memberNumberNotOnDisk_data()
+    {
+        QTest::addColumn<QString>("failing"); // the sync that fails
+        QTest::addColumn<int>("nth"); // its n-th time
+        QTest::newRow("the new database") << QStringLiteral(".654321.moving/Kolm-DB-654321.MDB") << 1;
+        QTest::newRow("the new folder") << QStringLiteral(".654321.moving") << 1;
+        QTest::newRow("the new folder placed") << QString() << 1;
+        QTest::newRow("the old folder moved") << QString() << 2;
+    }
+
+    // What the change writes is on the disk before it counts: a sync that
+    // fails (the program folder when failing is empty) stops the change
+    // with a message, puts back what was done and leaves the program the old
+    // member's.
+    void memberNumberNotOnDisk()
+    {
+        QFETCH(QString, failing);
+        QFETCH(int, nth);
+        const QString path = joinPath(m_folder->path(), failing);
+        int seen = 0;
+        setDiskSyncFault([&](const QString &synced) {
+            return QDir::cleanPath(synced) == QDir::cleanPath(path) && ++seen == nth ? EIO : 0;
+        });
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        const QStringList before = everyFile(m_folder->path());
+        typeInto(tab->TxtKNoTo, QStringLiteral("654321"));
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdConvKNo, Qt::LeftButton);
+        QCOMPARE(seen, nth);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("エラー"));
+        QVERIFY(m_prompt->last().text.startsWith(
+            QStringLiteral("ディスクへの書き込みでエラーが発生しました。\r\n\r\n") + path));
+        QCOMPARE(everyFile(m_folder->path()), before);
+        QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("\\654321"))));
+        QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("\\123456_20240603_110000"))));
+        checkStillOldMember(w);
     }
 };
 
