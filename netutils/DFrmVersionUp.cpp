@@ -189,6 +189,7 @@ DFrmVersionUp::DFrmVersionUp(QWidget *parent)
 
 DFrmVersionUp::~DFrmVersionUp()
 {
+    FtpSetWhileWaiting({});
     RemoveWorkFolder(m_workFolder);
 }
 
@@ -226,6 +227,9 @@ bool DFrmVersionUp::Form_Load()
     szLocalVersionCopy = platform::joinPath(szWorkFolder, QStringLiteral("VersionKolmDB.txt"));
 
     AddFirewallRules();
+    // The window keeps painting while the server is waited for; no click or
+    // key is taken meanwhile, and the window refuses to close while it works.
+    FtpSetWhileWaiting(platform::doEvents);
     // The check's lines appear as they come.
     show();
     if (!RecoverInterruptedCopy()) {
@@ -290,7 +294,9 @@ qint16 DFrmVersionUp::CheckServer()
 {
     bool reachable = false;
     if (openServer() == 0) {
-        const qint32 code = FtpFindFirst(szBaseDir);
+        // Nobody has asked for anything yet: the check waits no longer than
+        // for the version file, whatever a package's download may take.
+        const qint32 code = FtpFindFirst(szBaseDir, FtpShortSeconds());
         if (code == 0 && (gFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             reachable = true;
             WriteUpdateLog(QString());
@@ -319,7 +325,7 @@ qint16 DFrmVersionUp::CompareVersions()
     } else {
         DeleteFileQuiet(szLocalVersionCopy);
         const qint32 code = FtpGet(szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY,
-            kFtpTextFileMaxBytes, kFtpTextFileSeconds);
+            kFtpTextFileMaxBytes, FtpShortSeconds());
         result = code == 0 ? 1 : -1;
     }
     FtpDisconnect();

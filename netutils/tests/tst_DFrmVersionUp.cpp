@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -125,6 +126,26 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         else:
             z.writestr(name, data)
 )";
+
+// Counts the paints of the version-up window's widgets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(int *paints)
+        : m_paints(paints)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && qobject_cast<DFrmVersionUp *>(widget->window()))
+            ++*m_paints;
+        return false;
+    }
+
+private:
+    int *m_paints;
+};
 
 } // namespace
 
@@ -664,6 +685,45 @@ private slots:
         while (temp.hasNext())
             taken += QFileInfo(temp.next()).size();
         QVERIFY2(taken < 100000, qPrintable(QString::number(taken)));
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // A slow listing at start waits no longer than the version file may, not
+    // a package's transfer time, and the window keeps painting meanwhile.
+    void slowStartCheck()
+    {
+        platform::FakePrompt prompt;
+        FtpTestServer dripping(50);
+        QVERIFY(dripping.start());
+        pointAccountsAt(dripping.host(), dripping.host());
+        setNetSetting("FtpTransferTimeoutS", "20");
+        setNetSetting("FtpShortTimeoutS", "2");
+        installOldVersion();
+        QVERIFY(writeAll(dripping.file(false, "/kolm-chart-db/.listing-endless"), ""));
+
+        int ticks = 0;
+        int paints = 0;
+        QTimer repaint;
+        QObject::connect(&repaint, &QTimer::timeout, [&] {
+            if (!m_window)
+                return;
+            ++ticks;
+            m_window->lstL->viewport()->update();
+        });
+        PaintCounter counter(&paints);
+        qApp->installEventFilter(&counter);
+        repaint.start(100);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(startProgram());
+        const qint64 took = elapsed.elapsed();
+        qApp->removeEventFilter(&counter);
+        repaint.stop();
+        QVERIFY2(took >= 1500 && took < 8000, qPrintable(QString::number(took)));
+        QCOMPARE(shownLines(m_window), QStringList {"リモートサーバの応答エラー発生 ［エラー番号：28］"});
+        QVERIFY2(ticks >= 8, qPrintable(QString::number(ticks)));
+        QVERIFY2(paints >= 8, qPrintable(QString::number(paints)));
+        QVERIFY(m_window->CmdEnd->isEnabled());
         QVERIFY(prompt.shown.isEmpty());
     }
 
