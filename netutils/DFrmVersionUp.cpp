@@ -8,6 +8,7 @@
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "Registry.h"
+#include "Signature.h"
 #include "TextFile.h"
 #include "VbCompat.h"
 #include "VersionUpPackage.h"
@@ -27,6 +28,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -86,7 +89,71 @@ qint64 extractedLimit()
     return ok && value > 0 ? value : qint64(512) * 1024 * 1024;
 }
 
+// The most all files of one update may take together, as they come from the server.
+qint64 downloadLimit()
+{
+    bool ok = false;
+    const qint64 value = setting(QStringLiteral("UpdateMaxDownloadBytes"), QString()).toLongLong(&ok);
+    return ok && value > 0 ? value : qint64(512) * 1024 * 1024;
+}
+
+// The signed list names a handful of files; its signature is 64 bytes.
+constexpr qint64 kSignedListMaxBytes = 64 * 1024;
+constexpr qint64 kSignatureMaxBytes = 4096;
+// What a listing of a folder without entries gives.
+constexpr qint32 kNoEntries = 78;
+
 const QString kStopped = QStringLiteral("バージョンアップを中止しました。");
+
+QString responseErrorLine(qint32 code)
+{
+    return QStringLiteral("リモートサーバの応答エラー発生 ［エラー番号：") + QString::number(code)
+        + QStringLiteral("］");
+}
+
+// Reads at most limit bytes of a plain file (no link); nothing when it is
+// missing, unreadable or longer.
+std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
+}
+
+// The signed list of a download folder on its own, before any file it names
+// is there: the key, the signature over the list, the list's form.
+PackageCheck checkSignedList(const QString &folder, const QString &publicKeyText)
+{
+    PackageCheck check;
+    if (platform::ed25519PublicKeyDer(publicKeyText).isEmpty()) {
+        check.status = PackageCheck::NoKey;
+        return check;
+    }
+    const auto list = readSmallFile(platform::joinPath(folder, kPackageListFile), kSignedListMaxBytes);
+    const auto signature = readSmallFile(platform::joinPath(folder, kPackageSignatureFile), kSignatureMaxBytes);
+    if (!list || !signature) {
+        check.status = PackageCheck::NoSignature;
+        return check;
+    }
+    if (!platform::verifyEd25519(publicKeyText, *list, *signature)) {
+        check.status = PackageCheck::BadSignature;
+        return check;
+    }
+    const auto files = ParsePackageList(*list);
+    if (!files) {
+        check.status = PackageCheck::BadList;
+        return check;
+    }
+    check.listed = files->keys();
+    return check;
+}
 
 QString archiver()
 {
@@ -413,35 +480,37 @@ qint32 DFrmVersionUp::DownloadPackage()
 
     if (openServer() != 0) {
         failed = true;
-    } else if (FtpFindFirst(szDownloadDir) == 0) {
-        AddLogLine(QStringLiteral("ダウンロードを開始します。 ．．しばらくお待ち下さい。"));
-        do {
-            QString name = gFindData.cFileName;
-            const int nul = name.indexOf(QChar(0));
-            if (nul >= 0)
-                name.truncate(nul);
-            const int blank = name.lastIndexOf(QLatin1Char(' '));
-            if (blank >= 0)
-                name = name.mid(blank + 1);
-            if (name.size() <= 2)
-                continue;
-            // A name from the server must not lead the file out of the download folder.
-            if (!IsPlainFileName(name)) {
-                AddLogLine(QStringLiteral("ファイル名が正しくありません。") + fileNote(name));
-                failed = true;
-                break;
-            }
-            const qint32 code
-                = FtpGet(szDownloadDir + name, platform::joinPath(szDownloadFolder, name), FTP_TRANSFER_TYPE_BINARY);
-            if (code != 0) {
-                AddLogLine(name + QStringLiteral(" ダウンロードエラー発生 ［エラー番号：") + QString::number(code)
-                    + QStringLiteral("］"));
-                failed = true;
-                break;
-            }
-            AddLogLine(name);
-            ++nDownloadCount;
-        } while (FtpFindNext());
+    } else {
+        const qint32 code = FtpFindFirst(szDownloadDir, FtpShortSeconds());
+        if (code == 0) {
+            AddLogLine(QStringLiteral("ダウンロードを開始します。 ．．しばらくお待ち下さい。"));
+            QStringList names;
+            do {
+                QString name = gFindData.cFileName;
+                const int nul = name.indexOf(QChar(0));
+                if (nul >= 0)
+                    name.truncate(nul);
+                const int blank = name.lastIndexOf(QLatin1Char(' '));
+                if (blank >= 0)
+                    name = name.mid(blank + 1);
+                if (name.size() <= 2)
+                    continue;
+                // A name from the server must not lead a file out of the
+                // download folder, nor show itself as another in a line.
+                if (!IsPlainFileName(name) || HasHiddenCharacters(name)) {
+                    AddLogLine(QStringLiteral("ファイル名が正しくありません。") + fileNote(VisibleName(name)));
+                    failed = true;
+                    break;
+                }
+                names << name;
+            } while (FtpFindNext());
+            if (!failed && !names.isEmpty())
+                failed = !DownloadSignedFiles(names);
+        } else if (code != kNoEntries) {
+            // A listing that failed says why; only an empty area has no files.
+            AddLogLine(responseErrorLine(code));
+            failed = true;
+        }
     }
     FtpDisconnect();
     FtpClose();
@@ -455,6 +524,61 @@ qint32 DFrmVersionUp::DownloadPackage()
         }
     }
     return failed ? -1 : 0;
+}
+
+bool DFrmVersionUp::DownloadSignedFiles(const QStringList &names)
+{
+    const qint64 totalLimit = downloadLimit();
+    const qint64 fileLimit = GetFtpLimits().maxDownloadBytes;
+    qint64 total = 0;
+    auto refuse = [this](const QString &line) {
+        AddLogLine(line);
+        AddLogLine(kStopped);
+        return false;
+    };
+    // Fetches one file within what is left of the update's bound; false
+    // after its line when it did not arrive whole.
+    auto fetch = [&](const QString &name, qint64 maxBytes, int maxSeconds) {
+        const qint64 own = maxBytes > 0 ? qMin(maxBytes, fileLimit) : fileLimit;
+        const qint64 left = totalLimit - total;
+        const bool totalBinds = left < own;
+        const QString local = platform::joinPath(szDownloadFolder, name);
+        const qint32 code = left > 0
+            ? FtpGet(szDownloadDir + name, local, FTP_TRANSFER_TYPE_BINARY, totalBinds ? left : own, maxSeconds)
+            : platform::FtpTooLarge;
+        if (code == platform::FtpTooLarge && totalBinds)
+            return refuse(QStringLiteral("更新パッケージが大きすぎます。") + fileNote(name));
+        if (code != 0) {
+            AddLogLine(name + QStringLiteral(" ダウンロードエラー発生 ［エラー番号：") + QString::number(code)
+                + QStringLiteral("］"));
+            return false;
+        }
+        total += QFileInfo(local).size();
+        AddLogLine(name);
+        ++nDownloadCount;
+        return true;
+    };
+
+    // The signed list comes first, and nothing else is fetched before it
+    // proved to be the maker's: then only the files it names, so whatever
+    // else lies in the area never reaches this machine.
+    if (!names.contains(kPackageListFile) || !names.contains(kPackageSignatureFile))
+        return refuse(packageCheckLine({PackageCheck::NoSignature, QString(), {}}));
+    if (!fetch(kPackageListFile, kSignedListMaxBytes, FtpShortSeconds())
+        || !fetch(kPackageSignatureFile, kSignatureMaxBytes, FtpShortSeconds()))
+        return false;
+    const PackageCheck check = checkSignedList(szDownloadFolder, updatePublicKey());
+    if (check.status != PackageCheck::Ok)
+        return refuse(packageCheckLine(check));
+    for (const QString &name : check.listed) {
+        if (!IsFetchableName(name) || HasHiddenCharacters(name))
+            return refuse(QStringLiteral("ファイル名が正しくありません。") + fileNote(VisibleName(name)));
+        if (!names.contains(name))
+            return refuse(packageCheckLine({PackageCheck::MissingFile, name, {}}));
+        if (!fetch(name, 0, 0))
+            return false;
+    }
+    return true;
 }
 
 qint32 DFrmVersionUp::VerifyPackage()
@@ -524,6 +648,10 @@ qint16 DFrmVersionUp::ExtractPackages()
             if (!IsInstallableEntry(entry))
                 return refuse(QStringLiteral("解凍できないファイルが含まれています。") + fileNote(name)
                     + QStringLiteral(" ") + entry.path);
+            // A name that would show as another in the list and log.
+            if (HasHiddenCharacters(entry.path))
+                return refuse(QStringLiteral("解凍できないファイルが含まれています。") + fileNote(name)
+                    + QStringLiteral(" ") + VisibleName(entry.path));
             total += qMin(entry.size, limit + 1);
         }
         if (total > limit)
@@ -555,6 +683,11 @@ qint16 DFrmVersionUp::ExtractPackages()
             if (!parts.isEmpty())
                 MakeFolderPath(to);
             for (const QFileInfo &part : parts) {
+                // The archiver may list a name otherwise than it writes it:
+                // what it wrote is what counts.
+                if (HasHiddenCharacters(part.fileName()))
+                    return refuse(QStringLiteral("解凍できないファイルが含まれています。") + fileNote(name)
+                        + QStringLiteral(" ") + VisibleName(part.fileName()));
                 const QString target = platform::joinPath(to, part.fileName());
                 QFile::remove(target);
                 if (!QFile::rename(part.absoluteFilePath(), target))

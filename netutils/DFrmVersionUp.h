@@ -91,6 +91,10 @@ private:
     void CmdDeleteLog_Click();
     // Opens the service and connects; on failure adds the line and gives the code.
     qint32 openServer();
+    // Fetches the signed list and its signature from the names the listing
+    // showed, checks them, then fetches the files the list names; false after
+    // its lines when the package cannot be had whole.
+    bool DownloadSignedFiles(const QStringList &names);
     // Puts back what a run cut short during its copy left; false when it could not.
     bool RecoverInterruptedCopy();
 

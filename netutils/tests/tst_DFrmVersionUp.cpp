@@ -527,6 +527,15 @@ private slots:
                                                 << "解凍エラー発生 ［ファイル：pk.zip］";
         QTest::newRow("listing name ../x") << "listing"
                                            << "ファイル名が正しくありません。 ［ファイル：../x］";
+        QTest::newRow("listing name with a C1 control")
+            << "listing:pk\u0085.zip" << "ファイル名が正しくありません。 ［ファイル：pk<U+0085>.zip］";
+        QTest::newRow("listing name with a right-to-left override")
+            << "listing:exe.\u202Efdp.zip" << "ファイル名が正しくありません。 ［ファイル：exe.<U+202E>fdp.zip］";
+        QTest::newRow("entry with a C1 control")
+            << "pf-kolmdb/a\u0085b" << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ pf-kolmdb/a<U+0085>b";
+        QTest::newRow("entry with a left-to-right isolate")
+            << "pf-kolmdb/a\u2066b.txt"
+            << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ pf-kolmdb/a<U+2066>b.txt";
         QTest::newRow("entry outside the package folder")
             << "readme.txt" << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ readme.txt";
         QTest::newRow("entry in a folder that is not installed")
@@ -583,6 +592,8 @@ private slots:
         }
         if (fault == "password")
             setNetSetting("UpdateArchivePassword", "not-the-password");
+        if (fault.startsWith("listing:"))
+            QVERIFY(writeAll(area(fault.mid(8)), "x"));
         if (fault == "listing") {
             QVERIFY(writeAll(area(".listing-extra"), "../x\n"));
             QVERIFY(writeAll(m_server.file(false, "/kolm-chart-db/x"), "outside"));
@@ -605,6 +616,74 @@ private slots:
         setNetSetting("UpdateMaxExtractedBytes", "");
     }
 
+    // The signed list is fetched and checked first, then only the files it
+    // names, within a bound for the whole update: whatever else the area
+    // holds, and any file of a package that does not verify, stays on the
+    // server.
+    void downloadsOnlyWhatIsSigned_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fetched");
+        const QStringList whole = {"KolmDBPackage.sha256", "KolmDBPackage.sha256.sig", "VersionKolmDB.txt", "pk.zip"};
+        const QStringList listOnly = {"KolmDBPackage.sha256", "KolmDBPackage.sha256.sig"};
+        QTest::newRow("twelve large names and an endless one beside the package")
+            << "extra" << "Kolm-chart-DB は、バージョンアップされました。" << whole;
+        QTest::newRow("signed by another key") << "otherkey" << "更新パッケージの署名が正しくありません。" << listOnly;
+        QTest::newRow("the update past its bound")
+            << "large" << "更新パッケージが大きすぎます。 ［ファイル：pk.zip］" << (listOnly + QStringList {"VersionKolmDB.txt"});
+    }
+    void downloadsOnlyWhatIsSigned()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, line);
+        QFETCH(QStringList, fetched);
+        platform::FakePrompt prompt;
+        platform::FakeClock clock;
+        installOldVersion();
+        setNetSetting("FtpMaxPackageBytes", "100001");
+        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
+        auto files = newFiles();
+        if (fault == "large") {
+            // Noise that does not shrink in the ZIP.
+            QByteArray noise(60000, '\0');
+            quint32 x = 1;
+            for (char &c : noise)
+                c = char((x = x * 1103515245u + 12345u) >> 24);
+            files.insert("Noise.bin", noise);
+            setNetSetting("UpdateMaxDownloadBytes", "50000");
+        }
+        makeZip(area("pk.zip"), files);
+        sign(fault == "otherkey" ? 2 : 1);
+        if (fault == "extra") {
+            for (int n = 0; n < 12; ++n) {
+                QVERIFY(writeAll(area(QStringLiteral("extra%1.zip").arg(n)), QByteArray(100000, 'e')));
+            }
+            QVERIFY(writeAll(area("endless.zip"), "x"));
+            QVERIFY(writeAll(area(".endless"), "endless.zip\n"));
+        }
+
+        QVERIFY(startProgram());
+        QVERIFY(m_window->CmdDown->isEnabled());
+        m_window->lstL->clear();
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        const QStringList lines = shownLines(m_window);
+        QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter("extra").size() + lines.filter("endless").size(), 0);
+        QStringList arrived = QDir(m_window->szDownloadFolder).entryList(QDir::Files | QDir::Hidden);
+        arrived.sort();
+        fetched.sort();
+        QCOMPARE(arrived, fetched);
+        qint64 taken = 0;
+        QDirIterator temp(m_temp->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (temp.hasNext())
+            taken += QFileInfo(temp.next()).size();
+        QVERIFY2(taken < 100000, qPrintable(QString::number(taken)));
+        QVERIFY(prompt.shown.isEmpty());
+        setNetSetting("UpdateMaxDownloadBytes", "");
+        setNetSetting("FtpMaxPackageBytes", "");
+    }
+
     void emptyDownloadArea()
     {
         const platform::TestProgramFolder &folder = *m_folder;
@@ -618,6 +697,42 @@ private slots:
         QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
         QCOMPARE(shownLines(m_window), QStringList {"ダウンロードファイルがありません。"});
         QCOMPARE(snapshot(folder.path()), before);
+    }
+
+    // A listing of the download area that fails on the click says its error;
+    // only an empty area has no files.
+    void failedListingAtClick_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("endless entries") << ".listing-endless" << "リモートサーバの応答エラー発生 ［エラー番号：63］";
+        QTest::newRow("a line without end")
+            << ".listing-endless-line" << "リモートサーバの応答エラー発生 ［エラー番号：63］";
+    }
+    void failedListingAtClick()
+    {
+        QFETCH(QString, marker);
+        QFETCH(QString, line);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        setNetSetting("FtpMaxListEntries", "1000");
+        setNetSetting("FtpMaxListBytes", "100000");
+        setNetSetting("FtpTransferTimeoutS", "20");
+        installOldVersion();
+        publishNewVersion();
+        const auto before = snapshot(folder.path());
+        QVERIFY(startProgram());
+        QVERIFY(isRed(m_window->CmdDown));
+        QVERIFY(writeAll(area(marker), ""));
+        m_window->lstL->clear();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(shownLines(m_window), QStringList {line});
+        QCOMPARE(snapshot(folder.path()), before);
+        QVERIFY(m_window->CmdDown->isEnabled() && m_window->CmdEnd->isEnabled());
+        QVERIFY(prompt.shown.isEmpty());
     }
 
     // A server that sends without end or drips, at start or on the click,
@@ -666,6 +781,9 @@ private slots:
             QVERIFY(writeAll(download + "/.dripping", endless.mid(5).toUtf8() + "\n"));
         else
             QVERIFY(writeAll(download + "/.endless", endless.toUtf8() + "\n"));
+        // A package is fetched only once its signed list has come.
+        if (endless == QLatin1String("pk.zip"))
+            signAsIs();
         const auto before = snapshot(folder.path());
 
         QElapsedTimer elapsed;
