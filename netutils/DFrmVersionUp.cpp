@@ -41,6 +41,10 @@ const QString kExecutable = QStringLiteral("DVKolmDBVerUp");
 const QString kNewExecutable = QStringLiteral("DVKolmDBVerUp.new");
 const QString kMainProgram = QStringLiteral("\\DVKolmDB");
 const QString kVersionFile = QStringLiteral("\\VersionKolmDB.txt");
+// The signed version the last whole update put in place. The main program
+// writes its own version only when it next starts; until then this is what
+// stands in the program folder.
+const QString kInstalledVersionFile = QStringLiteral("VersionKolmDBVerUp.txt");
 const QString kInfoFile = QStringLiteral("\\Info.txt");
 // Passes of the report-name search before the report is given up.
 constexpr int kReservePasses = 3;
@@ -381,9 +385,7 @@ qint16 DFrmVersionUp::CheckServer()
 qint16 DFrmVersionUp::CompareVersions()
 {
     nNoUpdate = 0;
-    QString local = ReadKeyValue(platform::appFile(kVersionFile), QStringLiteral("Version"));
-    if (local.isEmpty())
-        local = QStringLiteral("0.0.0");
+    const QString local = InstalledVersion();
     lblLVer->setText(local);
 
     qint16 result = 0;
@@ -472,6 +474,7 @@ qint32 DFrmVersionUp::DownloadPackage()
 {
     bool failed = false;
     signedFiles.clear();
+    szSignedVersion.clear();
     if (szWorkFolder.isEmpty() || !MakeOwnerOnlyFolder(szDownloadFolder)) {
         AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(szDownloadFolder));
         return -1;
@@ -600,9 +603,7 @@ qint32 DFrmVersionUp::VerifyPackage()
         AddLogLine(kStopped);
         return -1;
     }
-    QString installed = ReadKeyValue(platform::appFile(kVersionFile), QStringLiteral("Version"));
-    if (installed.isEmpty())
-        installed = QStringLiteral("0.0.0");
+    const QString installed = InstalledVersion();
     if (CompareVersionText(version, installed) < 1) {
         AddLogLine(QStringLiteral("更新パッケージのバージョン ") + version + QStringLiteral(" は現バージョン ")
             + installed + QStringLiteral(" より新しくありません。"));
@@ -611,8 +612,20 @@ qint32 DFrmVersionUp::VerifyPackage()
     }
     // The report tells the version that was installed.
     lblRSVer->setText(version);
+    szSignedVersion = version;
     signedFiles = check.listed;
     return 0;
+}
+
+QString DFrmVersionUp::InstalledVersion()
+{
+    const QString running = ReadKeyValue(platform::appFile(kVersionFile), QStringLiteral("Version"));
+    const QString recorded = ReadKeyValue(platform::appFile(kInstalledVersionFile), QStringLiteral("Version"));
+    // An update whose main program has not started yet is in place all the
+    // same: an older package must not pass for new in between.
+    if (!recorded.isEmpty() && CompareVersionText(recorded, running) > 0)
+        return recorded;
+    return running.isEmpty() ? QStringLiteral("0.0.0") : running;
 }
 
 qint16 DFrmVersionUp::ExtractPackages()
@@ -711,6 +724,9 @@ qint32 DFrmVersionUp::CopyVUP()
             newExecutable = file.absoluteFilePath();
             continue;
         }
+        // The record of what was installed is this program's own, written below.
+        if (file.fileName().compare(kInstalledVersionFile, Qt::CaseInsensitive) == 0)
+            continue;
         const QString target = platform::appFile(file.fileName());
         steps.append({file.absoluteFilePath(), target, replacedPermissions(file.absoluteFilePath(), target)});
     }
@@ -756,6 +772,10 @@ qint32 DFrmVersionUp::CopyVUP()
         result.ok = false;
         result.file = platform::programFolder();
         result.error = QStringLiteral("作業フォルダを作成できません。");
+    } else if (!szSignedVersion.isEmpty() && !recordStep(steps)) {
+        result.ok = false;
+        result.file = platform::appFile(kInstalledVersionFile);
+        result.error = QStringLiteral("作業フォルダに書き込めません。");
     } else {
         result = ReplaceFiles(steps, szBackupFolder, platform::appFile(kUpdateJournalFile), copyStepHook);
     }
@@ -773,6 +793,20 @@ qint32 DFrmVersionUp::CopyVUP()
     RemoveFolder(szBackupFolder);
     AddLogLine(QStringLiteral("最新ファイルのコピーが完了しました。"));
     return 0;
+}
+
+bool DFrmVersionUp::recordStep(QList<ReplaceStep> &steps)
+{
+    // Replaced with the program's files, in the same journal: it names the
+    // signed version only once every file of it is in place, and goes back
+    // with them when the copy is undone.
+    const QString record = platform::joinPath(szWorkFolder, kInstalledVersionFile);
+    if (!platform::writeTextLines(record, {QStringLiteral("Version=") + szSignedVersion}))
+        return false;
+    const QString target = platform::appFile(kInstalledVersionFile);
+    steps.append({record, target,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther});
+    return true;
 }
 
 qint32 DFrmVersionUp::SendResultReport()

@@ -406,15 +406,22 @@ private slots:
     // An older signed package served after a version file that promised a
     // newer one (or the same package again) is refused: the version that
     // counts is the one signed with the list.
+    // So is it before the main program started again and wrote its version:
+    // the update itself records the version it put in place.
     void replayedOlderPackage_data()
     {
         QTest::addColumn<QString>("signedVersion");
-        QTest::newRow("older") << "1.0.0";
-        QTest::newRow("the installed one") << "1.0.2";
+        QTest::addColumn<bool>("mainStarted");
+        QTest::newRow("older") << "1.0.0" << true;
+        QTest::newRow("the installed one") << "1.0.2" << true;
+        QTest::newRow("older, the main program not started since")
+            << "1.0.1.5" << false;
+        QTest::newRow("the installed one, the main program not started since") << "1.0.2" << false;
     }
     void replayedOlderPackage()
     {
         QFETCH(QString, signedVersion);
+        QFETCH(bool, mainStarted);
         const platform::TestProgramFolder &folder = *m_folder;
         platform::FakePrompt prompt;
         platform::FakeClock clock;
@@ -433,9 +440,15 @@ private slots:
         QVERIFY(startProgram());
         QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
         QVERIFY(shownLines(m_window).contains("Kolm-chart-DB は、バージョンアップされました。"));
-        delete m_window;
+        QCOMPARE(readAll(folder.file("VersionKolmDBVerUp.txt")), QByteArray("Version=1.0.2\r\n"));
+        // Closed by the title bar: the main program does not start.
+        QVERIFY(m_window->close());
+        QTRY_VERIFY(!m_window);
         // Its main program writes its version at its next start.
-        QVERIFY(platform::writeTextLines(folder.file("VersionKolmDB.txt"), {"Version=1.0.2"}));
+        if (mainStarted)
+            QVERIFY(platform::writeTextLines(folder.file("VersionKolmDB.txt"), {"Version=1.0.2"}));
+        else
+            QCOMPARE(readAll(folder.file("VersionKolmDB.txt")), QByteArray("Version=1.0.1\r\n"));
         clearFolder(m_server.file(false, kUpload));
 
         // The server shows 9.9.9, then serves the kept area.
@@ -445,6 +458,7 @@ private slots:
         QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=9.9.9\r\n"));
         const auto before = snapshot(folder.path());
         QVERIFY(startProgram());
+        QCOMPARE(m_window->lblLVer->text(), QStringLiteral("1.0.2"));
         QCOMPARE(m_window->lblRSVer->text(), QStringLiteral("9.9.9"));
         QVERIFY(isRed(m_window->CmdDown));
         QVERIFY(QFile::remove(area("VersionKolmDB.txt")));
