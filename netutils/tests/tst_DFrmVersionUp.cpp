@@ -491,7 +491,16 @@ private slots:
             << "raw:pf-kolmdb/BMP/old/a.bmp=x" << "pf-kolmdb/BMP/old/a.bmp cannot be installed";
         QTest::newRow("a link") << "raw:link:pf-kolmdb/lib=/etc" << "pf-kolmdb/lib cannot be installed";
         QTest::newRow("a control character") << "raw:pf-kolmdb/a\u0001b=x" << "cannot be installed";
+        QTest::newRow("a C1 control") << "raw:pf-kolmdb/a\u0085b=x" << "pf-kolmdb/a<U+0085>b cannot be installed";
+        QTest::newRow("a right-to-left override")
+            << "raw:pf-kolmdb/exe.\u202Efdp=x" << "pf-kolmdb/exe.<U+202E>fdp cannot be installed";
+        QTest::newRow("an entry listed under another name")
+            << "raw:pf-kolmdb/a\nb=x" << "pf-kolmdb/a<U+000A>b is listed as another name than it is stored under";
+        QTest::newRow("a file name with a C1 control") << "name:pk\u0085.zip" << "pk<U+0085>.zip cannot be part of a package";
+        QTest::newRow("a file name with a first-strong isolate")
+            << "name:pk\u2068.zip" << "pk<U+2068>.zip cannot be part of a package";
         QTest::newRow("pictures and voices are fine") << "" << "";
+        QTest::newRow("Japanese names are fine") << "japanese" << "";
     }
     void releaseToolRefusals()
     {
@@ -503,8 +512,10 @@ private slots:
             QVERIFY(writeAll(file("VersionKolmDB.txt"), fault == "emptyversion" ? "Build=7\r\n" : "Version=1.0.2\r\n"));
         if (fault.startsWith("raw:"))
             QCOMPARE(run("/usr/bin/python3", {"-c", kRawZip, file("pk.zip"), "pf-kolmdb/DVKolmDB=x", fault.mid(4)}), 0);
+        else if (fault == "japanese")
+            makeZip(file("pk.zip"), {{"説明書.txt", "x"}, {"BMP/歯.bmp", "y"}});
         else
-            makeZip(file(fault == "blank" ? "my pk.zip" : "pk.zip"), newFiles());
+            makeZip(file(fault == "blank" ? "my pk.zip" : fault.startsWith("name:") ? fault.mid(5) : "pk.zip"), newFiles());
         if (fault == "subfolder")
             QVERIFY(writeAll(file("extra/a.txt"), "x"));
         QProcess tool;
