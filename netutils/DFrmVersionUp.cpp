@@ -393,8 +393,8 @@ qint16 DFrmVersionUp::CompareVersions()
         result = -9;
     } else {
         DeleteFileQuiet(szLocalVersionCopy);
-        const qint32 code = FtpGet(szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY,
-            kFtpTextFileMaxBytes, FtpShortSeconds());
+        const qint32 code = FtpGet(
+            szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY, kFtpTextFileMaxBytes, FtpShortSeconds());
         result = code == 0 ? 1 : -1;
     }
     FtpDisconnect();

@@ -357,7 +357,8 @@ QString VisibleName(const QString &name)
     QString shown;
     for (const char32_t c : name.toUcs4()) {
         if (isHiddenCharacter(c))
-            shown += QStringLiteral("<U+%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            shown += QStringLiteral("<U+%1>").arg(
+                QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
         else
             shown += QString::fromUcs4(&c, 1);
     }

@@ -414,8 +414,7 @@ private slots:
         QTest::addColumn<bool>("mainStarted");
         QTest::newRow("older") << "1.0.0" << true;
         QTest::newRow("the installed one") << "1.0.2" << true;
-        QTest::newRow("older, the main program not started since")
-            << "1.0.1.5" << false;
+        QTest::newRow("older, the main program not started since") << "1.0.1.5" << false;
         QTest::newRow("the installed one, the main program not started since") << "1.0.2" << false;
     }
     void replayedOlderPackage()
@@ -495,8 +494,10 @@ private slots:
         QTest::newRow("a right-to-left override")
             << "raw:pf-kolmdb/exe.\u202Efdp=x" << "pf-kolmdb/exe.<U+202E>fdp cannot be installed";
         QTest::newRow("an entry listed under another name")
-            << "raw:pf-kolmdb/a\nb=x" << "pf-kolmdb/a<U+000A>b is listed as another name than it is stored under";
-        QTest::newRow("a file name with a C1 control") << "name:pk\u0085.zip" << "pk<U+0085>.zip cannot be part of a package";
+            << "raw:pf-kolmdb/a\nb=x"
+            << "pf-kolmdb/a<U+000A>b is listed as another name than it is stored under";
+        QTest::newRow("a file name with a C1 control")
+            << "name:pk\u0085.zip" << "pk<U+0085>.zip cannot be part of a package";
         QTest::newRow("a file name with a first-strong isolate")
             << "name:pk\u2068.zip" << "pk<U+2068>.zip cannot be part of a package";
         QTest::newRow("pictures and voices are fine") << "" << "";
@@ -515,7 +516,10 @@ private slots:
         else if (fault == "japanese")
             makeZip(file("pk.zip"), {{"説明書.txt", "x"}, {"BMP/歯.bmp", "y"}});
         else
-            makeZip(file(fault == "blank" ? "my pk.zip" : fault.startsWith("name:") ? fault.mid(5) : "pk.zip"), newFiles());
+            makeZip(file(fault == "blank"               ? "my pk.zip"
+                            : fault.startsWith("name:") ? fault.mid(5)
+                                                        : "pk.zip"),
+                newFiles());
         if (fault == "subfolder")
             QVERIFY(writeAll(file("extra/a.txt"), "x"));
         QProcess tool;
@@ -553,9 +557,11 @@ private slots:
         QTest::newRow("listing name ../x") << "listing"
                                            << "ファイル名が正しくありません。 ［ファイル：../x］";
         QTest::newRow("listing name with a C1 control")
-            << "listing:pk\u0085.zip" << "ファイル名が正しくありません。 ［ファイル：pk<U+0085>.zip］";
+            << "listing:pk\u0085.zip"
+            << "ファイル名が正しくありません。 ［ファイル：pk<U+0085>.zip］";
         QTest::newRow("listing name with a right-to-left override")
-            << "listing:exe.\u202Efdp.zip" << "ファイル名が正しくありません。 ［ファイル：exe.<U+202E>fdp.zip］";
+            << "listing:exe.\u202Efdp.zip"
+            << "ファイル名が正しくありません。 ［ファイル：exe.<U+202E>fdp.zip］";
         QTest::newRow("entry with a C1 control")
             << "pf-kolmdb/a\u0085b" << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ pf-kolmdb/a<U+0085>b";
         QTest::newRow("entry with a left-to-right isolate")
