@@ -1,5 +1,6 @@
 #include "Ftp.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -147,6 +148,8 @@ struct FtpSession::Private
         if (curl_multi_add_handle(multi, curl) != CURLM_OK)
             return CURLE_FAILED_INIT;
         CURLcode result = CURLE_GOT_NOTHING;
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
         for (;;) {
             int running = 0;
             if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -163,8 +166,14 @@ struct FtpSession::Private
             }
             if (done || running == 0)
                 break;
-            if (whileWaiting)
-                whileWaiting();
+            // A fast transfer wakes the loop at every piece; the waiting
+            // side gets its turn every few tens of milliseconds, not at each.
+            if (whileWaiting && sinceTurn.elapsed() >= kWaitSliceMs) {
+                // A copy: the hook may set another one while it runs.
+                const std::function<void()> turn = whileWaiting;
+                turn();
+                sinceTurn.restart();
+            }
             if (curl_multi_poll(multi, nullptr, 0, kWaitSliceMs, nullptr) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
