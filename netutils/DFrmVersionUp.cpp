@@ -8,6 +8,7 @@
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "Registry.h"
+#include "Signature.h"
 #include "TextFile.h"
 #include "VbCompat.h"
 #include "VersionUpPackage.h"
@@ -28,6 +29,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 const QString kProductName = QStringLiteral("Kolm-chart-DB");
@@ -38,6 +41,10 @@ const QString kExecutable = QStringLiteral("DVKolmDBVerUp");
 const QString kNewExecutable = QStringLiteral("DVKolmDBVerUp.new");
 const QString kMainProgram = QStringLiteral("\\DVKolmDB");
 const QString kVersionFile = QStringLiteral("\\VersionKolmDB.txt");
+// The signed version the last whole update put in place. The main program
+// writes its own version only when it next starts; until then this is what
+// stands in the program folder.
+const QString kInstalledVersionFile = QStringLiteral("VersionKolmDBVerUp.txt");
 const QString kInfoFile = QStringLiteral("\\Info.txt");
 // Passes of the report-name search before the report is given up.
 constexpr int kReservePasses = 3;
@@ -86,7 +93,71 @@ qint64 extractedLimit()
     return ok && value > 0 ? value : qint64(512) * 1024 * 1024;
 }
 
+// The most all files of one update may take together, as they come from the server.
+qint64 downloadLimit()
+{
+    bool ok = false;
+    const qint64 value = setting(QStringLiteral("UpdateMaxDownloadBytes"), QString()).toLongLong(&ok);
+    return ok && value > 0 ? value : qint64(512) * 1024 * 1024;
+}
+
+// The signed list names a handful of files; its signature is 64 bytes.
+constexpr qint64 kSignedListMaxBytes = 64 * 1024;
+constexpr qint64 kSignatureMaxBytes = 4096;
+// What a listing of a folder without entries gives.
+constexpr qint32 kNoEntries = 78;
+
 const QString kStopped = QStringLiteral("バージョンアップを中止しました。");
+
+QString responseErrorLine(qint32 code)
+{
+    return QStringLiteral("リモートサーバの応答エラー発生 ［エラー番号：") + QString::number(code)
+        + QStringLiteral("］");
+}
+
+// Reads at most limit bytes of a plain file (no link); nothing when it is
+// missing, unreadable or longer.
+std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
+}
+
+// The signed list of a download folder on its own, before any file it names
+// is there: the key, the signature over the list, the list's form.
+PackageCheck checkSignedList(const QString &folder, const QString &publicKeyText)
+{
+    PackageCheck check;
+    if (platform::ed25519PublicKeyDer(publicKeyText).isEmpty()) {
+        check.status = PackageCheck::NoKey;
+        return check;
+    }
+    const auto list = readSmallFile(platform::joinPath(folder, kPackageListFile), kSignedListMaxBytes);
+    const auto signature = readSmallFile(platform::joinPath(folder, kPackageSignatureFile), kSignatureMaxBytes);
+    if (!list || !signature) {
+        check.status = PackageCheck::NoSignature;
+        return check;
+    }
+    if (!platform::verifyEd25519(publicKeyText, *list, *signature)) {
+        check.status = PackageCheck::BadSignature;
+        return check;
+    }
+    const auto files = ParsePackageList(*list);
+    if (!files) {
+        check.status = PackageCheck::BadList;
+        return check;
+    }
+    check.listed = files->keys();
+    return check;
+}
 
 QString archiver()
 {
@@ -189,6 +260,7 @@ DFrmVersionUp::DFrmVersionUp(QWidget *parent)
 
 DFrmVersionUp::~DFrmVersionUp()
 {
+    FtpSetWhileWaiting({});
     RemoveWorkFolder(m_workFolder);
 }
 
@@ -226,6 +298,9 @@ bool DFrmVersionUp::Form_Load()
     szLocalVersionCopy = platform::joinPath(szWorkFolder, QStringLiteral("VersionKolmDB.txt"));
 
     AddFirewallRules();
+    // The window keeps painting while the server is waited for; no click or
+    // key is taken meanwhile, and the window refuses to close while it works.
+    FtpSetWhileWaiting(platform::doEvents);
     // The check's lines appear as they come.
     show();
     if (!RecoverInterruptedCopy()) {
@@ -290,7 +365,9 @@ qint16 DFrmVersionUp::CheckServer()
 {
     bool reachable = false;
     if (openServer() == 0) {
-        const qint32 code = FtpFindFirst(szBaseDir);
+        // Nobody has asked for anything yet: the check waits no longer than
+        // for the version file, whatever a package's download may take.
+        const qint32 code = FtpFindFirst(szBaseDir, FtpShortSeconds());
         if (code == 0 && (gFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             reachable = true;
             WriteUpdateLog(QString());
@@ -308,9 +385,7 @@ qint16 DFrmVersionUp::CheckServer()
 qint16 DFrmVersionUp::CompareVersions()
 {
     nNoUpdate = 0;
-    QString local = ReadKeyValue(platform::appFile(kVersionFile), QStringLiteral("Version"));
-    if (local.isEmpty())
-        local = QStringLiteral("0.0.0");
+    const QString local = InstalledVersion();
     lblLVer->setText(local);
 
     qint16 result = 0;
@@ -318,8 +393,8 @@ qint16 DFrmVersionUp::CompareVersions()
         result = -9;
     } else {
         DeleteFileQuiet(szLocalVersionCopy);
-        const qint32 code = FtpGet(szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY,
-            kFtpTextFileMaxBytes, kFtpTextFileSeconds);
+        const qint32 code = FtpGet(
+            szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY, kFtpTextFileMaxBytes, FtpShortSeconds());
         result = code == 0 ? 1 : -1;
     }
     FtpDisconnect();
@@ -399,6 +474,7 @@ qint32 DFrmVersionUp::DownloadPackage()
 {
     bool failed = false;
     signedFiles.clear();
+    szSignedVersion.clear();
     if (szWorkFolder.isEmpty() || !MakeOwnerOnlyFolder(szDownloadFolder)) {
         AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(szDownloadFolder));
         return -1;
@@ -407,35 +483,37 @@ qint32 DFrmVersionUp::DownloadPackage()
 
     if (openServer() != 0) {
         failed = true;
-    } else if (FtpFindFirst(szDownloadDir) == 0) {
-        AddLogLine(QStringLiteral("ダウンロードを開始します。 ．．しばらくお待ち下さい。"));
-        do {
-            QString name = gFindData.cFileName;
-            const int nul = name.indexOf(QChar(0));
-            if (nul >= 0)
-                name.truncate(nul);
-            const int blank = name.lastIndexOf(QLatin1Char(' '));
-            if (blank >= 0)
-                name = name.mid(blank + 1);
-            if (name.size() <= 2)
-                continue;
-            // A name from the server must not lead the file out of the download folder.
-            if (!IsPlainFileName(name)) {
-                AddLogLine(QStringLiteral("ファイル名が正しくありません。") + fileNote(name));
-                failed = true;
-                break;
-            }
-            const qint32 code
-                = FtpGet(szDownloadDir + name, platform::joinPath(szDownloadFolder, name), FTP_TRANSFER_TYPE_BINARY);
-            if (code != 0) {
-                AddLogLine(name + QStringLiteral(" ダウンロードエラー発生 ［エラー番号：") + QString::number(code)
-                    + QStringLiteral("］"));
-                failed = true;
-                break;
-            }
-            AddLogLine(name);
-            ++nDownloadCount;
-        } while (FtpFindNext());
+    } else {
+        const qint32 code = FtpFindFirst(szDownloadDir, FtpShortSeconds());
+        if (code == 0) {
+            AddLogLine(QStringLiteral("ダウンロードを開始します。 ．．しばらくお待ち下さい。"));
+            QStringList names;
+            do {
+                QString name = gFindData.cFileName;
+                const int nul = name.indexOf(QChar(0));
+                if (nul >= 0)
+                    name.truncate(nul);
+                const int blank = name.lastIndexOf(QLatin1Char(' '));
+                if (blank >= 0)
+                    name = name.mid(blank + 1);
+                if (name.size() <= 2)
+                    continue;
+                // A name from the server must not lead a file out of the
+                // download folder, nor show itself as another in a line.
+                if (!IsPlainFileName(name) || HasHiddenCharacters(name)) {
+                    AddLogLine(QStringLiteral("ファイル名が正しくありません。") + fileNote(VisibleName(name)));
+                    failed = true;
+                    break;
+                }
+                names << name;
+            } while (FtpFindNext());
+            if (!failed && !names.isEmpty())
+                failed = !DownloadSignedFiles(names);
+        } else if (code != kNoEntries) {
+            // A listing that failed says why; only an empty area has no files.
+            AddLogLine(responseErrorLine(code));
+            failed = true;
+        }
     }
     FtpDisconnect();
     FtpClose();
@@ -449,6 +527,61 @@ qint32 DFrmVersionUp::DownloadPackage()
         }
     }
     return failed ? -1 : 0;
+}
+
+bool DFrmVersionUp::DownloadSignedFiles(const QStringList &names)
+{
+    const qint64 totalLimit = downloadLimit();
+    const qint64 fileLimit = GetFtpLimits().maxDownloadBytes;
+    qint64 total = 0;
+    auto refuse = [this](const QString &line) {
+        AddLogLine(line);
+        AddLogLine(kStopped);
+        return false;
+    };
+    // Fetches one file within what is left of the update's bound; false
+    // after its line when it did not arrive whole.
+    auto fetch = [&](const QString &name, qint64 maxBytes, int maxSeconds) {
+        const qint64 own = maxBytes > 0 ? qMin(maxBytes, fileLimit) : fileLimit;
+        const qint64 left = totalLimit - total;
+        const bool totalBinds = left < own;
+        const QString local = platform::joinPath(szDownloadFolder, name);
+        const qint32 code = left > 0
+            ? FtpGet(szDownloadDir + name, local, FTP_TRANSFER_TYPE_BINARY, totalBinds ? left : own, maxSeconds)
+            : platform::FtpTooLarge;
+        if (code == platform::FtpTooLarge && totalBinds)
+            return refuse(QStringLiteral("更新パッケージが大きすぎます。") + fileNote(name));
+        if (code != 0) {
+            AddLogLine(name + QStringLiteral(" ダウンロードエラー発生 ［エラー番号：") + QString::number(code)
+                + QStringLiteral("］"));
+            return false;
+        }
+        total += QFileInfo(local).size();
+        AddLogLine(name);
+        ++nDownloadCount;
+        return true;
+    };
+
+    // The signed list comes first, and nothing else is fetched before it
+    // proved to be the maker's: then only the files it names, so whatever
+    // else lies in the area never reaches this machine.
+    if (!names.contains(kPackageListFile) || !names.contains(kPackageSignatureFile))
+        return refuse(packageCheckLine({PackageCheck::NoSignature, QString(), {}}));
+    if (!fetch(kPackageListFile, kSignedListMaxBytes, FtpShortSeconds())
+        || !fetch(kPackageSignatureFile, kSignatureMaxBytes, FtpShortSeconds()))
+        return false;
+    const PackageCheck check = checkSignedList(szDownloadFolder, updatePublicKey());
+    if (check.status != PackageCheck::Ok)
+        return refuse(packageCheckLine(check));
+    for (const QString &name : check.listed) {
+        if (!IsFetchableName(name) || HasHiddenCharacters(name))
+            return refuse(QStringLiteral("ファイル名が正しくありません。") + fileNote(VisibleName(name)));
+        if (!names.contains(name))
+            return refuse(packageCheckLine({PackageCheck::MissingFile, name, {}}));
+        if (!fetch(name, 0, 0))
+            return false;
+    }
+    return true;
 }
 
 qint32 DFrmVersionUp::VerifyPackage()
@@ -470,9 +603,7 @@ qint32 DFrmVersionUp::VerifyPackage()
         AddLogLine(kStopped);
         return -1;
     }
-    QString installed = ReadKeyValue(platform::appFile(kVersionFile), QStringLiteral("Version"));
-    if (installed.isEmpty())
-        installed = QStringLiteral("0.0.0");
+    const QString installed = InstalledVersion();
     if (CompareVersionText(version, installed) < 1) {
         AddLogLine(QStringLiteral("更新パッケージのバージョン ") + version + QStringLiteral(" は現バージョン ")
             + installed + QStringLiteral(" より新しくありません。"));
@@ -481,8 +612,20 @@ qint32 DFrmVersionUp::VerifyPackage()
     }
     // The report tells the version that was installed.
     lblRSVer->setText(version);
+    szSignedVersion = version;
     signedFiles = check.listed;
     return 0;
+}
+
+QString DFrmVersionUp::InstalledVersion()
+{
+    const QString running = ReadKeyValue(platform::appFile(kVersionFile), QStringLiteral("Version"));
+    const QString recorded = ReadKeyValue(platform::appFile(kInstalledVersionFile), QStringLiteral("Version"));
+    // An update whose main program has not started yet is in place all the
+    // same: an older package must not pass for new in between.
+    if (!recorded.isEmpty() && CompareVersionText(recorded, running) > 0)
+        return recorded;
+    return running.isEmpty() ? QStringLiteral("0.0.0") : running;
 }
 
 qint16 DFrmVersionUp::ExtractPackages()
@@ -518,6 +661,10 @@ qint16 DFrmVersionUp::ExtractPackages()
             if (!IsInstallableEntry(entry))
                 return refuse(QStringLiteral("解凍できないファイルが含まれています。") + fileNote(name)
                     + QStringLiteral(" ") + entry.path);
+            // A name that would show as another in the list and log.
+            if (HasHiddenCharacters(entry.path))
+                return refuse(QStringLiteral("解凍できないファイルが含まれています。") + fileNote(name)
+                    + QStringLiteral(" ") + VisibleName(entry.path));
             total += qMin(entry.size, limit + 1);
         }
         if (total > limit)
@@ -549,6 +696,11 @@ qint16 DFrmVersionUp::ExtractPackages()
             if (!parts.isEmpty())
                 MakeFolderPath(to);
             for (const QFileInfo &part : parts) {
+                // The archiver may list a name otherwise than it writes it:
+                // what it wrote is what counts.
+                if (HasHiddenCharacters(part.fileName()))
+                    return refuse(QStringLiteral("解凍できないファイルが含まれています。") + fileNote(name)
+                        + QStringLiteral(" ") + VisibleName(part.fileName()));
                 const QString target = platform::joinPath(to, part.fileName());
                 QFile::remove(target);
                 if (!QFile::rename(part.absoluteFilePath(), target))
@@ -572,6 +724,9 @@ qint32 DFrmVersionUp::CopyVUP()
             newExecutable = file.absoluteFilePath();
             continue;
         }
+        // The record of what was installed is this program's own, written below.
+        if (file.fileName().compare(kInstalledVersionFile, Qt::CaseInsensitive) == 0)
+            continue;
         const QString target = platform::appFile(file.fileName());
         steps.append({file.absoluteFilePath(), target, replacedPermissions(file.absoluteFilePath(), target)});
     }
@@ -617,6 +772,10 @@ qint32 DFrmVersionUp::CopyVUP()
         result.ok = false;
         result.file = platform::programFolder();
         result.error = QStringLiteral("作業フォルダを作成できません。");
+    } else if (!szSignedVersion.isEmpty() && !recordStep(steps)) {
+        result.ok = false;
+        result.file = platform::appFile(kInstalledVersionFile);
+        result.error = QStringLiteral("作業フォルダに書き込めません。");
     } else {
         result = ReplaceFiles(steps, szBackupFolder, platform::appFile(kUpdateJournalFile), copyStepHook);
     }
@@ -634,6 +793,20 @@ qint32 DFrmVersionUp::CopyVUP()
     RemoveFolder(szBackupFolder);
     AddLogLine(QStringLiteral("最新ファイルのコピーが完了しました。"));
     return 0;
+}
+
+bool DFrmVersionUp::recordStep(QList<ReplaceStep> &steps)
+{
+    // Replaced with the program's files, in the same journal: it names the
+    // signed version only once every file of it is in place, and goes back
+    // with them when the copy is undone.
+    const QString record = platform::joinPath(szWorkFolder, kInstalledVersionFile);
+    if (!platform::writeTextLines(record, {QStringLiteral("Version=") + szSignedVersion}))
+        return false;
+    const QString target = platform::appFile(kInstalledVersionFile);
+    steps.append({record, target,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther});
+    return true;
 }
 
 qint32 DFrmVersionUp::SendResultReport()

@@ -37,6 +37,9 @@ public:
     qint16 RunVersionUp();
     qint32 DownloadPackage();
     qint32 VerifyPackage();
+    // The version in place: the higher of the one the main program wrote at
+    // its last start and the one the last whole update installed.
+    QString InstalledVersion();
     // The number of packages extracted; -1 when a package was refused.
     qint16 ExtractPackages();
     qint32 CopyVUP();
@@ -75,8 +78,10 @@ public:
     QString szPackageFolder;
     QString szLocalVersionCopy;
     QString szComputerName;
-    // The names of the package's signed list, once it verified.
+    // The names of the package's signed list, and the version signed with
+    // it, once it verified.
     QStringList signedFiles;
+    QString szSignedVersion;
 
     // Runs after each write and rename of the copy step (tests end the process there).
     std::function<void()> copyStepHook;
@@ -91,6 +96,13 @@ private:
     void CmdDeleteLog_Click();
     // Opens the service and connects; on failure adds the line and gives the code.
     qint32 openServer();
+    // Fetches the signed list and its signature from the names the listing
+    // showed, checks them, then fetches the files the list names; false after
+    // its lines when the package cannot be had whole.
+    bool DownloadSignedFiles(const QStringList &names);
+    // Adds the record of the signed version to the copy's steps; false when
+    // it cannot be written.
+    bool recordStep(QList<ReplaceStep> &steps);
     // Puts back what a run cut short during its copy left; false when it could not.
     bool RecoverInterruptedCopy();
 

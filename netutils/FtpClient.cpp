@@ -17,6 +17,7 @@ bool g_opened = false;
 std::unique_ptr<platform::FtpSession> g_connection;
 QList<platform::FtpEntry> g_listing;
 int g_listingAt = 0;
+std::function<void()> g_whileWaiting;
 
 void fillFindData(const platform::FtpEntry &entry)
 {
@@ -76,6 +77,7 @@ qint32 FtpConnect(const QString &host1, const QString &host2, const QString &use
     if (!g_opened)
         return platform::FtpFailedInit;
     g_connection = std::make_unique<platform::FtpSession>();
+    g_connection->setWhileWaiting(g_whileWaiting);
     const platform::FtpLimits limits = GetFtpLimits();
     qint32 code = g_connection->connect(host1, user, password, limits);
     if (code != 0)
@@ -107,13 +109,13 @@ qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags
     return g_connection->put(localPath, remotePath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII);
 }
 
-qint32 FtpFindFirst(const QString &searchPath)
+qint32 FtpFindFirst(const QString &searchPath, int maxSeconds)
 {
     endListing();
     gFindData = FtpFindData();
     if (!g_connection)
         return platform::FtpCouldNotConnect;
-    const int code = g_connection->list(searchPath, g_listing);
+    const int code = g_connection->list(searchPath, g_listing, maxSeconds);
     if (code != 0) {
         endListing();
         return code;
@@ -129,6 +131,18 @@ bool FtpFindNext()
         return false;
     fillFindData(g_listing.at(g_listingAt++));
     return true;
+}
+
+void FtpSetWhileWaiting(std::function<void()> whileWaiting)
+{
+    g_whileWaiting = std::move(whileWaiting);
+    if (g_connection)
+        g_connection->setWhileWaiting(g_whileWaiting);
+}
+
+int FtpShortSeconds()
+{
+    return intSetting(QStringLiteral("FtpShortTimeoutS"), kFtpTextFileSeconds);
 }
 
 bool IsTestMode()
@@ -162,5 +176,6 @@ platform::FtpLimits GetFtpLimits()
     limits.transferSeconds = intSetting(QStringLiteral("FtpTransferTimeoutS"), limits.transferSeconds);
     limits.maxDownloadBytes = numberSetting(QStringLiteral("FtpMaxPackageBytes"), limits.maxDownloadBytes);
     limits.maxListEntries = intSetting(QStringLiteral("FtpMaxListEntries"), limits.maxListEntries);
+    limits.maxListBytes = numberSetting(QStringLiteral("FtpMaxListBytes"), limits.maxListBytes);
     return limits;
 }

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 constexpr quint32 FTP_TRANSFER_TYPE_ASCII = 1;
 constexpr quint32 FTP_TRANSFER_TYPE_BINARY = 2;
 constexpr quint32 INTERNET_FLAG_RELOAD = 0x80000000u;
@@ -35,9 +37,18 @@ qint32 FtpGet(
 // What a small text file of the server (the version file) may take.
 constexpr qint64 kFtpTextFileMaxBytes = 4096;
 constexpr int kFtpTextFileSeconds = 30;
+// The whole time of the short requests a window waits for before the user
+// has asked for anything (the check at start, the version file); a setting,
+// kFtpTextFileSeconds unless set.
+int FtpShortSeconds();
 qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags);
-qint32 FtpFindFirst(const QString &searchPath);
+// Lists within the entry and byte limits (settings) and the transfer time, or
+// a time above zero when that is shorter.
+qint32 FtpFindFirst(const QString &searchPath, int maxSeconds = 0);
 bool FtpFindNext();
+// Runs again and again while a call waits on the server (a window passes its
+// repaint); nothing by default. It must not call into this module.
+void FtpSetWhileWaiting(std::function<void()> whileWaiting);
 
 // A server account; hosts may carry a port ("host:2121").
 struct FtpAccount
@@ -55,5 +66,5 @@ bool IsTestMode();
 // with their built-in values.
 FtpAccount GetFtpAccount(bool testMode);
 // Connection timeout, slowest accepted rate, time of one transfer, size of one
-// download and entries of one listing (settings).
+// download, and entries and bytes of one listing (settings).
 platform::FtpLimits GetFtpLimits();

@@ -333,3 +333,34 @@ QString ReadKeyValue(const QString &path, const QString &key, bool *readable)
     }
     return QString();
 }
+
+namespace {
+
+bool isHiddenCharacter(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+bool HasHiddenCharacters(const QString &name)
+{
+    for (const char32_t c : name.toUcs4()) {
+        if (isHiddenCharacter(c))
+            return true;
+    }
+    return false;
+}
+
+QString VisibleName(const QString &name)
+{
+    QString shown;
+    for (const char32_t c : name.toUcs4()) {
+        if (isHiddenCharacter(c))
+            shown += QStringLiteral("<U+%1>").arg(
+                QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        else
+            shown += QString::fromUcs4(&c, 1);
+    }
+    return shown;
+}

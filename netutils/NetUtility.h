@@ -72,3 +72,10 @@ qint16 CompareVersionText(const QString &a, const QString &b);
 // kKeyFileMaxBytes is not.
 constexpr qint64 kKeyFileMaxBytes = 64 * 1024;
 QString ReadKeyValue(const QString &path, const QString &key, bool *readable = nullptr);
+
+// A name holding a character that is not shown as written: a control
+// character (C0, DEL or C1) or a bidirectional embedding, override or isolate,
+// which would make a list or log show the name's parts in another order.
+bool HasHiddenCharacters(const QString &name);
+// The name as a line can show it: each such character as "<U+XXXX>".
+QString VisibleName(const QString &name);

@@ -1,5 +1,6 @@
 #include "Ftp.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -39,13 +40,15 @@ size_t readFromDevice(char *data, size_t size, size_t count, void *device)
     return read < 0 ? size_t(CURL_READFUNC_ABORT) : size_t(read);
 }
 
-// A listing under way: the entries kept and how many the server has named.
+// A listing under way: the entries kept, how many the server has named and
+// how many bytes it has sent.
 struct Listing
 {
     QList<FtpEntry> *entries = nullptr;
     int named = 0;
     int maxEntries = 0;
-    bool tooMany = false;
+    qint64 maxBytes = 0;
+    bool tooLarge = false;
 };
 
 // Called for each entry as the listing is parsed, so an endless listing is
@@ -54,15 +57,21 @@ int matchEntry(void *target, const char *pattern, const char *name)
 {
     auto *listing = static_cast<Listing *>(target);
     if (++listing->named > listing->maxEntries) {
-        listing->tooMany = true;
+        listing->tooLarge = true;
         return CURL_FNMATCHFUNC_NOMATCH;
     }
     return ::fnmatch(pattern, name, 0) == 0 ? CURL_FNMATCHFUNC_MATCH : CURL_FNMATCHFUNC_NOMATCH;
 }
 
-int stopLongListing(void *target, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// The transfer library keeps an unfinished line of a listing in memory until
+// its end comes, so the bytes are counted as they arrive: a line that never
+// ends is stopped at the limit as well as endless entries are.
+int stopLongListing(void *target, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
-    return static_cast<Listing *>(target)->tooMany ? 1 : 0;
+    auto *listing = static_cast<Listing *>(target);
+    if (qint64(received) > listing->maxBytes)
+        listing->tooLarge = true;
+    return listing->tooLarge ? 1 : 0;
 }
 
 long collectEntry(const void *info, void *target, int)
@@ -102,21 +111,76 @@ QByteArray urlPath(const QString &path, bool keepPattern)
 
 } // namespace
 
+// How long one wait on the server lasts before whoever waits gets its turn.
+constexpr int kWaitSliceMs = 50;
+
 struct FtpSession::Private
 {
     CURL *curl = nullptr;
+    // Runs the requests and keeps the logged-in connection between them.
+    CURLM *multi = nullptr;
     QByteArray host;
     QByteArray user;
     QByteArray password;
     FtpLimits limits;
+    std::function<void()> whileWaiting;
 
     void reset()
     {
         if (curl)
             curl_easy_cleanup(curl);
         curl = nullptr;
+        if (multi)
+            curl_multi_cleanup(multi);
+        multi = nullptr;
         password.fill('\0');
         password.clear();
+    }
+
+    // Runs the prepared request to its end in slices, giving whoever waits
+    // its turn between them; the request's own limits end it.
+    CURLcode perform()
+    {
+        if (!multi)
+            multi = curl_multi_init();
+        if (!multi)
+            return CURLE_OUT_OF_MEMORY;
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_GOT_NOTHING;
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            bool done = false;
+            int queued = 0;
+            while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                    result = message->data.result;
+                    done = true;
+                }
+            }
+            if (done || running == 0)
+                break;
+            // A fast transfer wakes the loop at every piece; the waiting
+            // side gets its turn every few tens of milliseconds, not at each.
+            if (whileWaiting && sinceTurn.elapsed() >= kWaitSliceMs) {
+                // A copy: the hook may set another one while it runs.
+                const std::function<void()> turn = whileWaiting;
+                turn();
+                sinceTurn.restart();
+            }
+            if (curl_multi_poll(multi, nullptr, 0, kWaitSliceMs, nullptr) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        curl_multi_remove_handle(multi, curl);
+        return result;
     }
 
     // Sets what every request shares; false when the handle cannot be made.
@@ -167,7 +231,7 @@ int FtpSession::connect(const QString &host, const QString &user, const QString 
         return CURLE_FAILED_INIT;
     // Log in and stop there; the connection stays for the requests that follow.
     curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
-    const CURLcode code = curl_easy_perform(d->curl);
+    const CURLcode code = d->perform();
     if (code != CURLE_OK)
         d->reset();
     return int(code);
@@ -194,7 +258,7 @@ int FtpSession::get(const QString &remotePath, const QString &localPath, bool as
     curl_easy_setopt(d->curl, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, writeToDevice);
     curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &download);
-    const CURLcode code = curl_easy_perform(d->curl);
+    const CURLcode code = d->perform();
     if (code != CURLE_OK) {
         file.cancelWriting();
         return download.tooLarge ? FtpTooLarge : int(code);
@@ -216,10 +280,10 @@ int FtpSession::put(const QString &localPath, const QString &remotePath, bool as
     curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, readFromDevice);
     curl_easy_setopt(d->curl, CURLOPT_READDATA, static_cast<QIODevice *>(&file));
     curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    return int(curl_easy_perform(d->curl));
+    return int(d->perform());
 }
 
-int FtpSession::list(const QString &remotePath, QList<FtpEntry> &entries)
+int FtpSession::list(const QString &remotePath, QList<FtpEntry> &entries, int maxSeconds)
 {
     entries.clear();
     if (!d->curl)
@@ -234,6 +298,9 @@ int FtpSession::list(const QString &remotePath, QList<FtpEntry> &entries)
     Listing listing;
     listing.entries = &entries;
     listing.maxEntries = qMax(1, d->limits.maxListEntries);
+    listing.maxBytes = qMax<qint64>(1, d->limits.maxListBytes);
+    if (maxSeconds > 0)
+        curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(qMin(qMax(1, d->limits.transferSeconds), maxSeconds)));
     curl_easy_setopt(d->curl, CURLOPT_WILDCARDMATCH, 1L);
     curl_easy_setopt(d->curl, CURLOPT_FNMATCH_FUNCTION, matchEntry);
     curl_easy_setopt(d->curl, CURLOPT_FNMATCH_DATA, &listing);
@@ -242,8 +309,8 @@ int FtpSession::list(const QString &remotePath, QList<FtpEntry> &entries)
     curl_easy_setopt(d->curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(d->curl, CURLOPT_XFERINFOFUNCTION, stopLongListing);
     curl_easy_setopt(d->curl, CURLOPT_XFERINFODATA, &listing);
-    const CURLcode code = curl_easy_perform(d->curl);
-    if (listing.tooMany) {
+    const CURLcode code = d->perform();
+    if (listing.tooLarge) {
         entries.clear();
         return FtpTooLarge;
     }
@@ -260,6 +327,11 @@ void FtpSession::close()
 bool FtpSession::connected() const
 {
     return d->curl != nullptr;
+}
+
+void FtpSession::setWhileWaiting(std::function<void()> whileWaiting)
+{
+    d->whileWaiting = std::move(whileWaiting);
 }
 
 int ftpStartup()

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -26,8 +27,8 @@ inline constexpr int FtpTooLarge = 63;
 // How far a server may carry a request before it counts as failed: the
 // connection (with the server's greeting and login), the slowest rate
 // accepted for the given number of seconds, the whole time of one transfer,
-// the size of one download and the entries of one listing. A dead, stalled,
-// dripping or endless server thus ends in an error.
+// the size of one download, and the entries and bytes of one listing. A dead,
+// stalled, dripping or endless server thus ends in an error.
 struct FtpLimits
 {
     int connectTimeoutMs = 30000;
@@ -36,6 +37,8 @@ struct FtpLimits
     int transferSeconds = 600;
     qint64 maxDownloadBytes = 256 * 1024 * 1024;
     int maxListEntries = 100000;
+    // A listing is held in memory while it is read, an unfinished line too.
+    qint64 maxListBytes = 4 * 1024 * 1024;
 };
 
 // One FTP connection in passive mode. Every call returns the transfer
@@ -58,10 +61,15 @@ public:
     int put(const QString &localPath, const QString &remotePath, bool ascii);
     // Lists a server folder ("/dir/") or the entries of a folder matching a
     // pattern ("/dir/*.zip"); an empty result is an error (no such entry), so
-    // is a listing past the entry limit (FtpTooLarge).
-    int list(const QString &remotePath, QList<FtpEntry> &entries);
+    // is a listing past the entry or byte limit (FtpTooLarge). A time above
+    // zero narrows the session's transfer time for this listing.
+    int list(const QString &remotePath, QList<FtpEntry> &entries, int maxSeconds = 0);
     void close();
     bool connected() const;
+    // Called again and again (every few tens of milliseconds) while a request
+    // waits on the server, so that a window can repaint meanwhile. It must
+    // not use this session.
+    void setWhileWaiting(std::function<void()> whileWaiting);
 
 private:
     struct Private;

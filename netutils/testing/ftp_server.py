@@ -8,7 +8,10 @@ Serves both accounts on 127.0.0.1, each in a home folder of its own under
 For tests of a hostile server, a folder may hold marker files: ".endless"
 and ".dripping" name, one a line, files of the folder that are sent without
 end, at full speed or a byte every 50 ms (above any sane low-speed limit, but
-never done); ".listing-endless" makes the folder's listing go on without end.
+never done); ".listing-endless" makes the folder's listing go on without end,
+".listing-endless-line" makes it one line that never ends, and
+".listing-long-names" ("<count> <length>") makes it that many entries with
+names of that length.
 """
 import argparse
 import json
@@ -27,7 +30,10 @@ EXTRA_NAMES = ".listing-extra"
 ENDLESS_FILES = ".endless"
 DRIPPING_FILES = ".dripping"
 ENDLESS_LISTING = ".listing-endless"
-MARKERS = (EXTRA_NAMES, ENDLESS_FILES, DRIPPING_FILES, ENDLESS_LISTING)
+ENDLESS_LINE = ".listing-endless-line"
+LONG_NAMES = ".listing-long-names"
+MARKERS = (EXTRA_NAMES, ENDLESS_FILES, DRIPPING_FILES, ENDLESS_LISTING, ENDLESS_LINE, LONG_NAMES)
+ENTRY = "-rw-r--r--   1 owner    group          10 Jan 01 00:00 %s\r\n"
 
 
 class EndlessFile:
@@ -65,13 +71,26 @@ class ListingFS(AbstractedFS):
         return names
 
     def format_list(self, basedir, listing, ignore_err=True):
-        if not os.path.isfile(os.path.join(basedir, ENDLESS_LISTING)):
-            yield from super().format_list(basedir, listing, ignore_err)
+        if os.path.isfile(os.path.join(basedir, ENDLESS_LISTING)):
+            n = 0
+            while True:
+                n += 1
+                yield (ENTRY % ("entry%d" % n)).encode()
+        if os.path.isfile(os.path.join(basedir, ENDLESS_LINE)):
+            # An entry whose name never ends: no line end ever comes.
+            yield b"-rw-r--r-- 1 o g 10 Jan 01 00:00 "
+            chunk = b"a" * 65536
+            while True:
+                yield chunk
+        long_names = os.path.join(basedir, LONG_NAMES)
+        if os.path.isfile(long_names):
+            with open(long_names, encoding="utf-8") as f:
+                count, length = (int(x) for x in f.read().split())
+            for n in range(count):
+                name = ("n%d-" % n).ljust(length, "a")
+                yield (ENTRY % name).encode()
             return
-        n = 0
-        while True:
-            n += 1
-            yield ("-rw-r--r--   1 owner    group          10 Jan 01 00:00 entry%d\r\n" % n).encode()
+        yield from super().format_list(basedir, listing, ignore_err)
 
     @staticmethod
     def named_in(filename, marker_name):

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -125,6 +126,26 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         else:
             z.writestr(name, data)
 )";
+
+// Counts the paints of the version-up window's widgets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(int *paints)
+        : m_paints(paints)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && qobject_cast<DFrmVersionUp *>(widget->window()))
+            ++*m_paints;
+        return false;
+    }
+
+private:
+    int *m_paints;
+};
 
 } // namespace
 
@@ -385,15 +406,21 @@ private slots:
     // An older signed package served after a version file that promised a
     // newer one (or the same package again) is refused: the version that
     // counts is the one signed with the list.
+    // So is it before the main program started again and wrote its version:
+    // the update itself records the version it put in place.
     void replayedOlderPackage_data()
     {
         QTest::addColumn<QString>("signedVersion");
-        QTest::newRow("older") << "1.0.0";
-        QTest::newRow("the installed one") << "1.0.2";
+        QTest::addColumn<bool>("mainStarted");
+        QTest::newRow("older") << "1.0.0" << true;
+        QTest::newRow("the installed one") << "1.0.2" << true;
+        QTest::newRow("older, the main program not started since") << "1.0.1.5" << false;
+        QTest::newRow("the installed one, the main program not started since") << "1.0.2" << false;
     }
     void replayedOlderPackage()
     {
         QFETCH(QString, signedVersion);
+        QFETCH(bool, mainStarted);
         const platform::TestProgramFolder &folder = *m_folder;
         platform::FakePrompt prompt;
         platform::FakeClock clock;
@@ -412,9 +439,15 @@ private slots:
         QVERIFY(startProgram());
         QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
         QVERIFY(shownLines(m_window).contains("Kolm-chart-DB は、バージョンアップされました。"));
-        delete m_window;
+        QCOMPARE(readAll(folder.file("VersionKolmDBVerUp.txt")), QByteArray("Version=1.0.2\r\n"));
+        // Closed by the title bar: the main program does not start.
+        QVERIFY(m_window->close());
+        QTRY_VERIFY(!m_window);
         // Its main program writes its version at its next start.
-        QVERIFY(platform::writeTextLines(folder.file("VersionKolmDB.txt"), {"Version=1.0.2"}));
+        if (mainStarted)
+            QVERIFY(platform::writeTextLines(folder.file("VersionKolmDB.txt"), {"Version=1.0.2"}));
+        else
+            QCOMPARE(readAll(folder.file("VersionKolmDB.txt")), QByteArray("Version=1.0.1\r\n"));
         clearFolder(m_server.file(false, kUpload));
 
         // The server shows 9.9.9, then serves the kept area.
@@ -424,6 +457,7 @@ private slots:
         QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=9.9.9\r\n"));
         const auto before = snapshot(folder.path());
         QVERIFY(startProgram());
+        QCOMPARE(m_window->lblLVer->text(), QStringLiteral("1.0.2"));
         QCOMPARE(m_window->lblRSVer->text(), QStringLiteral("9.9.9"));
         QVERIFY(isRed(m_window->CmdDown));
         QVERIFY(QFile::remove(area("VersionKolmDB.txt")));
@@ -456,7 +490,18 @@ private slots:
             << "raw:pf-kolmdb/BMP/old/a.bmp=x" << "pf-kolmdb/BMP/old/a.bmp cannot be installed";
         QTest::newRow("a link") << "raw:link:pf-kolmdb/lib=/etc" << "pf-kolmdb/lib cannot be installed";
         QTest::newRow("a control character") << "raw:pf-kolmdb/a\u0001b=x" << "cannot be installed";
+        QTest::newRow("a C1 control") << "raw:pf-kolmdb/a\u0085b=x" << "pf-kolmdb/a<U+0085>b cannot be installed";
+        QTest::newRow("a right-to-left override")
+            << "raw:pf-kolmdb/exe.\u202Efdp=x" << "pf-kolmdb/exe.<U+202E>fdp cannot be installed";
+        QTest::newRow("an entry listed under another name")
+            << "raw:pf-kolmdb/a\nb=x"
+            << "pf-kolmdb/a<U+000A>b is listed as another name than it is stored under";
+        QTest::newRow("a file name with a C1 control")
+            << "name:pk\u0085.zip" << "pk<U+0085>.zip cannot be part of a package";
+        QTest::newRow("a file name with a first-strong isolate")
+            << "name:pk\u2068.zip" << "pk<U+2068>.zip cannot be part of a package";
         QTest::newRow("pictures and voices are fine") << "" << "";
+        QTest::newRow("Japanese names are fine") << "japanese" << "";
     }
     void releaseToolRefusals()
     {
@@ -468,8 +513,13 @@ private slots:
             QVERIFY(writeAll(file("VersionKolmDB.txt"), fault == "emptyversion" ? "Build=7\r\n" : "Version=1.0.2\r\n"));
         if (fault.startsWith("raw:"))
             QCOMPARE(run("/usr/bin/python3", {"-c", kRawZip, file("pk.zip"), "pf-kolmdb/DVKolmDB=x", fault.mid(4)}), 0);
+        else if (fault == "japanese")
+            makeZip(file("pk.zip"), {{"説明書.txt", "x"}, {"BMP/歯.bmp", "y"}});
         else
-            makeZip(file(fault == "blank" ? "my pk.zip" : "pk.zip"), newFiles());
+            makeZip(file(fault == "blank"               ? "my pk.zip"
+                            : fault.startsWith("name:") ? fault.mid(5)
+                                                        : "pk.zip"),
+                newFiles());
         if (fault == "subfolder")
             QVERIFY(writeAll(file("extra/a.txt"), "x"));
         QProcess tool;
@@ -506,6 +556,17 @@ private slots:
                                                 << "解凍エラー発生 ［ファイル：pk.zip］";
         QTest::newRow("listing name ../x") << "listing"
                                            << "ファイル名が正しくありません。 ［ファイル：../x］";
+        QTest::newRow("listing name with a C1 control")
+            << "listing:pk\u0085.zip"
+            << "ファイル名が正しくありません。 ［ファイル：pk<U+0085>.zip］";
+        QTest::newRow("listing name with a right-to-left override")
+            << "listing:exe.\u202Efdp.zip"
+            << "ファイル名が正しくありません。 ［ファイル：exe.<U+202E>fdp.zip］";
+        QTest::newRow("entry with a C1 control")
+            << "pf-kolmdb/a\u0085b" << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ pf-kolmdb/a<U+0085>b";
+        QTest::newRow("entry with a left-to-right isolate")
+            << "pf-kolmdb/a\u2066b.txt"
+            << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ pf-kolmdb/a<U+2066>b.txt";
         QTest::newRow("entry outside the package folder")
             << "readme.txt" << "解凍できないファイルが含まれています。 ［ファイル：pk.zip］ readme.txt";
         QTest::newRow("entry in a folder that is not installed")
@@ -562,6 +623,8 @@ private slots:
         }
         if (fault == "password")
             setNetSetting("UpdateArchivePassword", "not-the-password");
+        if (fault.startsWith("listing:"))
+            QVERIFY(writeAll(area(fault.mid(8)), "x"));
         if (fault == "listing") {
             QVERIFY(writeAll(area(".listing-extra"), "../x\n"));
             QVERIFY(writeAll(m_server.file(false, "/kolm-chart-db/x"), "outside"));
@@ -584,6 +647,74 @@ private slots:
         setNetSetting("UpdateMaxExtractedBytes", "");
     }
 
+    // The signed list is fetched and checked first, then only the files it
+    // names, within a bound for the whole update: whatever else the area
+    // holds, and any file of a package that does not verify, stays on the
+    // server.
+    void downloadsOnlyWhatIsSigned_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fetched");
+        const QStringList whole = {"KolmDBPackage.sha256", "KolmDBPackage.sha256.sig", "VersionKolmDB.txt", "pk.zip"};
+        const QStringList listOnly = {"KolmDBPackage.sha256", "KolmDBPackage.sha256.sig"};
+        QTest::newRow("twelve large names and an endless one beside the package")
+            << "extra" << "Kolm-chart-DB は、バージョンアップされました。" << whole;
+        QTest::newRow("signed by another key") << "otherkey" << "更新パッケージの署名が正しくありません。" << listOnly;
+        QTest::newRow("the update past its bound")
+            << "large" << "更新パッケージが大きすぎます。 ［ファイル：pk.zip］" << (listOnly + QStringList {"VersionKolmDB.txt"});
+    }
+    void downloadsOnlyWhatIsSigned()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, line);
+        QFETCH(QStringList, fetched);
+        platform::FakePrompt prompt;
+        platform::FakeClock clock;
+        installOldVersion();
+        setNetSetting("FtpMaxPackageBytes", "100001");
+        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
+        auto files = newFiles();
+        if (fault == "large") {
+            // Noise that does not shrink in the ZIP.
+            QByteArray noise(60000, '\0');
+            quint32 x = 1;
+            for (char &c : noise)
+                c = char((x = x * 1103515245u + 12345u) >> 24);
+            files.insert("Noise.bin", noise);
+            setNetSetting("UpdateMaxDownloadBytes", "50000");
+        }
+        makeZip(area("pk.zip"), files);
+        sign(fault == "otherkey" ? 2 : 1);
+        if (fault == "extra") {
+            for (int n = 0; n < 12; ++n) {
+                QVERIFY(writeAll(area(QStringLiteral("extra%1.zip").arg(n)), QByteArray(100000, 'e')));
+            }
+            QVERIFY(writeAll(area("endless.zip"), "x"));
+            QVERIFY(writeAll(area(".endless"), "endless.zip\n"));
+        }
+
+        QVERIFY(startProgram());
+        QVERIFY(m_window->CmdDown->isEnabled());
+        m_window->lstL->clear();
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        const QStringList lines = shownLines(m_window);
+        QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter("extra").size() + lines.filter("endless").size(), 0);
+        QStringList arrived = QDir(m_window->szDownloadFolder).entryList(QDir::Files | QDir::Hidden);
+        arrived.sort();
+        fetched.sort();
+        QCOMPARE(arrived, fetched);
+        qint64 taken = 0;
+        QDirIterator temp(m_temp->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (temp.hasNext())
+            taken += QFileInfo(temp.next()).size();
+        QVERIFY2(taken < 100000, qPrintable(QString::number(taken)));
+        QVERIFY(prompt.shown.isEmpty());
+        setNetSetting("UpdateMaxDownloadBytes", "");
+        setNetSetting("FtpMaxPackageBytes", "");
+    }
+
     void emptyDownloadArea()
     {
         const platform::TestProgramFolder &folder = *m_folder;
@@ -597,6 +728,42 @@ private slots:
         QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
         QCOMPARE(shownLines(m_window), QStringList {"ダウンロードファイルがありません。"});
         QCOMPARE(snapshot(folder.path()), before);
+    }
+
+    // A listing of the download area that fails on the click says its error;
+    // only an empty area has no files.
+    void failedListingAtClick_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("endless entries") << ".listing-endless" << "リモートサーバの応答エラー発生 ［エラー番号：63］";
+        QTest::newRow("a line without end")
+            << ".listing-endless-line" << "リモートサーバの応答エラー発生 ［エラー番号：63］";
+    }
+    void failedListingAtClick()
+    {
+        QFETCH(QString, marker);
+        QFETCH(QString, line);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        setNetSetting("FtpMaxListEntries", "1000");
+        setNetSetting("FtpMaxListBytes", "100000");
+        setNetSetting("FtpTransferTimeoutS", "20");
+        installOldVersion();
+        publishNewVersion();
+        const auto before = snapshot(folder.path());
+        QVERIFY(startProgram());
+        QVERIFY(isRed(m_window->CmdDown));
+        QVERIFY(writeAll(area(marker), ""));
+        m_window->lstL->clear();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(shownLines(m_window), QStringList {line});
+        QCOMPARE(snapshot(folder.path()), before);
+        QVERIFY(m_window->CmdDown->isEnabled() && m_window->CmdEnd->isEnabled());
+        QVERIFY(prompt.shown.isEmpty());
     }
 
     // A server that sends without end or drips, at start or on the click,
@@ -645,6 +812,9 @@ private slots:
             QVERIFY(writeAll(download + "/.dripping", endless.mid(5).toUtf8() + "\n"));
         else
             QVERIFY(writeAll(download + "/.endless", endless.toUtf8() + "\n"));
+        // A package is fetched only once its signed list has come.
+        if (endless == QLatin1String("pk.zip"))
+            signAsIs();
         const auto before = snapshot(folder.path());
 
         QElapsedTimer elapsed;
@@ -664,6 +834,45 @@ private slots:
         while (temp.hasNext())
             taken += QFileInfo(temp.next()).size();
         QVERIFY2(taken < 100000, qPrintable(QString::number(taken)));
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // A slow listing at start waits no longer than the version file may, not
+    // a package's transfer time, and the window keeps painting meanwhile.
+    void slowStartCheck()
+    {
+        platform::FakePrompt prompt;
+        FtpTestServer dripping(50);
+        QVERIFY(dripping.start());
+        pointAccountsAt(dripping.host(), dripping.host());
+        setNetSetting("FtpTransferTimeoutS", "20");
+        setNetSetting("FtpShortTimeoutS", "2");
+        installOldVersion();
+        QVERIFY(writeAll(dripping.file(false, "/kolm-chart-db/.listing-endless"), ""));
+
+        int ticks = 0;
+        int paints = 0;
+        QTimer repaint;
+        QObject::connect(&repaint, &QTimer::timeout, [&] {
+            if (!m_window)
+                return;
+            ++ticks;
+            m_window->lstL->viewport()->update();
+        });
+        PaintCounter counter(&paints);
+        qApp->installEventFilter(&counter);
+        repaint.start(100);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(startProgram());
+        const qint64 took = elapsed.elapsed();
+        qApp->removeEventFilter(&counter);
+        repaint.stop();
+        QVERIFY2(took >= 1500 && took < 8000, qPrintable(QString::number(took)));
+        QCOMPARE(shownLines(m_window), QStringList {"リモートサーバの応答エラー発生 ［エラー番号：28］"});
+        QVERIFY2(ticks >= 8, qPrintable(QString::number(ticks)));
+        QVERIFY2(paints >= 8, qPrintable(QString::number(paints)));
+        QVERIFY(m_window->CmdEnd->isEnabled());
         QVERIFY(prompt.shown.isEmpty());
     }
 

@@ -23,6 +23,26 @@ void writeAll(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// The peak memory of this process in kB since the last reset (0 when unknown).
+qint64 peakMemoryKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 // Timeouts short enough for a test to see a dead server fail.
 void shortLimits()
 {
@@ -231,7 +251,8 @@ private slots:
         writeAll(hostile.file(false, area + "drip.zip"), "x");
         writeAll(hostile.file(false, area + ".endless"), "package.zip\nVersionKolmDB.txt\n");
         writeAll(hostile.file(false, area + ".dripping"), "drip.zip\n");
-        writeAll(hostile.file(false, area + ".listing-endless"), "");
+        if (request == "listing")
+            writeAll(hostile.file(false, area + ".listing-endless"), "");
         const QString local = folder.file("download");
 
         QCOMPARE(connectNormal(), 0);
@@ -254,6 +275,55 @@ private slots:
         QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter("download").isEmpty());
     }
 
+    // A listing is bounded in bytes as it arrives, so neither a line that never
+    // ends nor a few long names fill the memory; a listing within the bound
+    // arrives whole.
+    void listingBytesAreBounded_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("one line without end") << ".listing-endless-line" << QByteArray() << platform::FtpTooLarge << 0;
+        QTest::newRow("500 names of 9000 characters")
+            << ".listing-long-names" << QByteArray("500 9000") << platform::FtpTooLarge << 0;
+        QTest::newRow("50 names of 9000 characters") << ".listing-long-names" << QByteArray("50 9000") << 0 << 50;
+    }
+    void listingBytesAreBounded()
+    {
+        QFETCH(QString, marker);
+        QFETCH(QByteArray, content);
+        QFETCH(int, code);
+        QFETCH(int, entries);
+        platform::TestProgramFolder folder;
+        FtpTestServer hostile;
+        QVERIFY(hostile.start());
+        pointAccountsAt(hostile.host(), hostile.host());
+        shortLimits();
+        // Past the time, not the bytes, the listing would end in a timeout.
+        setNetSetting("FtpTransferTimeoutS", "3");
+        setNetSetting("FtpMaxListBytes", "1000000");
+        const QString area = "/kolm-chart-db/download/";
+        writeAll(hostile.file(false, area + marker), content);
+
+        QCOMPARE(connectNormal(), 0);
+        resetPeakMemory();
+        const qint64 before = peakMemoryKb();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCOMPARE(FtpFindFirst(area), code);
+        QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(peakMemoryKb() - before < 64 * 1024, qPrintable(QString::number(peakMemoryKb() - before)));
+        int seen = 0;
+        if (code == 0) {
+            do {
+                QCOMPARE(gFindData.cFileName.size(), 9000);
+                ++seen;
+            } while (FtpFindNext());
+        }
+        QCOMPARE(seen, entries);
+    }
+
     void boundsAreSettings()
     {
         platform::TestProgramFolder folder;
@@ -261,13 +331,19 @@ private slots:
         QCOMPARE(limits.transferSeconds, 600);
         QCOMPARE(limits.maxDownloadBytes, qint64(256) * 1024 * 1024);
         QCOMPARE(limits.maxListEntries, 100000);
+        QCOMPARE(limits.maxListBytes, qint64(4) * 1024 * 1024);
+        QCOMPARE(FtpShortSeconds(), 30);
         setNetSetting("FtpTransferTimeoutS", "30");
+        setNetSetting("FtpMaxListBytes", "100000");
+        setNetSetting("FtpShortTimeoutS", "5");
         setNetSetting("FtpMaxPackageBytes", "5000000000");
         setNetSetting("FtpMaxListEntries", "nonsense");
         limits = GetFtpLimits();
         QCOMPARE(limits.transferSeconds, 30);
         QCOMPARE(limits.maxDownloadBytes, qint64(5000000000));
         QCOMPARE(limits.maxListEntries, 100000);
+        QCOMPARE(limits.maxListBytes, qint64(100000));
+        QCOMPARE(FtpShortSeconds(), 5);
     }
 };
 

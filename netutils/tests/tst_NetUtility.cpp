@@ -169,6 +169,35 @@ private slots:
         QCOMPARE(ReadKeyValue(dir.filePath("none.txt"), "Version"), QString());
     }
 
+    void hiddenCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "pk-1.0.2.zip" << false << "pk-1.0.2.zip";
+        QTest::newRow("Japanese") << "説明書.pdf" << false << "説明書.pdf";
+        QTest::newRow("a line end") << "a\nb" << true << "a<U+000A>b";
+        QTest::newRow("DEL") << "a\u007Fb" << true << "a<U+007F>b";
+        QTest::newRow("first C1") << "a\u0080b" << true << "a<U+0080>b";
+        QTest::newRow("next line (C1)") << "a\u0085b" << true << "a<U+0085>b";
+        QTest::newRow("last C1") << "a\u009Fb" << true << "a<U+009F>b";
+        QTest::newRow("no-break space") << "a\u00A0b" << false << "a\u00A0b";
+        QTest::newRow("left-to-right embedding") << "a\u202Ab" << true << "a<U+202A>b";
+        QTest::newRow("right-to-left override") << "exe.\u202Efdp.zip" << true << "exe.<U+202E>fdp.zip";
+        QTest::newRow("after the overrides") << "a\u202Fb" << false << "a\u202Fb";
+        QTest::newRow("before the isolates") << "a\u2065b" << false << "a\u2065b";
+        QTest::newRow("left-to-right isolate") << "a\u2066b" << true << "a<U+2066>b";
+        QTest::newRow("pop directional isolate") << "a\u2069b" << true << "a<U+2069>b";
+    }
+    void hiddenCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, hidden);
+        QFETCH(QString, shown);
+        QCOMPARE(HasHiddenCharacters(name), hidden);
+        QCOMPARE(VisibleName(name), shown);
+    }
+
     void copyFolderFiles_data()
     {
         QTest::addColumn<QString>("ownName");
