@@ -272,6 +272,7 @@ bool AutomationServer::start()
             folder = QFile::decodeName(pattern);
             m_runFolder = folder;
             qputenv(kRunFolderVariable, pattern);
+            qWarning("%s: the PDF save dialog is served from this folder of the run instead", qPrintable(folder));
         }
     }
     if (folder.isEmpty())

@@ -266,6 +266,7 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("/"), shared));
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not this user's")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("served from this folder of the run")));
         const QString target = folder.desktop() + QStringLiteral("/Kolm-DB-SAVE");
         const QString name = QStringLiteral("N_123456_A-1_C_20240131_0905.pdf");
         {
