@@ -79,6 +79,9 @@ RunResult run(const QStringList &arguments, platform::WindowAutomation &windows)
     // One level only: a missing parent stays missing.
     if (!CheckFolder(target.folder))
         QDir().mkdir(target.folder);
+    // Earlier sheets that a job killed or cancelled left aside come back
+    // under their names before this job looks at its own.
+    platform::restoreAsidePdfs(target.folder);
     const QString log = platform::joinPath(target.folder, QStringLiteral("LogPDF.txt"));
     platform::writeTextLines(log, {QStringLiteral("Start")});
 
@@ -88,19 +91,24 @@ RunResult run(const QStringList &arguments, platform::WindowAutomation &windows)
             platform::waitMs(kStepMs);
             continue;
         }
-        // Out of the way first, so the dialog does not ask about replacing
-        // it: moved aside, so that the PDF printer can put the earlier sheet
-        // back when the new one cannot be written whole; deleted only when it
-        // cannot be moved.
-        if (!platform::movePdfAside(target.path()))
-            DeleteFile(target.path());
         for (result.nA = 0; result.nA <= kLastActivate; ++result.nA) {
             platform::waitMs(kStepMs);
             platform::doEvents();
             if (windows.activateWindow(title))
                 break;
         }
-        windows.sendText(title, result.typed);
+        // The earlier file goes out of the way only once the name is in the
+        // dialog and just before Enter, so that the dialog does not ask about
+        // replacing it: moved aside, so that it comes back when the sheet is
+        // not written (the PDF printer puts it back as soon as the dialog
+        // closes); deleted only when it cannot be moved. A dialog gone before
+        // the name is in leaves it where it is.
+        bool moved = false;
+        if (windows.sendText(title, result.typed)) {
+            moved = platform::movePdfAside(target.path());
+            if (!moved)
+                DeleteFile(target.path());
+        }
         windows.sendEnter(title);
         for (result.nk = 0; result.nk <= kLastCloseCheck; ++result.nk) {
             if (!windows.windowExists(title))
@@ -108,6 +116,10 @@ RunResult run(const QStringList &arguments, platform::WindowAutomation &windows)
             platform::doEvents();
             platform::waitMs(kStepMs);
         }
+        // The dialog was cancelled, or its program went away: the earlier
+        // sheet is not left aside (a name taken meanwhile keeps the new file).
+        if (moved)
+            platform::restoreAsidePdfs(target.folder);
         break;
     }
 

@@ -18,7 +18,10 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +82,33 @@ bool sameFolder(const QString &a, const QString &b)
     return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The folder of a running program's executable, as the system knows it.
+QString executableFolder(pid_t pid)
+{
+    const QByteArray link = "/proc/" + QByteArray::number(qint64(pid)) + "/exe";
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target)
+        return QString();
+    return QFileInfo(QFile::decodeName(QByteArray(target, int(n)))).absolutePath();
+}
+
+// Whom the socket connects us to, asked of the system rather than of the
+// client: a program of this user whose executable lies in this program
+// folder (or beside our own). A program elsewhere that names our folder is
+// refused.
+bool trustedPeer(QLocalSocket *socket)
+{
+    const qintptr fd = socket->socketDescriptor();
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer
+        || peer.uid != ::getuid() || peer.pid <= 0)
+        return false;
+    const QString folder = executableFolder(peer.pid);
+    return sameFolder(folder, programFolder()) || sameFolder(folder, QCoreApplication::applicationDirPath());
+}
+
 bool handle(const QJsonObject &request)
 {
     // Only the PDF printer's save dialog is there to be filled in, and only
@@ -100,13 +130,22 @@ bool handle(const QJsonObject &request)
     }
     if (op == QLatin1String("text")) {
         // Each character as itself: "+^%~{}" are text here, never chords.
+        // A character beyond the basic plane (a surname like 𠮷, an emoji)
+        // goes as one key with both its halves, or the field drops it.
         const QString text = request.value(QStringLiteral("text")).toString();
-        for (const QChar c : text) {
+        // What was asked to be typed: the PDF printer holds the dialog's
+        // answer against it.
+        window->setProperty(PdfSaveDialog::typedTextProperty(), text);
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n
+                = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
             QWidget *w = findWindow(title);
             if (!w)
                 return false;
-            const int key = c.unicode() < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
-            sendKeyPair(keyTarget(w), key, QString(c));
+            const QChar c = text.at(i);
+            const int key = c.unicode() < 0x80 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+            sendKeyPair(keyTarget(w), key, text.mid(i, n));
+            i += n;
         }
         return true;
     }
@@ -149,8 +188,33 @@ QString runtimeFolder()
 
 } // namespace
 
+namespace {
+
+// Where a program that could not use the shared folder serves its windows
+// for this run; the programs it starts inherit it.
+const char kRunFolderVariable[] = "KOLM_AUTOMATION_FOLDER";
+
+// The folder of this run a parent program handed down: used only when it is
+// this user's own folder, owner-only, and no link.
+QString handedFolder()
+{
+    const QString folder = qEnvironmentVariable(kRunFolderVariable);
+    if (folder.isEmpty())
+        return QString();
+    struct stat st {};
+    if (!QDir::isAbsolutePath(folder) || ::lstat(QFile::encodeName(folder).constData(), &st) != 0
+        || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0777) != 0700)
+        return QString();
+    return folder;
+}
+
+} // namespace
+
 QString automationFolder()
 {
+    const QString handed = handedFolder();
+    if (!handed.isEmpty())
+        return handed;
     const QString runtime = runtimeFolder();
     const QString path = runtime.isEmpty()
         ? QDir::tempPath() + QStringLiteral("/kolm-automation-") + QString::number(::getuid())
@@ -188,11 +252,29 @@ AutomationServer::~AutomationServer()
 {
     if (server_)
         server_->close();
+    if (!m_runFolder.isEmpty()) {
+        if (qEnvironmentVariable(kRunFolderVariable) == m_runFolder)
+            qunsetenv(kRunFolderVariable);
+        ::rmdir(QFile::encodeName(m_runFolder).constData());
+    }
 }
 
 bool AutomationServer::start()
 {
-    const QString folder = automationFolder();
+    QString folder = automationFolder();
+    if (folder.isEmpty() && runtimeFolder().isEmpty()) {
+        // The shared folder in the temporary folder is taken (by another
+        // account, say): a folder of our own for this run, made new and
+        // owner-only, handed to the save helper we start.
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/kolm-automation-")
+                                               + QString::number(::getuid()) + QStringLiteral("-XXXXXX"));
+        if (::mkdtemp(pattern.data())) {
+            folder = QFile::decodeName(pattern);
+            m_runFolder = folder;
+            qputenv(kRunFolderVariable, pattern);
+            qWarning("%s: the PDF save dialog is served from this folder of the run instead", qPrintable(folder));
+        }
+    }
     if (folder.isEmpty())
         return false;
     const QString name = folder + QLatin1Char('/') + folderKey(programFolder()) + QLatin1Char('-')
@@ -226,7 +308,7 @@ void AutomationServer::onReadyRead(QLocalSocket *socket)
     }
     while (guard && socket->canReadLine()) {
         const QJsonObject request = QJsonDocument::fromJson(socket->readLine()).object();
-        const bool ok = handle(request);
+        const bool ok = trustedPeer(socket) && handle(request);
         if (!guard)
             return;
         QJsonObject reply;

@@ -12,13 +12,16 @@ namespace platform {
 // readable by its owner only, in the user's runtime folder when there is one
 // (else the temporary folder). Created (mode 0700) when missing; empty, and
 // said in the log, when it cannot be made safe (another owner, a link, loose
-// permissions we cannot fix).
+// permissions we cannot fix). A program whose parent had to make a folder of
+// its own for the run (the temporary one being taken) uses that one.
 QString automationFolder();
 
 // Serves the PDF printer's save dialog of this program to the suite's other
 // programs of the same program folder (finding it by its exact title,
 // activating it, typing into it); every other window and every client that
-// names another program folder is refused. The socket lies in
+// names another program folder is refused; the client is known by what the
+// system says of it (its user, its executable's folder), not by what it
+// says of itself. The socket lies in
 // automationFolder(), named after the program folder, so a client finds only
 // the programs started from its own program folder.
 class AutomationServer : public QObject
@@ -34,6 +37,8 @@ private:
     void onConnection();
     void onReadyRead(QLocalSocket *socket);
     QLocalServer *server_ = nullptr;
+    // The folder made for this run when the shared one cannot be used.
+    QString m_runFolder;
 };
 
 // Serves the windows of this program for as long as it runs (one call at start).

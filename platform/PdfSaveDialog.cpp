@@ -24,14 +24,27 @@ QString PdfSaveDialog::title()
     return QStringLiteral("印刷結果を名前を付けて保存");
 }
 
-QString askPdfFileName()
+const char *PdfSaveDialog::typedTextProperty()
+{
+    return "kolmTypedText";
+}
+
+PdfFileAnswer askPdfFile()
 {
     // No parent: a top-level window of its own, found by its title alone.
     PdfSaveDialog dialog;
-    if (execDialog(dialog) != QDialog::Accepted)
-        return QString();
+    PdfFileAnswer answer;
+    const bool accepted = execDialog(dialog) == QDialog::Accepted;
+    answer.typed = dialog.property(PdfSaveDialog::typedTextProperty()).toString();
     const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    if (accepted && !files.isEmpty())
+        answer.file = files.first();
+    return answer;
+}
+
+QString askPdfFileName()
+{
+    return askPdfFile().file;
 }
 
 } // namespace platform

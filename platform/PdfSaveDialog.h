@@ -14,10 +14,19 @@ class PdfSaveDialog : public QFileDialog
 public:
     explicit PdfSaveDialog(QWidget *parent = nullptr);
     static QString title();
+    // The dialog property that keeps the path the save helper asked to type.
+    static const char *typedTextProperty();
 };
 
-// Asks for the file of a PDF document through the prompt layer; empty when
-// the user cancels.
+struct PdfFileAnswer
+{
+    QString file; // empty when the user cancels
+    QString typed; // what the save helper typed into the dialog; empty when it did not
+};
+
+// Asks for the file of a PDF document through the prompt layer.
+PdfFileAnswer askPdfFile();
+// The file alone; empty when the user cancels.
 QString askPdfFileName();
 
 } // namespace platform

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,6 +81,42 @@ bool pathTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// Renames without ever replacing a file that has the name meanwhile: a name
+// that is taken keeps what it holds.
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename so: a second link, then the old name goes.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+// Puts an earlier PDF that waits aside back under its name when the name is
+// free; one that is not ours or not a plain file is left alone.
+void putPreviousBack(const QString &target)
+{
+    const QString previous = target + kPreviousSuffix;
+    const QByteArray path = QFile::encodeName(previous);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    const bool ours = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::getuid()
+                      && ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev
+                      && named.st_ino == opened.st_ino;
+    ::close(fd);
+    if (ours)
+        renameNoReplace(previous, target);
+}
+
 // After a job on the PDF printer: the earlier file goes once the new one is in
 // place, and comes back under its name when the new one is not.
 void settlePrevious(const QString &target, bool made)
@@ -88,8 +126,8 @@ void settlePrevious(const QString &target, bool made)
         return;
     if (made)
         QFile::remove(previous);
-    else if (!pathTaken(target))
-        ::rename(QFile::encodeName(previous).constData(), QFile::encodeName(target).constData());
+    else
+        putPreviousBack(target);
 }
 
 // The PDF file under its partial name as the engine writes it. It keeps track
@@ -100,33 +138,51 @@ class PdfFile : public QIODevice
 {
 public:
     explicit PdfFile(const QString &path)
-        : m_file(path)
+        : m_path(path)
     {
     }
 
+    // Made new, never opened through a link nor over a file already there:
+    // whatever lies under the name (another job's partial file, a link to
+    // somewhere else) is left as it is. errno tells why it failed.
     bool open(OpenMode mode) override
     {
-        // Emptied only once locked: a file another job is writing stays whole.
-        if (!m_file.open(QIODevice::ReadWrite))
+        const int fd = ::open(QFile::encodeName(m_path).constData(),
+            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
             return false;
-        if (::flock(m_file.handle(), LOCK_EX | LOCK_NB) != 0 || !m_file.resize(0)) {
-            m_file.close();
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !m_file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            const int error = errno;
+            ::unlink(QFile::encodeName(m_path).constData());
+            ::close(fd);
+            errno = error;
             return false;
         }
         return QIODevice::open(mode);
     }
 
-    // Flushes the file to the disk; true when every byte went there and the
-    // file ends as a PDF does.
+    // Flushes the file to the disk; true when every byte went there, the
+    // file ends as a PDF does and its name still names it. Looked at
+    // through the handle it was written through.
     bool complete()
     {
         if (m_failed || !m_file.flush() || m_file.error() != QFileDevice::NoError || ::fsync(m_file.handle()) != 0)
             return false;
-        QFile check(m_file.fileName());
-        if (!check.open(QIODevice::ReadOnly) || check.size() != m_written || check.read(5) != "%PDF-")
+        const int fd = m_file.handle();
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) != 0 || opened.st_size != m_written
+            || ::lstat(QFile::encodeName(m_path).constData(), &named) != 0
+            || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
             return false;
-        check.seek(qMax<qint64>(0, check.size() - 32));
-        return check.readAll().trimmed().endsWith("%%EOF");
+        char head[5] = {};
+        if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) || QByteArray(head, sizeof head) != "%PDF-")
+            return false;
+        const qint64 tailSize = qMin<qint64>(32, m_written);
+        QByteArray tail(tailSize, '\0');
+        if (::pread(fd, tail.data(), size_t(tailSize), off_t(m_written - tailSize)) != ssize_t(tailSize))
+            return false;
+        return tail.trimmed().endsWith("%%EOF");
     }
 
     void close() override
@@ -148,10 +204,21 @@ protected:
     }
 
 private:
+    QString m_path;
     QFile m_file;
     bool m_failed = false;
     qint64 m_written = 0;
 };
+
+// The names a job may write its PDF under until it is whole: beside the
+// final name, and another when one is taken.
+QStringList partialNames(const QString &target)
+{
+    QStringList names{target + kPartialSuffix};
+    for (int n = 1; n <= 9; ++n)
+        names.append(target + QLatin1Char('.') + QString::number(n) + kPartialSuffix);
+    return names;
+}
 
 // Removes the partial PDF files in the folder that no job is writing (what
 // killed jobs left, a bounded number at a time); a file in use keeps its lock.
@@ -225,11 +292,14 @@ public:
             m_pdfFile.reset();
             settlePrevious(m_pdfTarget, outcome == DocumentOutcome::Made);
         }
+        if (m_pdfFailed)
+            outcome = DocumentOutcome::Failed;
         if (m_pdfCancelled)
             outcome = DocumentOutcome::Cancelled;
         m_pdfTarget.clear();
         m_pdfPartial.clear();
         m_pdfCancelled = false;
+        m_pdfFailed = false;
         return outcome;
     }
 
@@ -244,29 +314,69 @@ protected:
         if (name == kPdfPrinterName) {
             // The PDF printer asks for its file as the document starts; a
             // cancelled dialog fails the start and the rest of the document.
-            if (m_pdfCancelled)
+            if (m_pdfCancelled || m_pdfFailed)
                 return nullptr;
-            const QString file = askPdfFileName();
-            if (file.isEmpty()) {
+            const PdfFileAnswer answer = askPdfFile();
+            // The dialog is closed: an earlier sheet the save helper moved
+            // out of its way goes back under its name at once (a cancel, a
+            // file that cannot be made, a job killed while drawing all leave
+            // it there); the new sheet replaces it only once written whole.
+            // Those an earlier run left aside come back too.
+            QStringList folders;
+            for (const QString &path : {answer.typed, answer.file}) {
+                if (path.isEmpty())
+                    continue;
+                putPreviousBack(path);
+                const QString folder = QFileInfo(path).absolutePath();
+                if (!folders.contains(folder))
+                    folders.append(folder);
+            }
+            for (const QString &folder : folders)
+                restoreAsidePdfs(folder);
+            if (answer.file.isEmpty()) {
                 m_pdfCancelled = true;
                 return nullptr;
             }
-            removeAbandonedPartials(QFileInfo(file).absolutePath());
-            auto output = std::make_unique<PdfFile>(file + kPartialSuffix);
-            if (!output->open(QIODevice::WriteOnly))
+            // The save helper typed the name the job formed; a dialog that
+            // answers another (a character lost on the way) would write this
+            // sheet over another one.
+            if (!answer.typed.isEmpty() && QDir::cleanPath(answer.typed) != QDir::cleanPath(answer.file)) {
+                qWarning("the PDF save dialog answered %s for %s; nothing is written",
+                    qPrintable(answer.file), qPrintable(answer.typed));
+                m_pdfFailed = true;
                 return nullptr;
+            }
+            const QString file = answer.file;
+            removeAbandonedPartials(QFileInfo(file).absolutePath());
+            std::unique_ptr<PdfFile> output;
+            QString partial;
+            for (const QString &name : partialNames(file)) {
+                auto candidate = std::make_unique<PdfFile>(name);
+                if (candidate->open(QIODevice::WriteOnly)) {
+                    output = std::move(candidate);
+                    partial = name;
+                    break;
+                }
+                if (errno != EEXIST)
+                    break;
+            }
+            if (!output) {
+                qWarning("%s: the PDF cannot be written", qPrintable(file));
+                m_pdfFailed = true;
+                return nullptr;
+            }
             // A file has no unprintable edge: the page is the whole sheet.
             auto writer = std::make_unique<QPdfWriter>(output.get());
             writer->setResolution(kPrinterDpi);
             writer->setPageLayout(layout);
             if (!beginInMm(m_painter, writer.get(), kPrinterDpi / 25.4)) {
                 output->close();
-                QFile::remove(file + kPartialSuffix);
-                settlePrevious(file, false);
+                QFile::remove(partial);
+                m_pdfFailed = true;
                 return nullptr;
             }
             m_pdfTarget = file;
-            m_pdfPartial = file + kPartialSuffix;
+            m_pdfPartial = partial;
             m_pdfFile = std::move(output);
             m_pdfWriter = std::move(writer);
             m_device = m_pdfWriter.get();
@@ -317,6 +427,7 @@ private:
     QString m_pdfTarget;
     QString m_pdfPartial;
     bool m_pdfCancelled = false;
+    bool m_pdfFailed = false;
     DocumentOutcome m_endOutcome = DocumentOutcome::Nothing;
 };
 
@@ -351,6 +462,18 @@ bool movePdfAside(const QString &path)
     if (pathTaken(previous) && (!isPlainFile(previous) || !QFile::remove(previous)))
         return false;
     return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(previous).constData()) == 0;
+}
+
+void restoreAsidePdfs(const QString &folder)
+{
+    constexpr int kMostAtOnce = 100;
+    if (folder.isEmpty())
+        return;
+    const QStringList names = QDir(folder)
+                                  .entryList({QLatin1Char('*') + kPreviousSuffix}, QDir::Files | QDir::Hidden)
+                                  .mid(0, kMostAtOnce);
+    for (const QString &name : names)
+        putPreviousBack(QDir(folder).filePath(name.chopped(kPreviousSuffix.size())));
 }
 
 QStringList printerNames()

@@ -29,6 +29,10 @@ QStringList printerNames();
 // it once the new one is in place. False when there was a file that could not
 // be moved (a link or a folder under the name is left alone, and is no file).
 bool movePdfAside(const QString &path);
+// Puts back under its name every earlier PDF in the folder that waits aside
+// while its name is free (one whose job ended without putting it back:
+// killed, cancelled); a name taken meanwhile keeps its file.
+void restoreAsidePdfs(const QString &folder);
 // Puts a list in place of the installed printers (not owned); nullptr
 // restores them.
 void setPrinterNamesForTests(const QStringList *names);

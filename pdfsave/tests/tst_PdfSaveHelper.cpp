@@ -26,6 +26,7 @@ struct FakeWindows : WindowAutomation
     QStringList typed;
     int enters = 0;
     std::function<void()> onFound;
+    std::function<void()> onEnter;
 
     bool windowExists(const QString &title) override
     {
@@ -51,6 +52,8 @@ struct FakeWindows : WindowAutomation
     }
     bool sendEnter(const QString &) override
     {
+        if (onEnter)
+            onEnter();
         ++enters;
         checksAfterEnter = 0;
         return true;
@@ -135,13 +138,19 @@ private slots:
         oldLog.write("Start\r\nEnd  old\r\n");
         oldLog.close();
 
+        const QString path = target + QLatin1Char('/') + name;
         FakeWindows windows;
         windows.appearsAtCheck = appears;
         windows.activatesAtAttempt = activates;
         windows.closesAfterChecks = closes;
+        bool freeAtEnter = false;
+        QByteArray asideAtEnter;
+        windows.onEnter = [&] {
+            freeAtEnter = !QFile::exists(path);
+            asideAtEnter = readAll(path + QStringLiteral(".kolm.previous"));
+        };
         const RunResult r = pdfsave::run({target, name}, windows);
 
-        const QString path = target + QLatin1Char('/') + name;
         QCOMPARE(r.typed, path);
         QCOMPARE(readAll(target + QStringLiteral("/LogPDF.txt")),
                  encodeCp932(QStringLiteral("Start\r\nEnd  ") + counts + QStringLiteral(" szKey=") + path
@@ -157,11 +166,58 @@ private slots:
             // Literally, whole, once: no braces around anything.
             QCOMPARE(windows.typed, QStringList{path});
             QCOMPARE(windows.enters, 1);
-            // The name is free for the dialog; the earlier sheet waits beside
-            // it for the printer to keep or drop.
-            QVERIFY(!QFile::exists(path));
-            QCOMPARE(readAll(path + QStringLiteral(".kolm.previous")), QByteArray("earlier sheet"));
+            // The name is free for the dialog when Enter goes; the earlier
+            // sheet waits beside it meanwhile.
+            QVERIFY(freeAtEnter);
+            QCOMPARE(asideAtEnter, QByteArray("earlier sheet"));
+            // Nothing was written under the name (no printer here): the
+            // earlier sheet is back once the dialog is gone.
+            QCOMPARE(readAll(path), QByteArray("earlier sheet"));
+            QVERIFY(!QFile::exists(path + QStringLiteral(".kolm.previous")));
         }
+    }
+
+    // What a killed job or a cancelled dialog left aside comes back under
+    // its name when the next run starts, if the name is free; a name taken
+    // meanwhile keeps its file, and a link is not followed.
+    void earlierSheetsLeftAsideComeBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("underName");
+        QTest::addColumn<QByteArray>("aside");
+        QTest::newRow("name free") << "free" << QByteArray("earlier sheet") << QByteArray("<missing>");
+        QTest::newRow("name taken") << "taken" << QByteArray("newer sheet") << QByteArray("earlier sheet");
+        QTest::newRow("a link aside") << "link" << QByteArray("<missing>") << QByteArray("elsewhere");
+    }
+    void earlierSheetsLeftAsideComeBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, underName);
+        QFETCH(QByteArray, aside);
+        TestProgramFolder folder;
+        FakeClock clock;
+        const QString target = folder.file(QStringLiteral("out"));
+        QVERIFY(QDir().mkdir(target));
+        const QString path = target + QStringLiteral("/S_123456_A-1_C_20240131_0905.pdf");
+        const QString previous = path + QStringLiteral(".kolm.previous");
+        auto write = [](const QString &file, const QByteArray &bytes) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        if (kind == QLatin1String("link")) {
+            const QString elsewhere = folder.file(QStringLiteral("elsewhere.pdf"));
+            QVERIFY(write(elsewhere, "elsewhere"));
+            QVERIFY(QFile::link(elsewhere, previous));
+        } else {
+            QVERIFY(write(previous, "earlier sheet"));
+        }
+        if (kind == QLatin1String("taken"))
+            QVERIFY(write(path, "newer sheet"));
+
+        FakeWindows windows; // no dialog this time
+        pdfsave::run({target, QStringLiteral("N_123456_B-2_D_20240131_0906.pdf")}, windows);
+        QCOMPARE(readAll(path), underName);
+        QCOMPARE(readAll(previous), aside);
     }
 
     void defaultFolderIsCreated()

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -94,9 +95,66 @@ class tst_Automation : public QObject
 private slots:
     void initTestCase()
     {
+        // A copy of this test run as another program: it only asks.
+        if (qEnvironmentVariableIsSet("KOLM_AUTOMATION_PEER"))
+            return;
         qputenv("KOLM_PROGRAM_FOLDER", programDir.path().toUtf8());
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toUtf8());
         QVERIFY(server.start());
+    }
+
+    // A program of this user elsewhere that names our program folder is not
+    // served; the same program in the program folder is. Who the client is
+    // comes from the system, not from what it says.
+    void servesOnlyProgramsOfTheFolder_data()
+    {
+        QTest::addColumn<bool>("inProgramFolder");
+        QTest::newRow("in the program folder") << true;
+        QTest::newRow("in another folder") << false;
+    }
+    void servesOnlyProgramsOfTheFolder()
+    {
+        if (qEnvironmentVariableIsSet("KOLM_AUTOMATION_PEER")) {
+            // The other program: types through the client of the folder it names.
+            AutomationClient client(qEnvironmentVariable("KOLM_PROGRAM_FOLDER"));
+            if (!client.sendText(kTitle, QStringLiteral("/elsewhere/x.pdf")))
+                QFAIL("refused");
+            return;
+        }
+        QFETCH(bool, inProgramFolder);
+        QTemporaryDir other;
+        const QString copy = (inProgramFolder ? programDir.path() : other.path()) + QStringLiteral("/peer");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        SaveDialog dialog;
+        dialog.show();
+        QProcess peer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KOLM_AUTOMATION_PEER"), QStringLiteral("1"));
+        // The copy finds the suite's libraries where the build left them.
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QCoreApplication::applicationDirPath()
+                                                                + QStringLiteral("/../program"));
+        peer.setProcessEnvironment(environment);
+        peer.start(copy, {QStringLiteral("servesOnlyProgramsOfTheFolder:in the program folder")});
+        QVERIFY(peer.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(peer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(peer.exitCode() == 0, inProgramFolder);
+        QCOMPARE(dialog.edit->text(), inProgramFolder ? QStringLiteral("/elsewhere/x.pdf") : QString());
+        QFile::remove(copy);
+    }
+
+    // A surname character such as 𠮷 and an emoji lie beyond the basic
+    // plane: each goes into the field whole.
+    void typesCharactersBeyondTheBasicPlane()
+    {
+        SaveDialog dialog;
+        dialog.show();
+        const QString text = QStringLiteral("/tmp/S_123456_𠮷田さん_🦷😀_D_20240131_0905.pdf");
+        AutomationClient client;
+        QVERIFY(fromClient([&] { return client.sendText(kTitle, text); }));
+        QCOMPARE(dialog.edit->text(), text);
     }
 
     void servesFromTheRuntimeFolder()

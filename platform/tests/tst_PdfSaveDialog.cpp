@@ -35,6 +35,38 @@ std::function<int(QDialog &)> typeName(const QString &path, QStringList *titles)
     };
 }
 
+// What the save helper does to the dialog: types the path it was given
+// (noted by the window server), moves an earlier file of that name aside and
+// presses Enter; the field may end up holding another answer, and the user
+// may cancel instead.
+std::function<int(QDialog &)> helperFills(const QString &typed, const QString &answer, bool cancel = false)
+{
+    return [typed, answer, cancel](QDialog &dialog) {
+        auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!edit)
+            return int(QDialog::Rejected);
+        dialog.setProperty(PdfSaveDialog::typedTextProperty(), typed);
+        edit->setText(answer);
+        movePdfAside(typed);
+        if (cancel)
+            return int(QDialog::Rejected);
+        dialog.accept();
+        return dialog.result();
+    };
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class tst_PdfSaveDialog : public QObject
@@ -134,6 +166,91 @@ private slots:
         QVERIFY(printer().endDoc());
         QCOMPARE(printer().lastDocumentOutcome(), Canvas::DocumentOutcome::Made);
         QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // However the job ends, an earlier sheet the helper moved aside is under
+    // its name again: replaced by the new one only when that is written
+    // whole; one an earlier job left aside comes back too.
+    void earlierSheetComesBack_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("written") << "written" << true;
+        QTest::newRow("dialog cancelled") << "cancel" << false;
+        QTest::newRow("file cannot be made") << "unmakeable" << false;
+        QTest::newRow("dialog answers another name") << "other" << false;
+    }
+    void earlierSheetComesBack()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, made);
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        const QString target = folder.file(QStringLiteral("S_123456_𠮷田さん_D_20240131_0905.pdf"));
+        const QString other = folder.file(QStringLiteral("S_123456_田さん_D_20240131_0905.pdf"));
+        QVERIFY(writeFile(target, "earlier sheet"));
+        // Left aside by a job that was killed: its name is free.
+        const QString orphan = folder.file(QStringLiteral("N_123456_A-1_C_20240130_1000.pdf"));
+        QVERIFY(writeFile(orphan + QStringLiteral(".kolm.previous"), "orphaned sheet"));
+        if (road == QLatin1String("unmakeable")) {
+            // As a disk without free inodes: no work file can be made.
+            QVERIFY(QDir().mkdir(target + QStringLiteral(".kolm.part")));
+            for (int n = 1; n <= 9; ++n)
+                QVERIFY(QDir().mkdir(target + QStringLiteral(".%1.kolm.part").arg(n)));
+        }
+        prompt.dialogScripts.enqueue(helperFills(
+            target, road == QLatin1String("other") ? other : target, road == QLatin1String("cancel")));
+        QVERIFY(setDefaultPrinterName(kPdfPrinterName));
+        QCOMPARE(printer().printText(QStringLiteral("A")), made);
+        QVERIFY(printer().endDoc());
+        if (made) {
+            QCOMPARE(printer().lastDocumentOutcome(), Canvas::DocumentOutcome::Made);
+            QVERIFY(readAll(target).startsWith("%PDF-"));
+        } else {
+            QVERIFY(printer().lastDocumentOutcome() != Canvas::DocumentOutcome::Made);
+            QCOMPARE(readAll(target), QByteArray("earlier sheet"));
+        }
+        QVERIFY(!QFile::exists(target + QStringLiteral(".kolm.previous")));
+        QVERIFY(!QFile::exists(other));
+        QCOMPARE(readAll(orphan), QByteArray("orphaned sheet"));
+        QVERIFY(!QFile::exists(orphan + QStringLiteral(".kolm.previous")));
+        QVERIFY(prompt.dialogScripts.isEmpty());
+    }
+
+    // The work file is made new: a link or anything else already under its
+    // name is neither followed nor written over; another work name is taken.
+    void workFileIsMadeNew_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to another file") << "link";
+        QTest::newRow("a folder") << "folder";
+    }
+    void workFileIsMadeNew()
+    {
+        QFETCH(QString, kind);
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        QStringList titles;
+        const QString target = folder.file(QStringLiteral("sheet.pdf"));
+        const QString partial = target + QStringLiteral(".kolm.part");
+        const QString victim = folder.file(QStringLiteral("victim.txt"));
+        QVERIFY(writeFile(victim, "kept"));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(victim, partial));
+        else
+            QVERIFY(QDir().mkdir(partial));
+        prompt.dialogScripts.enqueue(typeName(target, &titles));
+        QVERIFY(setDefaultPrinterName(kPdfPrinterName));
+        QVERIFY(printer().printText(QStringLiteral("A")));
+        QVERIFY(printer().endDoc());
+        QCOMPARE(printer().lastDocumentOutcome(), Canvas::DocumentOutcome::Made);
+        QCOMPARE(readAll(victim), QByteArray("kept"));
+        const QFileInfo written(target);
+        QVERIFY(written.isFile() && !written.isSymLink());
+        QVERIFY(readAll(target).startsWith("%PDF-"));
+        QVERIFY(QFileInfo(partial).isSymLink() || QFileInfo(partial).isDir());
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("sheet.pdf.*.kolm.part")}, QDir::Files | QDir::Hidden),
+            QStringList());
     }
 
     // A file has no unprintable edge: the printer's millimetres are the
