@@ -688,8 +688,7 @@ RecoveryResult RecoverInterruptedUpdate(const QString &folder)
     };
     // Only a whole journal is followed: one cut short, emptied or of unknown
     // form could name some files and not others.
-    const auto text = S_ISREG(info.st_mode) && info.st_size <= platform::kMaxUpdateJournalBytes ? readWhole(journal)
-                                                                                              : std::nullopt;
+    const auto text = platform::readUpdateJournalFile(journal);
     const auto record = text ? platform::parseUpdateJournal(*text) : std::nullopt;
     if (!record || !record->backupFolder.startsWith(kBackupPrefix))
         return refuse(kUpdateJournalFile);

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QSet>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -24,6 +28,24 @@ QByteArray sha256Hex(const QByteArray &bytes)
 }
 
 } // namespace
+
+std::optional<QByteArray> readUpdateJournalFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxUpdateJournalBytes
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const QByteArray text = file.read(kMaxUpdateJournalBytes + 1);
+    if (file.error() != QFileDevice::NoError || text.size() > kMaxUpdateJournalBytes)
+        return std::nullopt;
+    return text;
+}
 
 bool isJournalPath(const QString &path)
 {

@@ -31,6 +31,11 @@ struct UpdateJournal
 // The most bytes a journal may take (10000 entries with long names fit well).
 constexpr qint64 kMaxUpdateJournalBytes = 16 * 1024 * 1024;
 
+// The bytes of the journal file at path, read through one open that follows
+// no link: nothing when it is no regular file, is larger than the bound or
+// cannot be read.
+std::optional<QByteArray> readUpdateJournalFile(const QString &path);
+
 // The journal's text; empty when a path cannot be written as one of its own
 // lines or is not a path inside the program folder.
 QByteArray formatUpdateJournal(const UpdateJournal &journal);

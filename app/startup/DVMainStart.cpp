@@ -16,12 +16,12 @@
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RecordIds.h"
+#include "Registry.h"
 #include "State.h"
 #include "ToolWindow.h"
 #include "UpdaterSwap.h"
 #include "UpdateJournal.h"
 #include "UpgradeDatabase.h"
-#include "Registry.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -108,19 +108,13 @@ bool handOverUpdateJournal()
     struct stat info;
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
-    QByteArray text;
-    bool readable = false;
-    if (S_ISREG(info.st_mode) && info.st_size <= platform::kMaxUpdateJournalBytes) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            text = file.read(platform::kMaxUpdateJournalBytes + 1);
-            readable = file.error() == QFileDevice::NoError;
-        }
-    }
+    const auto text = platform::readUpdateJournalFile(path);
     const bool followable
-        = readable && (platform::parseUpdateJournal(text).has_value() || platform::isEarlierUpdateJournal(text));
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
-    const auto handed = platform::Registry::queryValue(platform::Registry::HKEY_LOCAL_MACHINE, kSettingsKey, kHandedJournal);
+        = text && (platform::parseUpdateJournal(*text).has_value() || platform::isEarlierUpdateJournal(*text));
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(text.value_or(QByteArray()), QCryptographicHash::Sha256).toHex());
+    const auto handed
+        = platform::Registry::queryValue(platform::Registry::HKEY_LOCAL_MACHINE, kSettingsKey, kHandedJournal);
     const bool triedBefore = handed && handed->text == digest;
     // Handed over only when the store keeps the mark: otherwise nothing
     // would stop the next start from handing it over again.
