@@ -937,6 +937,63 @@ private slots:
         QVERIFY(prompt.shown.isEmpty());
     }
 
+    // A journal the disk may not keep, or one that cannot be removed at the
+    // end, fails the copy like any other step: the old files are back, and
+    // backups the journal still names stay until the next start undoes it.
+    void journalFaultsFailTheCopy_data()
+    {
+        QTest::addColumn<bool>("removable");
+        QTest::newRow("not synced") << true;
+        QTest::newRow("not removable") << false;
+    }
+    void journalFaultsFailTheCopy()
+    {
+        QFETCH(bool, removable);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        platform::FakeClock clock;
+        installOldVersion();
+        publishNewVersion();
+        const auto before = snapshot(folder.path());
+        struct Calls
+        {
+            ~Calls() { SetJournalCallsForTests(nullptr, nullptr); }
+        } calls;
+        if (removable)
+            SetJournalCallsForTests([](int) { errno = EIO; return -1; }, nullptr);
+        else
+            SetJournalCallsForTests(nullptr, [](const char *) { errno = EBUSY; return -1; });
+
+        QVERIFY(startProgram());
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.last().text.startsWith("ファイルコピー(CopyVUP)でエラーが発生しました。\r\n<DVKolmDBVerUp.journal> "),
+            qPrintable(prompt.last().text));
+        QVERIFY(shownLines(m_window).contains("バージョンアップ用ファイルをコピーできませんでした。"));
+        QVERIFY(!shownLines(m_window).contains("Kolm-chart-DB は、バージョンアップされました。"));
+        const QStringList backups
+            = QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden);
+        if (removable) {
+            QCOMPARE(snapshot(folder.path()), before);
+            QCOMPARE(backups, QStringList {});
+            return;
+        }
+        QVERIFY(QFileInfo::exists(folder.file(kUpdateJournalFile)));
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(readAll(folder.file("DVKolmDB")), kOldMain);
+        QCOMPARE(readAll(folder.file("Manual.txt")), QByteArray("<missing>"));
+
+        // The next start, with a journal that goes, undoes it cleanly.
+        delete m_window;
+        SetJournalCallsForTests(nullptr, nullptr);
+        QVERIFY(startProgram());
+        QCOMPARE(shownLines(m_window).value(0), QStringLiteral("前回中断されたバージョンアップを元に戻しました。"));
+        QCOMPARE(snapshot(folder.path()), before);
+        QVERIFY(!QFileInfo::exists(folder.file(kUpdateJournalFile)));
+        QCOMPARE(QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden),
+            QStringList {});
+    }
+
     // A journal that cannot be followed leaves the folder as it is and
     // offers no update over it.
     void unusableJournal()
