@@ -469,7 +469,6 @@ bool ReplaceFileAtomically(const QString &source, const QString &target, QFileDe
     return true;
 }
 
-
 namespace {
 
 int (*g_journalSync)(int) = ::fsync;

@@ -96,8 +96,7 @@ std::optional<UpdateJournal> parseUpdateJournal(const QByteArray &text)
 
     QList<QByteArray> lines = body.split('\n');
     lines.removeLast(); // after the body's last line break
-    if (lines.size() < 2 || lines.at(0) != kHeader || !lines.at(1).startsWith(kBackupKey)
-        || lines.size() - 2 != count)
+    if (lines.size() < 2 || lines.at(0) != kHeader || !lines.at(1).startsWith(kBackupKey) || lines.size() - 2 != count)
         return std::nullopt;
     UpdateJournal journal;
     journal.backupFolder = QFile::decodeName(lines.at(1).mid(kBackupKey.size()));
@@ -108,8 +107,8 @@ std::optional<UpdateJournal> parseUpdateJournal(const QByteArray &text)
         const QList<QByteArray> fields = lines.at(i).split('\t');
         if (fields.size() != 3)
             return std::nullopt;
-        UpdateJournalEntry entry {QFile::decodeName(fields.at(0)), QFile::decodeName(fields.at(1)),
-            QByteArray::fromHex(fields.at(2))};
+        UpdateJournalEntry entry {
+            QFile::decodeName(fields.at(0)), QFile::decodeName(fields.at(1)), QByteArray::fromHex(fields.at(2))};
         if (!isJournalPath(entry.target) || (!entry.backup.isEmpty() && !isPlainName(entry.backup))
             || entry.digest.size() != 32 || entry.digest.toHex() != fields.at(2) || targets.contains(entry.target))
             return std::nullopt;

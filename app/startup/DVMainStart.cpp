@@ -128,9 +128,10 @@ bool handOverUpdateJournal()
         StartUpdater();
         return true;
     }
-    platform::msgBox(QStringLiteral("前回のバージョンアップが中断されましたが、元に戻すことができませんでした。\r\n"
-                                    "プログラムのファイルに、古いものと新しいものが混ざっているおそれがあります。\r\n\r\n"
-                                    "プログラムを再インストールしてください。検査データはそのまま残ります。\r\n\r\n")
+    platform::msgBox(
+        QStringLiteral("前回のバージョンアップが中断されましたが、元に戻すことができませんでした。\r\n"
+                       "プログラムのファイルに、古いものと新しいものが混ざっているおそれがあります。\r\n\r\n"
+                       "プログラムを再インストールしてください。検査データはそのまま残ります。\r\n\r\n")
             + path,
         platform::vbExclamation, QStringLiteral("バージョンアップ"));
     return false;

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 #include <sys/stat.h>
@@ -103,6 +104,18 @@ QStringList shownLines(const DFrmVersionUp *window)
     for (int i = 0; i < window->lstL->count(); ++i)
         lines << window->lstL->item(i)->text();
     return lines;
+}
+
+// What a disk that refuses the journal's sync or removal answers.
+int refusedSync(int)
+{
+    errno = EIO;
+    return -1;
+}
+int refusedRemoval(const char *)
+{
+    errno = EBUSY;
+    return -1;
 }
 
 bool isRed(const QPushButton *button)
@@ -851,8 +864,7 @@ private slots:
                 QCOMPARE(modeOf(target(name)), kExecutable);
         }
         QVERIFY(!QFileInfo::exists(target(kUpdateJournalFile)));
-        QCOMPARE(QDir(root).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden),
-            QStringList {});
+        QCOMPARE(QDir(root).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden), QStringList {});
         QVERIFY(prompt.shown.isEmpty());
         delete m_window;
     }
@@ -960,14 +972,15 @@ private slots:
             ~Calls() { SetJournalCallsForTests(nullptr, nullptr); }
         } calls;
         if (removable)
-            SetJournalCallsForTests([](int) { errno = EIO; return -1; }, nullptr);
+            SetJournalCallsForTests(refusedSync, nullptr);
         else
-            SetJournalCallsForTests(nullptr, [](const char *) { errno = EBUSY; return -1; });
+            SetJournalCallsForTests(nullptr, refusedRemoval);
 
         QVERIFY(startProgram());
         QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
         QCOMPARE(prompt.shown.size(), 1);
-        QVERIFY2(prompt.last().text.startsWith("ファイルコピー(CopyVUP)でエラーが発生しました。\r\n<DVKolmDBVerUp.journal> "),
+        QVERIFY2(prompt.last().text.startsWith(
+                     "ファイルコピー(CopyVUP)でエラーが発生しました。\r\n<DVKolmDBVerUp.journal> "),
             qPrintable(prompt.last().text));
         QVERIFY(shownLines(m_window).contains("バージョンアップ用ファイルをコピーできませんでした。"));
         QVERIFY(!shownLines(m_window).contains("Kolm-chart-DB は、バージョンアップされました。"));

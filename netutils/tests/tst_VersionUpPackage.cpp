@@ -35,8 +35,8 @@ QByteArray readFile(const QString &path)
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
@@ -284,9 +284,9 @@ private slots:
         g_syncCalls = 0;
         g_failingSync = failingSync;
         SetJournalCallsForTests(::failingSync, nullptr);
-        const ReplaceResult result = ReplaceFiles(
-            {{dir.filePath("pf/DVKolmDB"), root + "/DVKolmDB", QFileDevice::ReadOwner}}, backups,
-            root + "/" + kUpdateJournalFile);
+        const ReplaceResult result
+            = ReplaceFiles({{dir.filePath("pf/DVKolmDB"), root + "/DVKolmDB", QFileDevice::ReadOwner}}, backups,
+                root + "/" + kUpdateJournalFile);
         QVERIFY(!result.ok);
         QCOMPARE(result.file, root + "/" + kUpdateJournalFile);
         QVERIFY(result.restored);
@@ -301,15 +301,24 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty") << "empty" << "DVKolmDBVerUp.journal";
-        QTest::newRow("cut short") << "cut" << "DVKolmDBVerUp.journal";
-        QTest::newRow("a line left out") << "line" << "DVKolmDBVerUp.journal";
-        QTest::newRow("an earlier journal") << "earlier" << "DVKolmDBVerUp.journal";
-        QTest::newRow("a backup folder below wave") << "deeper" << "DVKolmDBVerUp.journal";
-        QTest::newRow("a linked voice folder") << "wave" << "wave: フォルダではありません。";
-        QTest::newRow("a linked backup folder") << "backups" << "DVKolmDB: .DVKolmDBVerUp-backup-x/0";
-        QTest::newRow("a missing backup") << "missing" << "wave/a.wav: .DVKolmDBVerUp-backup-x/1";
-        QTest::newRow("a journal that is a link") << "journal link" << "DVKolmDBVerUp.journal";
+        QTest::newRow("empty") << "empty"
+                               << "DVKolmDBVerUp.journal";
+        QTest::newRow("cut short") << "cut"
+                                   << "DVKolmDBVerUp.journal";
+        QTest::newRow("a line left out") << "line"
+                                         << "DVKolmDBVerUp.journal";
+        QTest::newRow("an earlier journal") << "earlier"
+                                            << "DVKolmDBVerUp.journal";
+        QTest::newRow("a backup folder below wave") << "deeper"
+                                                    << "DVKolmDBVerUp.journal";
+        QTest::newRow("a linked voice folder") << "wave"
+                                               << "wave: フォルダではありません。";
+        QTest::newRow("a linked backup folder") << "backups"
+                                                << "DVKolmDB: .DVKolmDBVerUp-backup-x/0";
+        QTest::newRow("a missing backup") << "missing"
+                                          << "wave/a.wav: .DVKolmDBVerUp-backup-x/1";
+        QTest::newRow("a journal that is a link") << "journal link"
+                                                  << "DVKolmDBVerUp.journal";
     }
     void journalsNotFollowed()
     {
@@ -336,7 +345,8 @@ private slots:
         else if (fault == "cut")
             text.chop(text.size() - text.lastIndexOf("wave/a.wav"));
         else if (fault == "line")
-            text.remove(text.indexOf("wave/b.wav"), text.indexOf('\n', text.indexOf("wave/b.wav")) + 1 - text.indexOf("wave/b.wav"));
+            text.remove(text.indexOf("wave/b.wav"),
+                text.indexOf('\n', text.indexOf("wave/b.wav")) + 1 - text.indexOf("wave/b.wav"));
         else if (fault == "earlier")
             text = "KolmDBVerUp journal\nbackup=" + QFile::encodeName(root) + "/.DVKolmDBVerUp-backup-x\n"
                 + QFile::encodeName(root) + "/wave/a.wav\t" + QFile::encodeName(root) + "/.DVKolmDBVerUp-backup-x/1\n";
@@ -385,7 +395,8 @@ private slots:
         QVERIFY(writeFile(root + "/123456/Kolm-DB-123456.MDB", "patient data"));
         QVERIFY(writeFile(root + "/.DVKolmDBVerUp-backup-x/0", "old main"));
         QVERIFY(writeFile(root + "/.DVKolmDBVerUp-backup-x/1", "old voice"));
-        auto digest = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); };
+        auto digest
+            = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); };
         platform::UpdateJournal record {".DVKolmDBVerUp-backup-x",
             {{"DVKolmDB", "0", digest("new main")}, {"wave/a.wav", "1", digest("new voice")},
                 {"Manual.txt", "", digest("new manual")}}};
@@ -394,12 +405,11 @@ private slots:
         const RecoveryResult result = RecoverInterruptedUpdate(root);
         QCOMPARE(result.status, allNew ? RecoveryResult::Completed : RecoveryResult::Undone);
         QCOMPARE(snapshot(root),
-            allNew ? (QMap<QString, QByteArray> {{"DVKolmDB", "new main"}, {"wave", "folder"},
-                         {"wave/a.wav", "new voice"}, {"Manual.txt", "new manual"}, {"123456", "folder"},
-                         {"123456/Kolm-DB-123456.MDB", "patient data"}})
-                   : (QMap<QString, QByteArray> {{"DVKolmDB", "old main"}, {"wave", "folder"},
-                         {"wave/a.wav", "old voice"}, {"123456", "folder"},
-                         {"123456/Kolm-DB-123456.MDB", "patient data"}}));
+            allNew
+                ? (QMap<QString, QByteArray> {{"DVKolmDB", "new main"}, {"wave", "folder"}, {"wave/a.wav", "new voice"},
+                    {"Manual.txt", "new manual"}, {"123456", "folder"}, {"123456/Kolm-DB-123456.MDB", "patient data"}})
+                : (QMap<QString, QByteArray> {{"DVKolmDB", "old main"}, {"wave", "folder"}, {"wave/a.wav", "old voice"},
+                    {"123456", "folder"}, {"123456/Kolm-DB-123456.MDB", "patient data"}}));
     }
 
     void ownerOnlyFolder()

@@ -307,8 +307,9 @@ private slots:
         Staged s;
         const QString system = s.folder.file(QStringLiteral("usr/share/system"));
         writeFile(system + QStringLiteral("/keep"), "root's own");
-        QVERIFY(QFile::setPermissions(system, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(system,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther));
         const QString home = s.folder.file(QStringLiteral("home/clinic"));
         QVERIFY(QDir().mkpath(home));
         QString target = home + QStringLiteral("/kolm");
