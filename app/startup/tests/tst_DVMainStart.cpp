@@ -156,12 +156,21 @@ private slots:
     // A journal the version-up program can follow goes to it once; found
     // again, it could not be undone, and the program opens and says so
     // rather than sending the member back and forth.
+    void interruptedUpdateStartsTheUpdater_data()
+    {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::newRow("whole") << wholeJournal();
+        // The updater that wrote a journal of the earlier form still undoes it.
+        QTest::newRow("earlier form") << QByteArray("KolmDBVerUp journal\nbackup=/opt/Kolm-DB/.DVKolmDBVerUp-backup-x\n"
+                                                    "/opt/Kolm-DB/DVKolmDB\t/opt/Kolm-DB/.DVKolmDBVerUp-backup-x/0\n");
+    }
     void interruptedUpdateStartsTheUpdater()
     {
+        QFETCH(QByteArray, journal);
         TestProgramFolder folder;
         FakePrompt prompt;
         FakeClock clock;
-        QVERIFY(writeBytes(folder.file(QStringLiteral("DVKolmDBVerUp.journal")), wholeJournal()));
+        QVERIFY(writeBytes(folder.file(QStringLiteral("DVKolmDBVerUp.journal")), journal));
         const QString updater = folder.file(QStringLiteral("DVKolmDBVerUp"));
         QFile script(updater);
         QVERIFY(script.open(QIODevice::WriteOnly));
