@@ -642,8 +642,13 @@ ReplaceResult ReplaceFiles(const QList<ReplaceStep> &steps, const QString &backu
         return fail(journal, QStringLiteral("記録できないファイル名があります。"));
     // From here on a cut leaves the journal, and the next start puts the old files back.
     QString error;
-    if (!writeJournal(journal, text, &error))
-        return fail(journal, error);
+    if (!writeJournal(journal, text, &error)) {
+        fail(journal, error);
+        // A journal that could not be taken back names the backups.
+        struct stat info;
+        result.restored = !lstatOf(journal, &info);
+        return result;
+    }
     int replaced = 0;
     for (const ReplaceStep &step : steps) {
         if (ReplaceFileAtomically(step.source, step.target, step.permissions, &error, afterStep)) {

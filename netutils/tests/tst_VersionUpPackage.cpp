@@ -269,12 +269,16 @@ private slots:
     void journalThatIsNotSynced_data()
     {
         QTest::addColumn<int>("failingSync");
-        QTest::newRow("the journal") << 1;
-        QTest::newRow("its folder") << 2;
+        QTest::addColumn<bool>("removable");
+        QTest::newRow("the journal") << 1 << true;
+        QTest::newRow("its folder") << 2 << true;
+        // The journal then stays, and so do the backups it names.
+        QTest::newRow("its folder, journal not removable") << 2 << false;
     }
     void journalThatIsNotSynced()
     {
         QFETCH(int, failingSync);
+        QFETCH(bool, removable);
         QTemporaryDir dir;
         const QString root = dir.filePath("program");
         QVERIFY(writeFile(root + "/DVKolmDB", "old main"));
@@ -283,15 +287,24 @@ private slots:
         JournalCalls restore;
         g_syncCalls = 0;
         g_failingSync = failingSync;
-        SetJournalCallsForTests(::failingSync, nullptr);
+        SetJournalCallsForTests(::failingSync, removable ? nullptr : refusingUnlink);
         const ReplaceResult result
             = ReplaceFiles({{dir.filePath("pf/DVKolmDB"), root + "/DVKolmDB", QFileDevice::ReadOwner}}, backups,
                 root + "/" + kUpdateJournalFile);
         QVERIFY(!result.ok);
         QCOMPARE(result.file, root + "/" + kUpdateJournalFile);
-        QVERIFY(result.restored);
+        QCOMPARE(result.restored, removable);
         QCOMPARE(readFile(root + "/DVKolmDB"), QByteArray("old main"));
-        QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden), QStringList {"DVKolmDB"});
+        const QStringList left
+            = removable ? QStringList {"DVKolmDB"} : QStringList {"DVKolmDB", "DVKolmDBVerUp.journal"};
+        QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden), left);
+        if (!removable) {
+            SetJournalCallsForTests(nullptr, nullptr);
+            QCOMPARE(RecoverInterruptedUpdate(root).status, RecoveryResult::Undone);
+            QCOMPARE(readFile(root + "/DVKolmDB"), QByteArray("old main"));
+            QCOMPARE(
+                QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {"DVKolmDB"});
+        }
     }
 
     // Only a whole journal is followed, and only through folders of the
