@@ -323,6 +323,9 @@ bool DFrmVersionUp::RecoverInterruptedCopy()
     case RecoveryResult::Undone:
         AddLogLine(QStringLiteral("前回中断されたバージョンアップを元に戻しました。"));
         return true;
+    case RecoveryResult::Completed:
+        AddLogLine(QStringLiteral("前回中断されたバージョンアップは、ファイルの更新を終えていました。"));
+        return true;
     case RecoveryResult::Failed:
         break;
     }

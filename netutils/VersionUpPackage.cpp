@@ -2,6 +2,7 @@
 
 #include "ProgramFolder.h"
 #include "Signature.h"
+#include "UpdateJournal.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -11,11 +12,11 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <limits>
 #include <cstdio>
 #include <cstdlib>
@@ -57,17 +58,10 @@ QString errnoText()
 // on the same disk as the files they keep, and not lost with the temporary
 // folder when the machine restarts.
 const QString kBackupPrefix = QStringLiteral(".DVKolmDBVerUp-backup-");
-const QByteArray kJournalHeader = "KolmDBVerUp journal";
 
 bool lstatOf(const QString &path, struct stat *info)
 {
     return ::lstat(QFile::encodeName(path).constData(), info) == 0;
-}
-
-// A path of the journal: inside folder, written the way it was joined.
-bool isInside(const QString &path, const QString &folder)
-{
-    return path.startsWith(folder + QLatin1Char('/')) && QDir::cleanPath(path) == path;
 }
 
 } // namespace
@@ -477,17 +471,60 @@ bool ReplaceFileAtomically(const QString &source, const QString &target, QFileDe
 
 namespace {
 
-bool writeJournal(const QString &journal, const QString &backupFolder, const QList<QPair<QString, QString>> &entries)
+int (*g_journalSync)(int) = ::fsync;
+int (*g_journalUnlink)(const char *) = ::unlink;
+
+bool syncFolder(const QString &folder)
 {
-    QByteArray text = kJournalHeader + "\nbackup=" + QFile::encodeName(backupFolder) + '\n';
-    for (const auto &entry : entries) {
-        text += QFile::encodeName(entry.first) + '\t' + QFile::encodeName(entry.second) + '\n';
-    }
-    // A name that would break its line is never written.
-    if (text.count('\n') != entries.size() + 2 || text.count('\t') != entries.size())
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    QSaveFile file(journal);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    const bool ok = g_journalSync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The journal is written under a temporary name, made durable and only then
+// given its name: a start never meets half of it. A sync the disk refuses
+// fails the step, since a journal that may be lost at a power cut protects
+// nothing.
+bool writeJournal(const QString &journal, const QByteArray &text, QString *error)
+{
+    const QFileInfo info(journal);
+    QTemporaryFile out(
+        platform::joinPath(info.absolutePath(), QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
+    if (!out.open()) {
+        *error = out.errorString();
+        return false;
+    }
+    if (out.write(text) != text.size() || !out.flush()) {
+        *error = out.errorString();
+        return false;
+    }
+    if (g_journalSync(out.handle()) != 0) {
+        *error = errnoText();
+        return false;
+    }
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(journal).constData()) != 0) {
+        *error = errnoText();
+        return false;
+    }
+    out.setAutoRemove(false);
+    if (!syncFolder(info.absolutePath())) {
+        *error = errnoText();
+        g_journalUnlink(QFile::encodeName(journal).constData());
+        return false;
+    }
+    return true;
+}
+
+bool removeJournal(const QString &journal, QString *error)
+{
+    if (g_journalUnlink(QFile::encodeName(journal).constData()) == 0 || errno == ENOENT)
+        return true;
+    if (error)
+        *error = errnoText();
+    return false;
 }
 
 // Puts every target of the journal back: its backup over it, or away when it
@@ -525,52 +562,112 @@ bool removeBackupFolder(const QString &folder)
     return QDir(folder).removeRecursively();
 }
 
+bool isRealFolder(const QString &path)
+{
+    struct stat info;
+    return lstatOf(path, &info) && S_ISDIR(info.st_mode);
+}
+
+// The first folder between root and the relative path's file that is not a
+// folder of its own (a link, a file); "" when there is none. missing tells
+// whether a folder on the way does not exist.
+QString folderOnTheWay(const QString &root, const QString &relative, bool *missing)
+{
+    *missing = false;
+    QString path = root;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        path = platform::joinPath(path, parts.at(i));
+        struct stat info;
+        if (!lstatOf(path, &info)) {
+            *missing = true;
+            return QString();
+        }
+        if (!S_ISDIR(info.st_mode))
+            return path;
+    }
+    return QString();
+}
+
 } // namespace
+
+void SetJournalCallsForTests(int (*sync)(int), int (*unlink)(const char *))
+{
+    g_journalSync = sync ? sync : ::fsync;
+    g_journalUnlink = unlink ? unlink : ::unlink;
+}
 
 ReplaceResult ReplaceFiles(const QList<ReplaceStep> &steps, const QString &backupFolder, const QString &journal,
     const std::function<void()> &afterStep)
 {
     ReplaceResult result;
+    auto fail = [&result](const QString &file, const QString &error) {
+        result.ok = false;
+        result.file = file;
+        result.error = error;
+        return result;
+    };
+    // The journal names every file relative to the program folder it lies
+    // in, and the backups by their folder there.
+    const QString root = QDir::cleanPath(QFileInfo(journal).path());
+    platform::UpdateJournal record;
+    record.backupFolder = QFileInfo(backupFolder).fileName();
+    if (QDir::cleanPath(QFileInfo(backupFolder).path()) != root)
+        return fail(backupFolder, QStringLiteral("プログラムフォルダの外です。"));
     // Only what the update replaces is kept aside: never the members' data.
     QList<QPair<QString, QString>> entries; // target, its copy ("" when it is new)
     int n = 0;
     for (const ReplaceStep &step : steps) {
+        const QString target = QDir::cleanPath(step.target);
+        if (!target.startsWith(root + QLatin1Char('/')))
+            return fail(step.target, QStringLiteral("プログラムフォルダの外です。"));
+        const auto digest = FileSha256(step.source);
+        if (!digest)
+            return fail(step.source, errnoText());
         QString copy;
         if (QFileInfo::exists(step.target)) {
-            copy = platform::joinPath(backupFolder, QString::number(n++));
+            const QString name = QString::number(n++);
+            copy = platform::joinPath(backupFolder, name);
             QString error;
-            if (!ReplaceFileAtomically(step.target, copy, QFile::permissions(step.target), &error)) {
-                result.ok = false;
-                result.file = step.target;
-                result.error = error;
-                return result;
-            }
+            if (!ReplaceFileAtomically(step.target, copy, QFile::permissions(step.target), &error))
+                return fail(step.target, error);
+            record.entries.append({target.mid(root.size() + 1), name, *digest});
+        } else {
+            record.entries.append({target.mid(root.size() + 1), QString(), *digest});
         }
         entries.append({step.target, copy});
     }
+    const QByteArray text = platform::formatUpdateJournal(record);
+    if (text.isEmpty())
+        return fail(journal, QStringLiteral("記録できないファイル名があります。"));
     // From here on a cut leaves the journal, and the next start puts the old files back.
-    if (!writeJournal(journal, backupFolder, entries)) {
-        result.ok = false;
-        result.file = journal;
-        result.error = errnoText();
+    QString error;
+    if (!writeJournal(journal, text, &error)) {
+        fail(journal, error);
+        // A journal that could not be taken back names the backups.
+        struct stat info;
+        result.restored = !lstatOf(journal, &info);
         return result;
     }
     int replaced = 0;
     for (const ReplaceStep &step : steps) {
-        QString error;
         if (ReplaceFileAtomically(step.source, step.target, step.permissions, &error, afterStep)) {
             ++replaced;
             continue;
         }
-        result.ok = false;
-        result.file = step.target;
-        result.error = error;
-        result.restored = undoEntries(entries.mid(0, replaced), nullptr);
-        if (result.restored)
-            QFile::remove(journal);
+        fail(step.target, error);
+        result.restored = undoEntries(entries.mid(0, replaced), nullptr) && removeJournal(journal, nullptr);
         return result;
     }
-    QFile::remove(journal);
+    if (!removeJournal(journal, &error)) {
+        // A journal that stays would name backups that are gone, and every
+        // start would try to undo with nothing to undo from: the step fails
+        // like any other, the old files go back and the backups stay for as
+        // long as the journal does.
+        fail(journal, error);
+        result.restored = undoEntries(entries, nullptr) && removeJournal(journal, nullptr);
+        return result;
+    }
     return result;
 }
 
@@ -589,43 +686,57 @@ RecoveryResult RecoverInterruptedUpdate(const QString &folder)
         return result;
     }
     result.status = RecoveryResult::Failed;
-    const auto text = S_ISREG(info.st_mode) ? readWhole(journal) : std::nullopt;
-    QList<QByteArray> lines = text ? text->split('\n') : QList<QByteArray> {};
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (lines.size() < 2 || lines.at(0) != kJournalHeader || !lines.at(1).startsWith("backup=")) {
-        result.error = kUpdateJournalFile;
+    auto refuse = [&result](const QString &error) {
+        result.error = error;
         return result;
-    }
-    const QString backupFolder = QFile::decodeName(lines.at(1).mid(7));
-    if (!isInside(backupFolder, root) || !QFileInfo(backupFolder).fileName().startsWith(kBackupPrefix)) {
-        result.error = kUpdateJournalFile;
-        return result;
-    }
+    };
+    // Only a whole journal is followed: one cut short, emptied or of unknown
+    // form could name some files and not others.
+    const auto text = platform::readUpdateJournalFile(journal);
+    const auto record = text ? platform::parseUpdateJournal(*text) : std::nullopt;
+    if (!record || !record->backupFolder.startsWith(kBackupPrefix))
+        return refuse(kUpdateJournalFile);
+    const QString backupFolder = platform::joinPath(root, record->backupFolder);
+
+    // Everything is looked at before anything is written: a folder on the
+    // way that is a link, or a backup that is not there, leaves the folder
+    // as it is.
     QList<QPair<QString, QString>> entries;
-    for (int i = 2; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines.at(i).split('\t');
-        const QString target = fields.size() == 2 ? QFile::decodeName(fields.at(0)) : QString();
-        const QString backup = fields.size() == 2 ? QFile::decodeName(fields.at(1)) : QString();
-        // Only files of the program folder, and only the backups of this journal.
-        if (!isInside(target, root) || target.startsWith(backupFolder + QLatin1Char('/'))
-            || (!backup.isEmpty() && !isInside(backup, backupFolder))) {
-            result.error = kUpdateJournalFile;
-            return result;
+    bool allNew = true;
+    for (const platform::UpdateJournalEntry &entry : record->entries) {
+        const QString target = platform::joinPath(root, entry.target);
+        if (entry.target.startsWith(record->backupFolder + QLatin1Char('/')) || entry.target == kUpdateJournalFile)
+            return refuse(kUpdateJournalFile);
+        bool missing = false;
+        const QString notAFolder = folderOnTheWay(root, entry.target, &missing);
+        if (!notAFolder.isEmpty())
+            return refuse(QDir(root).relativeFilePath(notAFolder) + QStringLiteral(": フォルダではありません。"));
+        QString backup;
+        if (!entry.backup.isEmpty()) {
+            backup = platform::joinPath(backupFolder, entry.backup);
+            if (missing || !isRealFolder(backupFolder) || !isRegularFileNoLink(backup))
+                return refuse(entry.target + QStringLiteral(": ") + QDir(root).relativeFilePath(backup));
         }
-        if (!backup.isEmpty() && !isRegularFileNoLink(backup)) {
-            result.error = QFileInfo(target).fileName() + QStringLiteral(": ") + backup;
-            return result;
+        if (allNew) {
+            const auto digest = isRegularFileNoLink(target) ? FileSha256(target) : std::nullopt;
+            allNew = digest && *digest == entry.digest;
         }
         entries.append({target, backup});
+    }
+    if (allNew) {
+        // The update put every file in place and was cut off (or could not
+        // remove its journal) after that: there is nothing to undo.
+        if (!removeJournal(journal, &result.error))
+            return result;
+        removeBackupFolder(backupFolder);
+        result.status = RecoveryResult::Completed;
+        return result;
     }
     if (!undoEntries(entries, &result.error))
         return result;
     // The journal goes before its backups: a cut in between leaves nothing to undo.
-    if (::unlink(QFile::encodeName(journal).constData()) != 0) {
-        result.error = errnoText();
+    if (!removeJournal(journal, &result.error))
         return result;
-    }
     removeBackupFolder(backupFolder);
     result.status = RecoveryResult::Undone;
     return result;

@@ -148,28 +148,40 @@ struct ReplaceStep
 struct ReplaceResult
 {
     bool ok = true;
-    QString file; // the target that could not be replaced
+    QString file; // the target that could not be replaced (or the journal)
     QString error;
-    bool restored = true; // every replaced file was put back
+    // Every replaced file was put back and the journal is gone. False while
+    // the journal stays: it names the backups, which must then stay too.
+    bool restored = true;
 };
-// Backs up the targets that exist into backupFolder, writes the journal
-// (every target and its backup), then replaces the targets one by one. When
-// one fails, every target replaced so far gets its old content back and a
-// target that did not exist before is removed. The journal goes once the
-// targets are all new or all old again; it stays when they could not be put
-// back. afterStep runs after each write and each rename (tests end the
-// process there).
+// Backs up the targets that exist into backupFolder (a folder directly in
+// the program folder the journal lies in), writes the journal (every target
+// relative to that folder, its backup and the digest of its new content),
+// then replaces the targets one by one. When one fails, every target replaced
+// so far gets its old content back and a target that did not exist before is
+// removed. The journal goes once the targets are all new or all old again; a
+// journal that cannot be written whole, or cannot be removed at the end,
+// fails the step (the old files go back). afterStep runs after each write and
+// each rename (tests end the process there).
 ReplaceResult ReplaceFiles(const QList<ReplaceStep> &steps, const QString &backupFolder, const QString &journal,
     const std::function<void()> &afterStep = {});
 
-// Undoes an update that was cut short: when the journal in folder exists,
-// every target it names gets its backup back (a target without one is
-// removed), then the journal and the backups go. Backup folders that no
-// journal names are removed as well.
+// Finishes an update that was cut short: when the journal in folder exists
+// and is whole, the targets it names are looked at first. When every one
+// already holds its new content, the update was whole and only the journal
+// and the backups go (Completed); otherwise every target gets its backup
+// back (a target without one is removed), then the journal and the backups go
+// (Undone). A journal that is not whole, a folder on the way that is a link,
+// or a missing backup leaves everything as it is (Failed). Backup folders
+// that no journal names are removed as well.
 struct RecoveryResult
 {
-    enum Status { Nothing, Undone, Failed };
+    enum Status { Nothing, Undone, Completed, Failed };
     Status status = Nothing;
     QString error;
 };
 RecoveryResult RecoverInterruptedUpdate(const QString &folder);
+
+// Tests put failing calls in place of the sync and the removal of the
+// journal; nullptr puts the system's back.
+void SetJournalCallsForTests(int (*sync)(int), int (*unlink)(const char *));

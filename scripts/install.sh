@@ -60,6 +60,68 @@ case "$folder" in
     /*) ;;
     *) folder=$(pwd)/$folder ;;
 esac
+# "name/" would name what a link there points to.
+while [ "$folder" != / ] && [ "${folder%/}" != "$folder" ]; do
+    folder=${folder%/}
+done
+
+refuse() {
+    echo "install.sh: $1" >&2
+    exit 1
+}
+
+# Run by root for another account, the folder is handed to that account at
+# the end. Root follows nothing that account could have put in its way: the
+# folder named must not be a link, no folder above it (as named and as its
+# links resolve) may be one that account can change, and the folder is
+# handed over only when root makes it now or the account owns it already.
+as_root_for_owner=false
+if [ "$(id -u)" -eq 0 ] && [ "$owner" != root ]; then
+    as_root_for_owner=true
+    owner_uid=$(id -u -- "$owner")
+    owner_groups=" $(id -G -- "$owner") "
+    # True when the account can change the entry (a link is judged by its
+    # owner alone; its folder is judged on its own).
+    changeable_by_owner() {
+        local uid gid mode
+        read -r uid gid mode < <(stat -c '%u %g %a' -- "$1") || return 0
+        [ "$uid" = "$owner_uid" ] && return 0
+        [ -L "$1" ] && return 1
+        # With the sticky bit nobody but their owners replaces the entries.
+        (( 8#$mode & 8#1000 )) && return 1
+        (( 8#$mode & 8#002 )) && return 0
+        (( 8#$mode & 8#020 )) && [[ $owner_groups == *" $gid "* ]] && return 0
+        return 1
+    }
+    # Each existing folder from / down to the path's parent.
+    check_folders_above() {
+        local path=$1 above=
+        local -a parts
+        IFS=/ read -r -a parts <<<"${path#/}"
+        unset 'parts[${#parts[@]}-1]'
+        for part in "${parts[@]}"; do
+            [ -n "$part" ] || continue
+            above=$above/$part
+            [ -e "$above" ] || [ -L "$above" ] || return 0
+            if changeable_by_owner "$above"; then
+                refuse "$above can be changed by $owner; run this as $owner or choose a folder only root can change above it"
+            fi
+        done
+    }
+    if [ -L "$folder" ]; then
+        refuse "$folder is a link; name the folder itself"
+    fi
+    check_folders_above "$folder"
+    check_folders_above "$(realpath -m -- "$folder")"
+    if [ -e "$folder" ]; then
+        if [ ! -d "$folder" ]; then
+            refuse "$folder is not a folder"
+        fi
+        if [ "$(stat -c %u -- "$folder")" != "$owner_uid" ]; then
+            refuse "$folder exists and is not $owner's; it is not handed over"
+        fi
+    fi
+fi
 mkdir -p -- "$folder"
 folder=$(cd "$folder" && pwd -P)
 if [ "$folder" = "$(cd "$source_folder" && pwd -P)" ]; then
@@ -72,9 +134,7 @@ echo "Installing from $source_folder into $folder"
 # it is followed or trusted. While root works, the folder is root's and
 # closed to others, so no entry can be swapped for a link midway; it is
 # handed back at the end, also when the install fails.
-as_root_for_owner=false
-if [ "$(id -u)" -eq 0 ] && [ "$owner" != root ]; then
-    as_root_for_owner=true
+if $as_root_for_owner; then
     folder_mode=$(stat -c %a -- "$folder")
     chown -h -- root: "$folder"
     chmod go-w -- "$folder"
@@ -85,15 +145,20 @@ hand_back() {
         chmod -- "$folder_mode" "$folder"
     fi
 }
-
-refuse() {
-    echo "install.sh: $1" >&2
-    exit 1
+# A run stopped midway hands back what it had copied so far, each entry
+# without following a link.
+hand_back_copied() {
+    if $as_root_for_owner && [ -f "$copied_list" ] && [ ! -L "$copied_list" ]; then
+        while IFS= read -r name; do
+            chown -h -- "$owner": "$folder/${name%/}" || true
+        done <"$copied_list"
+    fi
 }
 
 list=$folder/InstallList.txt
 new_list=$(mktemp "$folder/.InstallList.XXXXXX")
-trap 'rm -f -- "$new_list"; hand_back' EXIT
+copied_list=$new_list
+trap 'hand_back_copied; rm -f -- "$new_list"; hand_back' EXIT
 
 # Each file goes in under a temporary name and is then renamed into place, so
 # a program of the suite that is running keeps its old file intact. The rename
@@ -147,13 +212,24 @@ for path in "$source_folder"/* "$source_folder"/.[!.]*; do
         Kolm-DB_ORG.MDB|TMaster.txt) ;;
         *.[Mm][Dd][Bb]|*.txt|*.log|*.lock|registry-machine.json*) continue ;;
         install.sh|Setup_DVKolmDB_V1_Uninstall) continue ;;
+        # What a version-up run in the staged folder left: its journal (and
+        # the journal's temporary name), its next executable and its backups
+        # belong to that folder alone.
+        DVKolmDBVerUp.journal|DVKolmDBVerUp.new|.DVKolmDBVerUp*|.install.*) continue ;;
     esac
     install_file "$path" "$name"
 done
 
+# Every file of the suite is now the one this install put there: a journal
+# that a cut version-up run left would only put older ones back.
+if [ -L "$folder/DVKolmDBVerUp.journal" ] || [ -f "$folder/DVKolmDBVerUp.journal" ]; then
+    rm -f -- "$folder/DVKolmDBVerUp.journal"
+fi
+
 sort -u -o "$new_list" -- "$new_list"
 printf 'InstallList.txt\n' >>"$new_list"
 mv -f -T -- "$new_list" "$list"
+copied_list=$list
 
 # The store tool of the staged build this script came with, never the
 # installed folder's copy.

@@ -59,8 +59,14 @@ machine_store=$folder/registry-machine.json
 if [ -L "$machine_store" ]; then
     echo "  skipped the store: registry-machine.json is a link" >&2
 elif [ -x "$store" ] && [ -f "$machine_store" ]; then
+    store_owner=$(stat -c %u:%g -- "$machine_store")
     "$store" "$machine_store" delete-key \
         'Software\Microsoft\Windows\CurrentVersion\Uninstall\{0CA6F87D-9583-4A00-BDF9-DB695251EE5C}'
+    # The tool writes the store anew: run by root, the new file goes back to
+    # whoever owned the old one, whose programs keep their settings in it.
+    if $as_root && [ -f "$machine_store" ] && [ ! -L "$machine_store" ]; then
+        chown -h -- "$store_owner" "$machine_store"
+    fi
 fi
 
 # A listed name is one entry of the folder or of a folder in it; what lies

@@ -16,17 +16,23 @@
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RecordIds.h"
+#include "Registry.h"
 #include "State.h"
 #include "ToolWindow.h"
 #include "UpdaterSwap.h"
+#include "UpdateJournal.h"
 #include "UpgradeDatabase.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +91,52 @@ void reportDamagedMemberFile()
         platform::vbCritical, QStringLiteral("データベースファイルの破損"));
 }
 
+// The journal the start last handed to the version-up program, by its
+// digest, in the program folder's own store: found again at a later start,
+// it means the version-up program could not undo it.
+const QString kSettingsKey = QStringLiteral("Software\\Kolm-DB\\Settings");
+const QString kHandedJournal = QStringLiteral("UpdateJournalHandedOver");
+
+// A journal left by a version-up run that was cut short. One the version-up
+// program can follow, and has not been given before, goes to it (true: the
+// program ends). Any other (empty, cut short, already tried) would only send
+// the member back and forth between the two programs: this program opens
+// and says what to do instead.
+bool handOverUpdateJournal()
+{
+    const QString path = platform::appFile(UpdaterJournalName);
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    const auto text = platform::readUpdateJournalFile(path);
+    const bool followable
+        = text && (platform::parseUpdateJournal(*text).has_value() || platform::isEarlierUpdateJournal(*text));
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(text.value_or(QByteArray()), QCryptographicHash::Sha256).toHex());
+    const auto handed
+        = platform::Registry::queryValue(platform::Registry::HKEY_LOCAL_MACHINE, kSettingsKey, kHandedJournal);
+    const bool triedBefore = handed && handed->text == digest;
+    // Handed over only when the store keeps the mark: otherwise nothing
+    // would stop the next start from handing it over again.
+    if (followable && !triedBefore
+        && platform::Registry::createKey(platform::Registry::HKEY_LOCAL_MACHINE, kSettingsKey)
+        && platform::Registry::setValue(platform::Registry::HKEY_LOCAL_MACHINE, kSettingsKey, kHandedJournal,
+            {platform::Registry::REG_SZ, digest, 0})) {
+        platform::msgBox(QStringLiteral("前回のバージョンアップが中断されています。") + QStringLiteral("\r\n")
+                + QStringLiteral("バージョンアッププログラムを起動して元に戻します。"),
+            platform::vbExclamation, QStringLiteral("バージョンアップ"));
+        StartUpdater();
+        return true;
+    }
+    platform::msgBox(
+        QStringLiteral("前回のバージョンアップが中断されましたが、元に戻すことができませんでした。\r\n"
+                       "プログラムのファイルに、古いものと新しいものが混ざっているおそれがあります。\r\n\r\n"
+                       "プログラムを再インストールしてください。検査データはそのまま残ります。\r\n\r\n")
+            + path,
+        platform::vbExclamation, QStringLiteral("バージョンアップ"));
+    return false;
+}
+
 } // namespace
 
 void ReleaseInstanceLock()
@@ -104,15 +156,10 @@ bool Main()
                          QStringLiteral("２重起動"));
         return false;
     }
-    // Program files half old and half new are not run: the version-up
-    // program puts the old ones back first.
-    if (QFileInfo::exists(platform::appFile(UpdaterJournalName))) {
-        platform::msgBox(QStringLiteral("前回のバージョンアップが中断されています。") + QStringLiteral("\r\n")
-                + QStringLiteral("バージョンアッププログラムを起動して元に戻します。"),
-            platform::vbExclamation, QStringLiteral("バージョンアップ"));
-        StartUpdater();
+    // Program files half old and half new are not run while the version-up
+    // program can still put the old ones back.
+    if (handOverUpdateJournal())
         return false;
-    }
     gFormBackColor = 0xF8ECF9;
 
     const QString seed = platform::appFile(QStringLiteral("\\Kolm-DB.MDB"));

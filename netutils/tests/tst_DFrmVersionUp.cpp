@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
 
 #include <sys/stat.h>
@@ -104,6 +105,18 @@ QStringList shownLines(const DFrmVersionUp *window)
     for (int i = 0; i < window->lstL->count(); ++i)
         lines << window->lstL->item(i)->text();
     return lines;
+}
+
+// What a disk that refuses the journal's sync or removal answers.
+int refusedSync(int)
+{
+    errno = EIO;
+    return -1;
+}
+int refusedRemoval(const char *)
+{
+    errno = EBUSY;
+    return -1;
 }
 
 bool isRed(const QPushButton *button)
@@ -994,23 +1007,31 @@ private slots:
     void runKilledDuringCopy_data()
     {
         QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("moved");
         // Each of five files is written in two slices and renamed: 15 steps.
+        // After the fifteenth every file is new and only the journal is left.
         for (int step = 1; step <= 15; ++step)
-            QTest::newRow(qPrintable(QString::number(step))) << step;
+            QTest::newRow(qPrintable(QString::number(step))) << step << false;
+        // The journal names the files by their place in the program folder,
+        // so a folder moved after the cut still finds them.
+        QTest::newRow("7, folder moved") << 7 << true;
+        QTest::newRow("15, folder moved") << 15 << true;
     }
     void runKilledDuringCopy()
     {
         QFETCH(int, step);
+        QFETCH(bool, moved);
         const platform::TestProgramFolder &folder = *m_folder;
         platform::FakePrompt prompt;
         // The picture is new: the old folder has none.
         const QStringList names = {"DVKolmDB", "Kolm-DB_ORG.MDB", "Manual.txt", "DVKolmDBVerUp", "BMP/Tooth.bmp"};
-        auto target = [&folder](const QString &name) {
-            return folder.file(name == "DVKolmDBVerUp" ? "DVKolmDBVerUp.new" : name);
-        };
         auto fill = [](const QString &name) { return QByteArray(100000, name.at(0).toLatin1()); };
         const QString package = m_temp->filePath("pf-kolmdb");
         QMap<QString, QByteArray> old;
+        QString root = folder.path();
+        auto target = [&root](const QString &name) {
+            return root + "/" + (name == "DVKolmDBVerUp" ? "DVKolmDBVerUp.new" : name);
+        };
         for (const QString &name : names) {
             QVERIFY(writeAll(package + "/" + name, "new" + fill(name), kExecutable));
             if (name != "BMP/Tooth.bmp")
@@ -1018,20 +1039,43 @@ private slots:
             old.insert(name, readAll(target(name)));
         }
         QCOMPARE(run(KOLM_COPY_KILLER, {package, QString::number(step)}), -1);
-        QVERIFY(QFileInfo::exists(folder.file(kUpdateJournalFile)));
+        QVERIFY(QFileInfo::exists(target(kUpdateJournalFile)));
+        // The folder goes back under its own name at the end, for its removal.
+        struct MovedBack
+        {
+            QString from, to;
+            ~MovedBack()
+            {
+                if (!from.isEmpty()) {
+                    QDir().rename(from, to);
+                    qputenv("KOLM_PROGRAM_FOLDER", to.toUtf8());
+                }
+            }
+        } movedBack;
+        if (moved) {
+            root = folder.path() + "-moved";
+            QVERIFY(QDir().rename(folder.path(), root));
+            movedBack.from = root;
+            movedBack.to = folder.path();
+            qputenv("KOLM_PROGRAM_FOLDER", root.toUtf8());
+        }
 
-        // The next start puts the old files back before anything else.
+        // The next start puts the old files back before anything else, or,
+        // when every file was new already, keeps them.
+        const bool whole = step == 15;
         QVERIFY(startProgram());
-        QCOMPARE(shownLines(m_window).value(0), QStringLiteral("前回中断されたバージョンアップを元に戻しました。"));
+        QCOMPARE(shownLines(m_window).value(0),
+            whole ? QStringLiteral("前回中断されたバージョンアップは、ファイルの更新を終えていました。")
+                  : QStringLiteral("前回中断されたバージョンアップを元に戻しました。"));
         for (const QString &name : names) {
-            QCOMPARE(readAll(target(name)), old.value(name));
-            if (old.value(name) != "<missing>")
+            QCOMPARE(readAll(target(name)), whole ? "new" + fill(name) : old.value(name));
+            if (whole || old.value(name) != "<missing>")
                 QCOMPARE(modeOf(target(name)), kExecutable);
         }
-        QVERIFY(!QFileInfo::exists(folder.file(kUpdateJournalFile)));
-        QCOMPARE(QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden),
-            QStringList {});
+        QVERIFY(!QFileInfo::exists(target(kUpdateJournalFile)));
+        QCOMPARE(QDir(root).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden), QStringList {});
         QVERIFY(prompt.shown.isEmpty());
+        delete m_window;
     }
 
     // The work folders that killed runs left in the temporary folder go at the
@@ -1112,6 +1156,64 @@ private slots:
         liveRun.closeWriteChannel();
         QVERIFY(liveRun.waitForFinished(10000));
         QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // A journal the disk may not keep, or one that cannot be removed at the
+    // end, fails the copy like any other step: the old files are back, and
+    // backups the journal still names stay until the next start undoes it.
+    void journalFaultsFailTheCopy_data()
+    {
+        QTest::addColumn<bool>("removable");
+        QTest::newRow("not synced") << true;
+        QTest::newRow("not removable") << false;
+    }
+    void journalFaultsFailTheCopy()
+    {
+        QFETCH(bool, removable);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        platform::FakeClock clock;
+        installOldVersion();
+        publishNewVersion();
+        const auto before = snapshot(folder.path());
+        struct Calls
+        {
+            ~Calls() { SetJournalCallsForTests(nullptr, nullptr); }
+        } calls;
+        if (removable)
+            SetJournalCallsForTests(refusedSync, nullptr);
+        else
+            SetJournalCallsForTests(nullptr, refusedRemoval);
+
+        QVERIFY(startProgram());
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.last().text.startsWith(
+                     "ファイルコピー(CopyVUP)でエラーが発生しました。\r\n<DVKolmDBVerUp.journal> "),
+            qPrintable(prompt.last().text));
+        QVERIFY(shownLines(m_window).contains("バージョンアップ用ファイルをコピーできませんでした。"));
+        QVERIFY(!shownLines(m_window).contains("Kolm-chart-DB は、バージョンアップされました。"));
+        const QStringList backups
+            = QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden);
+        if (removable) {
+            QCOMPARE(snapshot(folder.path()), before);
+            QCOMPARE(backups, QStringList {});
+            return;
+        }
+        QVERIFY(QFileInfo::exists(folder.file(kUpdateJournalFile)));
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(readAll(folder.file("DVKolmDB")), kOldMain);
+        QCOMPARE(readAll(folder.file("Manual.txt")), QByteArray("<missing>"));
+
+        // The next start, with a journal that goes, undoes it cleanly.
+        delete m_window;
+        SetJournalCallsForTests(nullptr, nullptr);
+        QVERIFY(startProgram());
+        QCOMPARE(shownLines(m_window).value(0), QStringLiteral("前回中断されたバージョンアップを元に戻しました。"));
+        QCOMPARE(snapshot(folder.path()), before);
+        QVERIFY(!QFileInfo::exists(folder.file(kUpdateJournalFile)));
+        QCOMPARE(QDir(folder.path()).entryList({".DVKolmDBVerUp-backup-*"}, QDir::AllEntries | QDir::Hidden),
+            QStringList {});
     }
 
     // A journal that cannot be followed leaves the folder as it is and

@@ -105,6 +105,14 @@ bool CopyThroughTemporary(const QString &source, const QString &target, const st
     if (!out.flush() || ::fsync(out.handle()) != 0)
         return false;
     out.setPermissions(in.permissions());
+    // Run by root, the copy would be root's and, with the source's mode,
+    // out of reach of the member whose data it holds: it takes the source's
+    // owner as well.
+    if (::geteuid() == 0) {
+        struct stat info;
+        if (::fstat(in.handle(), &info) != 0 || ::fchown(out.handle(), info.st_uid, info.st_gid) != 0)
+            return false;
+    }
     if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         return false;
     out.setAutoRemove(false);

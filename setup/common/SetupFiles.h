@@ -30,8 +30,8 @@ bool IsRegularFile(const QString &path);
 // Copies a regular file through a temporary file beside the target, which
 // replaces the target only once complete, so a copy cut short never stands
 // under the target's name; a link under that name is replaced, never written
-// through. The copy takes the source's permissions. The hook runs after each
-// block written.
+// through. The copy takes the source's permissions (and, run by root, its
+// owner). The hook runs after each block written.
 bool CopyThroughTemporary(const QString &source, const QString &target, const std::function<void()> &blockHook = {});
 
 } // namespace setupfiles

@@ -13,6 +13,7 @@
 #include "MemberDbFixture.h"
 #include "Process.h"
 #include "State.h"
+#include "UpdateJournal.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -43,6 +44,20 @@ void placeTemplate(const TestProgramFolder &folder)
 {
     QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), folder.file(QStringLiteral("Kolm-DB_ORG.MDB")));
     QFile::setPermissions(folder.file(QStringLiteral("Kolm-DB_ORG.MDB")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A journal as a version-up run cut short leaves it.
+QByteArray wholeJournal()
+{
+    return formatUpdateJournal({QStringLiteral(".DVKolmDBVerUp-backup-abc123"),
+        {{QStringLiteral("DVKolmDB"), QStringLiteral("0"), QByteArray(32, 'n')},
+            {QStringLiteral("wave/a.wav"), QString(), QByteArray(32, 'n')}}});
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QByteArray bytesOf(const QString &path)
@@ -138,17 +153,28 @@ private slots:
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("Kolm-DB.MDB"))));
     }
 
+    // A journal the version-up program can follow goes to it once; found
+    // again, it could not be undone, and the program opens and says so
+    // rather than sending the member back and forth.
+    void interruptedUpdateStartsTheUpdater_data()
+    {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::newRow("whole") << wholeJournal();
+        // The updater that wrote a journal of the earlier form still undoes it.
+        QTest::newRow("earlier form") << QByteArray("KolmDBVerUp journal\nbackup=/opt/Kolm-DB/.DVKolmDBVerUp-backup-x\n"
+                                                    "/opt/Kolm-DB/DVKolmDB\t/opt/Kolm-DB/.DVKolmDBVerUp-backup-x/0\n");
+    }
     void interruptedUpdateStartsTheUpdater()
     {
+        QFETCH(QByteArray, journal);
         TestProgramFolder folder;
         FakePrompt prompt;
-        QFile journal(folder.file(QStringLiteral("DVKolmDBVerUp.journal")));
-        QVERIFY(journal.open(QIODevice::WriteOnly));
-        journal.close();
+        FakeClock clock;
+        QVERIFY(writeBytes(folder.file(QStringLiteral("DVKolmDBVerUp.journal")), journal));
         const QString updater = folder.file(QStringLiteral("DVKolmDBVerUp"));
         QFile script(updater);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/updater.txt\"\n");
+        script.write("#!/bin/sh\necho started >> \"$(dirname \"$0\")/updater.txt\"\n");
         script.close();
         QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         placeTemplate(folder);
@@ -163,6 +189,52 @@ private slots:
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("Kolm-DB.MDB"))));
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("VersionKolmDB.txt"))));
         QVERIFY(!EntryWindow());
+
+        // The version-up program could not undo it and started this one again.
+        prompt.answers << vbOK << vbYes;
+        prompt.dialogScripts.enqueue(signInAs(QStringLiteral("123456")));
+        QVERIFY(Main());
+        QCOMPARE(prompt.shown.at(1).text,
+            QStringLiteral("前回のバージョンアップが中断されましたが、元に戻すことができませんでした。\r\n"
+                           "プログラムのファイルに、古いものと新しいものが混ざっているおそれがあります。\r\n\r\n"
+                           "プログラムを再インストールしてください。検査データはそのまま残ります。\r\n\r\n")
+                + folder.file(QStringLiteral("DVKolmDBVerUp.journal")));
+        QCOMPARE(prompt.shown.at(1).title, QStringLiteral("バージョンアップ"));
+        QCOMPARE(prompt.shown.at(1).style, int(vbExclamation));
+        QVERIFY(EntryWindow() && EntryWindow()->isVisible());
+        QCOMPARE(bytesOf(folder.file(QStringLiteral("updater.txt"))), QByteArray("started\n"));
+    }
+
+    // A journal nobody can follow is not handed to the version-up program,
+    // which could only refuse it: the program opens with the warning.
+    void unusableJournalOpensTheProgram_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("a folder") << "folder";
+    }
+    void unusableJournalOpensTheProgram()
+    {
+        QFETCH(QString, journal);
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        FakeClock clock;
+        const QString path = folder.file(QStringLiteral("DVKolmDBVerUp.journal"));
+        if (journal == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(writeBytes(path, journal == QLatin1String("empty") ? QByteArray() : wholeJournal().chopped(30)));
+        placeTemplate(folder);
+        prompt.answers << vbOK << vbYes;
+        prompt.dialogScripts.enqueue(signInAs(QStringLiteral("123456")));
+        QVERIFY(Main());
+        QVERIFY(prompt.shown.at(0).text.startsWith(
+            QStringLiteral("前回のバージョンアップが中断されましたが、元に戻すことができませんでした。")));
+        QVERIFY(prompt.shown.at(0).text.endsWith(path));
+        QVERIFY(EntryWindow() && EntryWindow()->isVisible());
+        QCOMPARE(gMemberNo, QStringLiteral("123456"));
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void seedCopiedOnlyWhenMissing_data()

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -247,6 +248,9 @@ private slots:
         const QString entry = s.install + QLatin1Char('/') + name;
         QVERIFY(folder ? QDir(entry).removeRecursively() : QFile::remove(entry));
         QVERIFY(QFile::link(victim, entry));
+        // The account made the link.
+        if (isRoot())
+            QCOMPARE(::lchown(QFile::encodeName(entry).constData(), clinicUid(), gid_t(-1)), 0);
 
         QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}, user), 1);
         if (folder)
@@ -256,7 +260,97 @@ private slots:
         if (isRoot()) {
             QCOMPARE(QFileInfo(victim).ownerId(), 0u);
             QCOMPARE(QFileInfo(s.install).ownerId(), clinicUid());
+            // What the refused run had copied before it stopped is the
+            // account's again, the link too.
+            QDirIterator it(s.install, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                struct stat info;
+                QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+                QVERIFY2(info.st_uid == clinicUid(), qPrintable(path));
+            }
         }
+    }
+
+    // What a version-up run left in the staged folder is not installed, and
+    // a journal in the install folder goes: every file is the install's now.
+    void installLeavesWhatAVersionUpLeft()
+    {
+        Staged s;
+        for (const char *name : {"DVKolmDBVerUp.journal", "DVKolmDBVerUp.new", ".DVKolmDBVerUp.journal.Ab12Cd",
+                 ".DVKolmDBVerUp-backup-Xy34Zw/0", ".DVKolmDBVerUp-backup-Xy34Zw/1"})
+            writeFile(s.staged + QLatin1Char('/') + QLatin1String(name));
+        writeFile(s.install + QStringLiteral("/DVKolmDBVerUp.journal"), "a journal of a cut update");
+        QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}), 0);
+        QCOMPARE(filesUnder(s.install).filter(QStringLiteral("DVKolmDBVerUp")), QStringList());
+        QCOMPARE(listedNames(s.install).filter(QStringLiteral("DVKolmDBVerUp")), QStringList());
+    }
+
+    // Run by root for the clinic's account, the install hands over no folder
+    // that the account could have pointed elsewhere or that was not its own.
+    void rootInstallRefusesFoldersItWouldHandOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a link to a system folder") << "link" << true;
+        QTest::newRow("under a folder of the account") << "under" << true;
+        QTest::newRow("a system folder") << "system" << true;
+        QTest::newRow("a folder of the account") << "own" << false;
+    }
+    void rootInstallRefusesFoldersItWouldHandOver()
+    {
+        if (!isRoot())
+            QSKIP("only a run by root hands a folder over");
+        QFETCH(QString, kind);
+        QFETCH(bool, refused);
+        Staged s;
+        const QString system = s.folder.file(QStringLiteral("usr/share/system"));
+        writeFile(system + QStringLiteral("/keep"), "root's own");
+        QVERIFY(QFile::setPermissions(system,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther));
+        const QString home = s.folder.file(QStringLiteral("home/clinic"));
+        QVERIFY(QDir().mkpath(home));
+        QString target = home + QStringLiteral("/kolm");
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(system, target));
+        } else if (kind == QLatin1String("under")) {
+            QCOMPARE(::chown(QFile::encodeName(home).constData(), clinicUid(), gid_t(-1)), 0);
+        } else if (kind == QLatin1String("system")) {
+            target = system;
+        } else {
+            QVERIFY(QDir().mkpath(target));
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), clinicUid(), gid_t(-1)), 0);
+        }
+
+        QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {target}, kClinicUser), refused ? 1 : 0);
+        QCOMPARE(QFileInfo(system).ownerId(), 0u);
+        QCOMPARE(QDir(system).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList {QStringLiteral("keep")});
+        QCOMPARE(QFileInfo(system + QStringLiteral("/keep")).ownerId(), 0u);
+        if (kind == QLatin1String("under"))
+            QVERIFY(!QFileInfo::exists(target));
+        if (!refused) {
+            QCOMPARE(QFileInfo(target).ownerId(), clinicUid());
+            QVERIFY(QFileInfo::exists(target + QStringLiteral("/DVKolmDB")));
+        }
+    }
+
+    // The uninstall run by root writes the store anew: its owner gets it back.
+    void rootUninstallHandsTheStoreBack()
+    {
+        if (!isRoot())
+            QSKIP("only a run by root writes the store as another account");
+        Staged s;
+        QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}, kClinicUser), 0);
+        const QString store = reinstall::InstalledStoreFile(s.install);
+        QCOMPARE(QFileInfo(store).ownerId(), clinicUid());
+        QCOMPARE(runScript(s.staged + QStringLiteral("/uninstall.sh"), {s.install}), 0);
+        QVERIFY(
+            !textValue(store, Registry::HKEY_LOCAL_MACHINE, reinstall::UninstallKey(), QStringLiteral("DisplayName")));
+        QCOMPARE(QFileInfo(store).ownerId(), clinicUid());
+        QCOMPARE(QFileInfo(s.install).ownerId(), clinicUid());
     }
 
     // The uninstall deletes nothing through a linked folder, never runs the

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -438,6 +439,42 @@ private slots:
         QCOMPARE(readAll(elsewhere), QByteArray("root's own"));
         QVERIFY(!QFileInfo(s.dated()).isSymLink());
         QCOMPARE(readAll(s.dated()), QByteArray("patient data"));
+    }
+
+    // Run by root, the dated copy is the member's as the data file was, not
+    // root's with the file's owner-only mode.
+    void datedCopyKeepsTheDataOwner_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::newRow("kept") << QList<int> {vbYes, vbYes};
+        QTest::newRow("removed") << QList<int> {vbYes, vbNo, vbYes};
+    }
+    void datedCopyKeepsTheDataOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only a run by root makes files another account's");
+        QFETCH(QList<int>, answers);
+        const passwd *clinic = ::getpwnam("nobody");
+        QVERIFY(clinic);
+        Installed s(OlderEditionName());
+        s.reinstaller.effectiveUser = 0;
+        writeFile(s.data(), "patient data");
+        QVERIFY(QFile::setPermissions(s.data(), QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(::chown(QFile::encodeName(s.data()).constData(), clinic->pw_uid, clinic->pw_gid), 0);
+        for (const char *script : {"uninstall.sh", "install.sh"}) {
+            writeFile(s.medium + QLatin1Char('/') + QLatin1String(script), "#!/bin/sh\n");
+            QFile::setPermissions(s.medium + QLatin1Char('/') + QLatin1String(script),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        s.prompt.answers = QQueue<int>(answers);
+
+        QCOMPARE(s.reinstaller.Main(), Outcome::Reinstalled);
+        const QFileInfo copy(s.dated());
+        QCOMPARE(readAll(s.dated()), QByteArray("patient data"));
+        QCOMPARE(copy.ownerId(), uint(clinic->pw_uid));
+        QCOMPARE(copy.groupId(), uint(clinic->pw_gid));
+        QCOMPARE(copy.permissions() & QFileDevice::Permissions(0x7777),
+            QFileDevice::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
     }
 
     void datedCopyCarriesTheMinute()
