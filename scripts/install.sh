@@ -221,10 +221,13 @@ for path in "$source_folder"/* "$source_folder"/.[!.]*; do
 done
 
 # Every file of the suite is now the one this install put there: a journal
-# that a cut version-up run left would only put older ones back.
-if [ -L "$folder/DVKolmDBVerUp.journal" ] || [ -f "$folder/DVKolmDBVerUp.journal" ]; then
-    rm -f -- "$folder/DVKolmDBVerUp.journal"
-fi
+# that a cut version-up run left would only put older ones back, and the
+# version-up program's record of the version it installed no longer holds.
+for left in DVKolmDBVerUp.journal VersionKolmDBVerUp.txt; do
+    if [ -L "$folder/$left" ] || [ -f "$folder/$left" ]; then
+        rm -f -- "$folder/$left"
+    fi
+done
 
 sort -u -o "$new_list" -- "$new_list"
 printf 'InstallList.txt\n' >>"$new_list"

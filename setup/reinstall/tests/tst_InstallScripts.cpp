@@ -282,9 +282,12 @@ private slots:
                  ".DVKolmDBVerUp-backup-Xy34Zw/0", ".DVKolmDBVerUp-backup-Xy34Zw/1"})
             writeFile(s.staged + QLatin1Char('/') + QLatin1String(name));
         writeFile(s.install + QStringLiteral("/DVKolmDBVerUp.journal"), "a journal of a cut update");
+        // The version an earlier update installed is not the one installed now.
+        writeFile(s.install + QStringLiteral("/VersionKolmDBVerUp.txt"), "Version=9.9.9");
         QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}), 0);
         QCOMPARE(filesUnder(s.install).filter(QStringLiteral("DVKolmDBVerUp")), QStringList());
         QCOMPARE(listedNames(s.install).filter(QStringLiteral("DVKolmDBVerUp")), QStringList());
+        QVERIFY(!QFile::exists(s.install + QStringLiteral("/VersionKolmDBVerUp.txt")));
     }
 
     // Run by root for the clinic's account, the install hands over no folder
