@@ -285,6 +285,8 @@ private:
     bool settlePatientNumber();
     // The patient box's check of its number; false when it refused the text.
     bool checkTypedPatientNumber();
+    // The grid cell that holds the keyboard focus, or none.
+    ToothButton *gridCellWithFocus() const;
     void rememberFocusText(QLineEdit *box);
     void dateGotFocus(QLineEdit *box);
     void dateLostFocus(QLineEdit *box, int length);

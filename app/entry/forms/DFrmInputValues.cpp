@@ -531,6 +531,10 @@ void DFrmInput::LblTh_Click(int Index)
     const int t = Index % 32;
     ToothButton *cell = Th[Index];
     if (nBloodMode != 1 && nHainouMode != 1) {
+        // A number typed into the patient box is settled first, so that the
+        // label acts on the teeth of that patient.
+        if (!settlePatientNumber())
+            return;
         const quint16 status = quint16(nToothStatus[t]);
         for (const StatusMark &mark : kMarks) {
             if (!(status & mark.bit))
@@ -544,27 +548,34 @@ void DFrmInput::LblTh_Click(int Index)
             }
             return;
         }
-        // Otherwise the label stands for a click on its cell.
-        if (cell->ExamMode() == 6) {
+        // Otherwise the label stands for a click on its cell: on a furcation
+        // cell at the site the tooth's kind keeps, and a tooth without
+        // furcations gets no action. The row's kind decides, as the cell may
+        // only take it when the click settles a patient number.
+        const qint32 kind = gSubExam[Index / 32] ? gSubExam[Index / 32]->lMode : 0;
+        int site = 0;
+        if (kind == 6) {
             switch (gFurcationKind[t]) {
             case 3:
-                Th_ClickData(Index, 3);
+                site = 3;
                 break;
             case 22:
-                Th_ClickData(Index, 1);
+                site = 1;
                 break;
             case 21:
-                Th_ClickData(Index, 0);
+                site = 0;
                 break;
             default:
-                break; // a tooth without furcations
+                return;
             }
-            return;
         }
+        // Like the click on the cell, the label takes the keys to the grid.
+        if (cell->isEnabled() && !cell->hasFocus())
+            cell->setFocus(Qt::MouseFocusReason);
         // A click on a PCR cell has turned a face and counts as a change; a
         // click on its label turns none.
         const bool modified = bModified;
-        Th_ClickData(Index, 0);
+        Th_ClickData(Index, qint16(site));
         if (cell->ExamMode() == 4)
             bModified = modified;
         return;
