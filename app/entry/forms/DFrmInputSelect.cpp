@@ -49,8 +49,11 @@ void DFrmInput::CmbOutNo_Click()
     // keys that follow belong to the place clicked, not to the year. The
     // loading below moves the focus itself, so the cell is taken first.
     const QPointer<ToothButton> clickedCell = gridCellWithFocus();
-    // The entry chosen is what the box now says: nothing typed waits any more.
+    // The entry chosen is what the box now says: nothing typed waits any
+    // more, nor does the check of the box being left (it would run again
+    // under the question about unsaved changes below, and ask it twice).
     m_patientTyped = false;
+    m_patientCheckPending = false;
     bool loaded = false;
     // The same number again reloads nothing, but only when its rows are the
     // ones on show: a number typed and confirmed later has not been loaded yet.

@@ -122,6 +122,22 @@ public:
     }
 };
 
+// A prompt that lets timers and posted events run while its question is
+// open, as the event loop of a real message box does.
+class LoopingPrompt : public FakePrompt
+{
+public:
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        const int answer = FakePrompt::messageBox(request);
+        if (shown.size() < 10) {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        }
+        return answer;
+    }
+};
+
 } // namespace
 
 class tst_DFrmInput : public QObject
@@ -830,6 +846,31 @@ private slots:
         QCOMPARE(exam.rows.at(0)[SiteIndex(tooth, SiteCodeAtCell(q, 0))], quint8(3));
         const int nq = ToothQuadrant(next.nNowTooth);
         QCOMPARE(exam.rows.at(0)[SiteIndex(next.nNowTooth, SiteCodeAtCell(nq, next.nNowPocket))], quint8(4));
+    }
+
+    // A number typed over a changed examination and a click on the grid: the
+    // question about the changes comes once, though timers and posted events
+    // run while it is open, as they do under a real message box.
+    void typedNumberOverChangesAsksOnce()
+    {
+        LoopingPrompt prompt;
+        prompt.answers.enqueue(vbNo);
+        DFrmInput *w = openSample(1);
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        w->Th[3]->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w->Th[3], '7');
+        QVERIFY(w->bModified);
+        prompt.shown.clear();
+        w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+        w->CmbOutNo->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbOutNo, QStringLiteral("98"));
+        QTest::mouseClick(w->Th[2], Qt::LeftButton, {}, sitePoint(w->Th[2], 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
+        QCOMPARE(gPatientId, 98);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->Th[2]));
+        QVERIFY(!w->bModified);
     }
 
     // A patient without examinations has no date yet: the click on the grid
