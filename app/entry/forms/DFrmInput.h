@@ -160,6 +160,8 @@ public:
     void CursorPrev(int r);
     // nSite -1: keep the cursor's site.
     bool CursorMoveTo(int r, int nTooth, int nSite = -1);
+    // True when the row's cursor has no further place to move to.
+    bool cursorAtRowEnd(int r) const;
 
     // ---- Cells and bulk modes -----------------------------------------------------
     void Th_ClickData(int Index, qint16 nPosition);
@@ -264,6 +266,9 @@ private:
     // The value buttons' shared road: deferred advance, then write when the
     // button still allows the value in the row the cursor is now in.
     void enterValue(int nValue, const QPushButton *button, bool bFurcationOnly);
+    // The row the next value goes to: the next row when an advance is
+    // pending on the last place of the current one, else the current row.
+    int landingRow() const;
     void toggleSiteFlag(int layer);
     void setSiteFlag(int layer, int onOff);
     void askToothStatus(quint16 bit);
@@ -285,6 +290,8 @@ private:
     bool settlePatientNumber();
     // The patient box's check of its number; false when it refused the text.
     bool checkTypedPatientNumber();
+    // The grid cell that holds the keyboard focus, or none.
+    ToothButton *gridCellWithFocus() const;
     void rememberFocusText(QLineEdit *box);
     void dateGotFocus(QLineEdit *box);
     void dateLostFocus(QLineEdit *box, int length);

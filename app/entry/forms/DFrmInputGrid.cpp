@@ -402,6 +402,15 @@ void DFrmInput::CursorPrev(int r)
         markCursorMove(r);
 }
 
+bool DFrmInput::cursorAtRowEnd(int r) const
+{
+    if (r < 0 || r > 3 || !gSubExam[r])
+        return true;
+    // A copy walks, so nothing moves on screen and the PCR row does not pause.
+    CToothPosition probe = *gToothPosition[r];
+    return !moveInFamily(probe, familyOf(gSubExam[r]->lMode), CursorStep::Next);
+}
+
 bool DFrmInput::CursorMoveTo(int r, int nTooth, int nSite)
 {
     if (r < 0 || r > 3 || !gSubExam[r])

@@ -15,9 +15,12 @@
 #include "ToothButton.h"
 #include "VbCompat.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -42,8 +45,15 @@ void DFrmInput::CmbOutNo_GotFocus()
 
 void DFrmInput::CmbOutNo_Click()
 {
-    // The entry chosen is what the box now says: nothing typed waits any more.
+    // A click on a tooth cell confirms the number on the way to the grid: the
+    // keys that follow belong to the place clicked, not to the year. The
+    // loading below moves the focus itself, so the cell is taken first.
+    const QPointer<ToothButton> clickedCell = gridCellWithFocus();
+    // The entry chosen is what the box now says: nothing typed waits any
+    // more, nor does the check of the box being left (it would run again
+    // under the question about unsaved changes below, and ask it twice).
     m_patientTyped = false;
+    m_patientCheckPending = false;
     bool loaded = false;
     // The same number again reloads nothing, but only when its rows are the
     // ones on show: a number typed and confirmed later has not been loaded yet.
@@ -74,7 +84,18 @@ void DFrmInput::CmbOutNo_Click()
     // offered for saving.
     if (loaded)
         bModified = false;
-    TxtY->setFocus(Qt::OtherFocusReason);
+    // A patient without an examination date yet: the cell's focus check asks
+    // for it and sends the focus to the year.
+    if (clickedCell && clickedCell->isEnabled())
+        clickedCell->setFocus(Qt::MouseFocusReason);
+    else
+        TxtY->setFocus(Qt::OtherFocusReason);
+}
+
+ToothButton *DFrmInput::gridCellWithFocus() const
+{
+    auto *cell = qobject_cast<ToothButton *>(QApplication::focusWidget());
+    return cell && std::find(Th.begin(), Th.end(), cell) != Th.end() ? cell : nullptr;
 }
 
 void DFrmInput::CmbOutNo_Validate()

@@ -136,6 +136,50 @@ int vbKeyAscii(const QKeyEvent &key)
     return c <= 0x20 || c == 0x7F ? 0 : int(c);
 }
 
+// What a key string does in a row of that kind; value carries the number
+// written or the flag's on (1) or off (0).
+enum class KeyAction { None, Value, NoLesion, Clear, Bleeding, Pus };
+
+KeyAction keyActionOf(qint32 mode, const QString &key, int &value)
+{
+    bool isNumber = false;
+    const int number = key.toInt(&isNumber);
+    value = number;
+    switch (mode) {
+    case 3:
+        if (isNumber && number >= 1 && number <= 16)
+            return KeyAction::Value;
+        if (key == QStringLiteral("+") || key == QStringLiteral("-")) {
+            value = key == QStringLiteral("+") ? 1 : 0;
+            return KeyAction::Bleeding;
+        }
+        if (key == QStringLiteral("*+") || key == QStringLiteral("*-")) {
+            value = key == QStringLiteral("*+") ? 1 : 0;
+            return KeyAction::Pus;
+        }
+        if (key == QStringLiteral("."))
+            return KeyAction::Clear;
+        break;
+    case 1:
+        if (isNumber && number >= 0 && number <= 3)
+            return KeyAction::Value;
+        if (key == QStringLiteral("."))
+            return KeyAction::Clear;
+        break;
+    case 6:
+        if (key == QStringLiteral("0"))
+            return KeyAction::NoLesion;
+        if (isNumber && number >= 1 && number <= 3)
+            return KeyAction::Value;
+        if (key == QStringLiteral("."))
+            return KeyAction::Clear;
+        break;
+    default:
+        break;
+    }
+    return KeyAction::None;
+}
+
 } // namespace
 
 void DFrmInput::connectValueEntry()
@@ -294,57 +338,57 @@ void DFrmInput::MoveByKey(int direction)
 
 void DFrmInput::InputByKey(const QString &key)
 {
-    const qint32 mode = gSubExam[nCurrentRow] ? gSubExam[nCurrentRow]->lMode : 0;
-    bool isNumber = false;
-    const int number = key.toInt(&isNumber);
-    switch (mode) {
-    case 3:
-        if (isNumber && number >= 1 && number <= 16) {
-            CmdVal_Click(number);
-            return;
-        }
-        if (key == QStringLiteral("+") || key == QStringLiteral("-")) {
-            BloodByKey(key == QStringLiteral("+") ? 1 : 0);
-            return;
-        }
-        if (key == QStringLiteral("*+") || key == QStringLiteral("*-")) {
-            HainouByKey(key == QStringLiteral("*+") ? 1 : 0);
-            return;
-        }
-        if (key == QStringLiteral(".")) {
-            CmdNot_Click();
-            return;
-        }
-        break;
-    case 1:
-        if (isNumber && number >= 0 && number <= 3) {
-            CmdVal_Click(number);
-            return;
-        }
-        if (key == QStringLiteral(".")) {
-            CmdNot_Click();
-            return;
-        }
-        break;
-    case 6:
-        if (key == QStringLiteral("0")) {
-            CmdFurcationNone_Click();
-            return;
-        }
-        if (isNumber && number >= 1 && number <= 3) {
-            CmdVal_Click(number);
-            return;
-        }
-        if (key == QStringLiteral(".")) {
-            CmdNot_Click();
-            return;
-        }
-        break;
-    default:
+    // After the last place of a row the value typed now lands on the first
+    // place of the next row, so that row judges the key: the mobility values
+    // typed straight after the last depth start with "0", which the PPD row
+    // has no use for. Keys that write no value of their own (the flags, ".")
+    // and values only the row left behind takes act as that row has them.
+    const int landing = landingRow();
+    KeyAction action = KeyAction::None;
+    int value = 0;
+    if (landing != nCurrentRow) {
+        action = keyActionOf(gSubExam[landing]->lMode, key, value);
+        if (action != KeyAction::Value && action != KeyAction::NoLesion)
+            action = KeyAction::None;
+    }
+    if (action == KeyAction::None)
+        action = keyActionOf(gSubExam[nCurrentRow] ? gSubExam[nCurrentRow]->lMode : 0, key, value);
+    switch (action) {
+    case KeyAction::Value:
+        CmdVal_Click(value);
+        return;
+    case KeyAction::NoLesion:
+        CmdFurcationNone_Click();
+        return;
+    case KeyAction::Clear:
+        CmdNot_Click();
+        return;
+    case KeyAction::Bleeding:
+        BloodByKey(value);
+        return;
+    case KeyAction::Pus:
+        HainouByKey(value);
+        return;
+    case KeyAction::None:
         break;
     }
-    // A key the row does not take: a warning sound, nothing else.
+    // A key neither row takes: a warning sound, nothing else.
     PlayVoice(QStringLiteral("phone1.wav"));
+}
+
+int DFrmInput::landingRow() const
+{
+    const int r = nCurrentRow;
+    if (nAdvancePending == 0 || r >= 3 || !gSubExam[r + 1] || !gCharge)
+        return r;
+    // Only the value handlers move on, and only from these kinds of cell.
+    const qint32 mode = Th[r * 32 + gToothPosition[r]->nNowTooth]->ExamMode();
+    if (mode != 1 && mode != 3 && mode != 6)
+        return r;
+    const qint16 displayRow = GetRowBySubExam(gSubExam[r + 1]->ID);
+    if (displayRow < 1 || displayRow > 4 || !gSubExam[displayRow - 1] || !cursorAtRowEnd(r))
+        return r;
+    return displayRow - 1;
 }
 
 void DFrmInput::BloodByKey(int onOff)
@@ -402,7 +446,10 @@ void DFrmInput::CmdFurcationNone_Click()
 void DFrmInput::enterValue(int nValue, const QPushButton *button, bool bFurcationOnly)
 {
     const qint32 mode = Th[nCurrentRow * 32 + gToothPosition[nCurrentRow]->nNowTooth]->ExamMode();
-    const bool accepted = bFurcationOnly ? mode == 6 : (mode == 3 || mode == 6 || mode == 1);
+    // "No lesion" also comes as the key "0" typed after the last place of the
+    // row before a furcation row; it is written there when that row takes it.
+    const bool accepted
+        = bFurcationOnly ? mode == 6 || landingRow() != nCurrentRow : (mode == 3 || mode == 6 || mode == 1);
     if (!accepted)
         return;
 
@@ -531,6 +578,10 @@ void DFrmInput::LblTh_Click(int Index)
     const int t = Index % 32;
     ToothButton *cell = Th[Index];
     if (nBloodMode != 1 && nHainouMode != 1) {
+        // A number typed into the patient box is settled first, so that the
+        // label acts on the teeth of that patient.
+        if (!settlePatientNumber())
+            return;
         const quint16 status = quint16(nToothStatus[t]);
         for (const StatusMark &mark : kMarks) {
             if (!(status & mark.bit))
@@ -544,27 +595,34 @@ void DFrmInput::LblTh_Click(int Index)
             }
             return;
         }
-        // Otherwise the label stands for a click on its cell.
-        if (cell->ExamMode() == 6) {
+        // Otherwise the label stands for a click on its cell: on a furcation
+        // cell at the site the tooth's kind keeps, and a tooth without
+        // furcations gets no action. The row's kind decides, as the cell may
+        // only take it when the click settles a patient number.
+        const qint32 kind = gSubExam[Index / 32] ? gSubExam[Index / 32]->lMode : 0;
+        int site = 0;
+        if (kind == 6) {
             switch (gFurcationKind[t]) {
             case 3:
-                Th_ClickData(Index, 3);
+                site = 3;
                 break;
             case 22:
-                Th_ClickData(Index, 1);
+                site = 1;
                 break;
             case 21:
-                Th_ClickData(Index, 0);
+                site = 0;
                 break;
             default:
-                break; // a tooth without furcations
+                return;
             }
-            return;
         }
+        // Like the click on the cell, the label takes the keys to the grid.
+        if (cell->isEnabled() && !cell->hasFocus())
+            cell->setFocus(Qt::MouseFocusReason);
         // A click on a PCR cell has turned a face and counts as a change; a
         // click on its label turns none.
         const bool modified = bModified;
-        Th_ClickData(Index, 0);
+        Th_ClickData(Index, qint16(site));
         if (cell->ExamMode() == 4)
             bModified = modified;
         return;

@@ -122,6 +122,22 @@ public:
     }
 };
 
+// A prompt that lets timers and posted events run while its question is
+// open, as the event loop of a real message box does.
+class LoopingPrompt : public FakePrompt
+{
+public:
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        const int answer = FakePrompt::messageBox(request);
+        if (shown.size() < 10) {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        }
+        return answer;
+    }
+};
+
 } // namespace
 
 class tst_DFrmInput : public QObject
@@ -760,6 +776,117 @@ private slots:
             QCOMPARE(int(gToothPosition[1]->nNowTooth), 8);
         }
         QVERIFY(!w->bModified);
+    }
+
+    // The patient box left for the grid, with a number typed into it or
+    // holding the focus after a save: the keys that follow go to the place
+    // clicked, never into the examination year.
+    void keysAfterGridClickStayInGrid_data()
+    {
+        QTest::addColumn<bool>("saved"); // false: 98 typed into the box; true: 98 on show and saved
+        QTest::addColumn<bool>("label"); // the tooth label clicked instead of the cell
+        QTest::newRow("98 typed, cell") << false << false;
+        QTest::newRow("98 typed, label") << false << true;
+        QTest::newRow("after a save, cell") << true << false;
+        QTest::newRow("after a save, label") << true << true;
+    }
+    void keysAfterGridClickStayInGrid()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, label);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openWindow();
+        if (saved) {
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(prompt.last().title, QStringLiteral("正常終了"));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
+        } else {
+            w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(w->CmbOutNo, QStringLiteral("98"));
+        }
+        prompt.shown.clear();
+
+        const int tooth = 2; // 16
+        ToothButton *cell = w->Th[tooth];
+        if (label)
+            QTest::mouseClick(w->LblTh[tooth], Qt::LeftButton);
+        else
+            QTest::mouseClick(cell, Qt::LeftButton, {}, sitePoint(cell, 0));
+        QCoreApplication::processEvents(); // the patient box's check once it is left
+        QCOMPARE(gPatientId, 98);
+        QCOMPARE(w->CmbEntry->count(), 4);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cell));
+        QCOMPARE(w->nCurrentRow, qint16(0));
+        QCOMPARE(int(gToothPosition[0]->nNowTooth), tooth);
+        QCOMPARE(int(gToothPosition[0]->nNowPocket), 0);
+        CToothPosition next = *gToothPosition[0];
+        QVERIFY(next.MoveNext6());
+        ToothButton *nextCell = w->Th[next.nNowTooth];
+        QVERIFY(cell->Data(0, 0) != 3 && nextCell->Data(0, next.nNowPocket) != 4);
+
+        QTest::keyClick(QApplication::focusWidget(), '3');
+        QTest::keyClick(QApplication::focusWidget(), '4');
+        QCOMPARE(cell->Data(0, 0), 3);
+        QCOMPARE(nextCell->Data(0, next.nNowPocket), 4);
+        QCOMPARE(w->TxtY->text(), QStringLiteral("2023"));
+        QCOMPARE(w->TxtM->text(), QStringLiteral("04"));
+        QCOMPARE(w->TxtD->text(), QStringLiteral("10"));
+
+        QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        QStringList titles;
+        for (const MessageBoxRequest &shownBox : prompt.shown)
+            titles << shownBox.title;
+        QCOMPARE(titles, QStringList {QStringLiteral("正常終了")}); // no question about the date
+        QCOMPARE(w->CmbEntry->count(), 4);
+        QCOMPARE(w->CmbEntry->itemText(0), QStringLiteral("2023/04/10  初診時"));
+        const StoredExam exam = readStoredExam(m_db, 98, QDate(2023, 4, 10));
+        QCOMPARE(int(exam.rows.size()), 6);
+        const int q = ToothQuadrant(tooth);
+        QCOMPARE(exam.rows.at(0)[SiteIndex(tooth, SiteCodeAtCell(q, 0))], quint8(3));
+        const int nq = ToothQuadrant(next.nNowTooth);
+        QCOMPARE(exam.rows.at(0)[SiteIndex(next.nNowTooth, SiteCodeAtCell(nq, next.nNowPocket))], quint8(4));
+    }
+
+    // A number typed over a changed examination and a click on the grid: the
+    // question about the changes comes once, though timers and posted events
+    // run while it is open, as they do under a real message box.
+    void typedNumberOverChangesAsksOnce()
+    {
+        LoopingPrompt prompt;
+        prompt.answers.enqueue(vbNo);
+        DFrmInput *w = openSample(1);
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        w->Th[3]->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w->Th[3], '7');
+        QVERIFY(w->bModified);
+        prompt.shown.clear();
+        w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+        w->CmbOutNo->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbOutNo, QStringLiteral("98"));
+        QTest::mouseClick(w->Th[2], Qt::LeftButton, {}, sitePoint(w->Th[2], 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
+        QCOMPARE(gPatientId, 98);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->Th[2]));
+        QVERIFY(!w->bModified);
+    }
+
+    // A patient without examinations has no date yet: the click on the grid
+    // that confirms the number asks for it once and leaves the keys in the year.
+    void typedPatientWithoutDateThenCell()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openWindow();
+        w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(w->CmbOutNo, QStringLiteral("2"));
+        QTest::mouseClick(w->Th[2], Qt::LeftButton, {}, sitePoint(w->Th[2], 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(gPatientId, 2);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, QStringLiteral("正しい検査日を入力してください。"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
     }
 
     void confirmingShownPatientKeepsChanges()

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 using namespace platform;
@@ -270,6 +271,7 @@ private slots:
 
         gClinicCode = std::make_unique<CClinicCode>();
         gClinicCode->szClinicName = QStringLiteral("1");
+        gNextAutoNumber = std::make_unique<CNextAutoNumber>(); // a save draws row IDs
         gPatient = std::make_unique<CPatient>();
         gCharge = std::make_unique<CCharge>();
         for (auto &buffer : gExamData)
@@ -373,7 +375,8 @@ private slots:
         QTest::newRow("PPD, 3 goes on") << 0 << "3" << 3 << 1;
         QTest::newRow("PPD, 5 dropped") << 0 << "5" << -1 << 0;
         QTest::newRow("PPD, 5 dropped, then 1") << 0 << "51" << 1 << 1;
-        QTest::newRow("mobility, 0 dropped in furcation") << 1 << "0" << -1 << 0;
+        QTest::newRow("PPD, 0 goes on") << 0 << "0" << 0 << 1;
+        QTest::newRow("mobility, 0 goes on as no lesion") << 1 << "0" << 0 << 1;
         QTest::newRow("mobility, 2 goes on") << 1 << "2" << 2 << 1;
         QTest::newRow("furcation, 2 dropped in PCR") << 2 << "2" << -1 << 0;
     }
@@ -407,6 +410,116 @@ private slots:
                 if (t != first.first || p != (next == 2 ? first.second : 0))
                     QCOMPARE(w->Th[next * 32 + t]->Data(0, p), -1);
             }
+        }
+    }
+
+    // The values of the mobility and furcation rows typed straight after a
+    // whole PPD row, as the window leads the user on: each lands on its own
+    // tooth and site, the "0"s at the turn into the next row too, and the
+    // save stores them so.
+    void typeRowsAfterPpdRow()
+    {
+        DFrmInput *w = openNewExam();
+        const Steps pocket = orderOf(0);
+        const Steps mobility = orderOf(1);
+        const Steps furcation = orderOf(2);
+        QCOMPARE(mobility.size(), 32);
+        QVERIFY(furcation.size() > 6);
+        const QList<int> mobilityValues {0, 0, 1, 0, 2, 3};
+        const QList<int> furcationValues {0, 1, 0, 2, 0, 3};
+        auto mobilityAt = [&](qsizetype k) { return mobilityValues[k % mobilityValues.size()]; };
+        auto furcationAt = [&](qsizetype k) { return furcationValues[k % furcationValues.size()]; };
+
+        type(w, QString(pocket.size(), u'3'));
+        QCOMPARE(cursorOf(0), pocket.last());
+        voices();
+        QStringList expected;
+        for (qsizetype k = 0; k < mobility.size(); ++k) {
+            type(w, QString::number(mobilityAt(k)));
+            expected << QString::number(mobilityAt(k)) + QStringLiteral(".wav");
+        }
+        for (qsizetype k = 0; k < furcation.size(); ++k) {
+            type(w, QString::number(furcationAt(k)));
+            expected << (furcationAt(k) == 0 ? QStringLiteral("無.wav")
+                                             : QString::number(furcationAt(k)) + QStringLiteral(".wav"));
+        }
+        QCOMPARE(voices(), expected); // no key refused
+        QCOMPARE(w->nCurrentRow, qint16(2));
+        QCOMPARE(cursorOf(2), furcation.last());
+
+        for (const Step &step : pocket)
+            QCOMPARE(w->Th[step.first]->Data(0, step.second), 3);
+        for (qsizetype k = 0; k < mobility.size(); ++k)
+            QVERIFY2(w->Th[32 + mobility[k].first]->Data(0, 0) == mobilityAt(k), QByteArray::number(k));
+        for (qsizetype k = 0; k < furcation.size(); ++k)
+            QVERIFY2(
+                w->Th[64 + furcation[k].first]->Data(0, furcation[k].second) == furcationAt(k), QByteArray::number(k));
+
+        QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("正常終了"));
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(m_db));
+        conn.open();
+        auto rs = conn.openRecordset(QStringLiteral("SELECT Row, Data1, Data2, Data3, Data4 FROM TExamData "
+                                                    "WHERE PatientID=1 AND ExamDate=? AND Row IN (1, 2)"),
+            {QDateTime(QDate(2024, 1, 31), QTime(0, 0))});
+        std::map<int, ExamValues> rows;
+        for (; !rs->eof(); rs->moveNext()) {
+            ExamValues values {};
+            ReadExamValueText({rs->value(QStringLiteral("Data1")), rs->value(QStringLiteral("Data2")),
+                                  rs->value(QStringLiteral("Data3")), rs->value(QStringLiteral("Data4"))},
+                values);
+            rows[rs->value(QStringLiteral("Row")).toInt()] = values;
+        }
+        QCOMPARE(int(rows.size()), 2);
+        for (qsizetype k = 0; k < mobility.size(); ++k)
+            QCOMPARE(int(rows[1][mobility[k].first]), mobilityAt(k));
+        for (qsizetype k = 0; k < furcation.size(); ++k) {
+            const int t = furcation[k].first;
+            QCOMPARE(int(rows[2][SiteIndex(t, SiteCodeAtCell(ToothQuadrant(t), furcation[k].second))]), furcationAt(k));
+        }
+    }
+
+    // A key typed after the last place of a row is judged by the row its
+    // value lands in; a key only the row left behind takes acts there, and
+    // one neither row takes is refused.
+    void keysAtRowEnd_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("keys"); // typed on the row's last place, after its value 1
+        QTest::addColumn<int>("rowAfter");
+        QTest::addColumn<QStringList>("played");
+        const QString phone = QStringLiteral("phone1.wav");
+        QTest::newRow("PPD, 0 in mobility") << 0 << "0" << 1 << QStringList {"0.wav"};
+        QTest::newRow("PPD, + on the last depth") << 0 << "+" << 0 << QStringList {};
+        QTest::newRow("mobility, 0 in furcation") << 1 << "0" << 2 << QStringList {"無.wav"};
+        QTest::newRow("mobility, 4 refused") << 1 << "4" << 1 << QStringList {phone};
+    }
+    void keysAtRowEnd()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, keys);
+        QFETCH(int, rowAfter);
+        QFETCH(QStringList, played);
+        DFrmInput *w = openNewExam();
+        w->SetupExamRow(gSubExam[row]->ID, true);
+        w->CursorLast(row);
+        const Step last = cursorOf(row);
+        ToothButton *lastCell = w->Th[row * 32 + last.first];
+        type(w, QStringLiteral("1"));
+        voices();
+        type(w, keys);
+        QCOMPARE(voices(), played);
+        QCOMPARE(w->nCurrentRow, qint16(rowAfter));
+        QCOMPARE(lastCell->Data(0, row == 0 ? last.second : 0), 1);
+        if (row == 0 && rowAfter == 0)
+            QCOMPARE(lastCell->Data(1, last.second), 1); // the bleeding flag of the last site
+        if (rowAfter != row) {
+            const Step first = orderOf(rowAfter).value(0);
+            QCOMPARE(w->Th[rowAfter * 32 + first.first]->Data(0, rowAfter == 2 ? first.second : 0), 0);
+            QCOMPARE(w->nAdvancePending, qint16(1));
+        } else {
+            QCOMPARE(cursorOf(row), last);
         }
     }
 
