@@ -24,13 +24,17 @@ QRect screenArea(QWidget *window)
 
 // The window's size as it will be shown: a window placed before its first
 // show has not had its layout yet and would measure as Qt's default size.
-void settleSize(QWidget *window)
+QSize settledSize(QWidget *window)
 {
     window->ensurePolished();
-    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+    if (window->isVisible())
+        return window->size();
+    if (!window->testAttribute(Qt::WA_Resized)) {
         window->adjustSize(); // what the first show does, done now
-    else if (QLayout *layout = window->layout())
-        layout->activate();
+        return window->size();
+    }
+    // A size the window was given stands; its layout can only widen it.
+    return window->layout() ? window->size().expandedTo(window->minimumSizeHint()) : window->size();
 }
 
 QMargins frameMarginsOf(const QWidget *window)
@@ -147,11 +151,11 @@ private:
 
 void placeWindow(QWidget *window, bool middle)
 {
-    settleSize(window);
+    const QSize size = settledSize(window);
     const bool frameless = window->windowFlags() & Qt::FramelessWindowHint;
     const bool frameKnown = frameless || !shownFrame(window).isNull();
     const QMargins frame = expectedFrame(window);
-    QPoint corner = frameCorner(screenArea(window), window->size().grownBy(frame), middle);
+    QPoint corner = frameCorner(screenArea(window), size.grownBy(frame), middle);
     // A window that exists on the screen but has no frame yet is moved by
     // its inside: leave room for the frame still to come.
     if (window->testAttribute(Qt::WA_WState_Created) && !frameKnown)
