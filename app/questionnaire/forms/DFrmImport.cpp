@@ -2,10 +2,10 @@
 
 #include "ADODBMain.h"
 #include "ColorfulButton.h"
-#include "DesktopOpen.h"
 #include "Color.h"
 #include "Common.h"
 #include "DFrmInput.h"
+#include "DesktopOpen.h"
 #include "ListClick.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
