@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Color.h"
+#include "DesktopOpen.h"
 #include "FormLook.h"
 #include "NetUtility.h"
 #include "Process.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -924,7 +924,9 @@ void DFrmVersionUp::CmdShowLog_Click()
             platform::vbOKOnly | platform::vbExclamation, QStringLiteral("ファイルなし"));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(log));
+    platform::openForUser(QUrl::fromLocalFile(log),
+        QStringLiteral("ログファイルを開けませんでした。") + QStringLiteral("\r\n\r\n") + log,
+        QStringLiteral("ファイルを開けません"));
 }
 
 void DFrmVersionUp::CmdDeleteLog_Click()

@@ -8,6 +8,8 @@ packages=(
   mdbtools mdbtools-dev unixodbc-dev tdsodbc libsqliteodbc libzip-dev libcurl4-openssl-dev
   p7zip-full espeak-ng sox poppler-utils python3-pyftpdlib xvfb xauth
   qt6-translations-l10n libssl-dev openssl
+  # the desktop opener the programs show their logs, the manual and the FAQ page with
+  xdg-utils
 )
 
 missing=()

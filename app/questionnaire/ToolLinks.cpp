@@ -1,14 +1,7 @@
 #include "ToolLinks.h"
 
+#include "DesktopOpen.h"
 #include "Registry.h"
-
-#include <QDesktopServices>
-
-namespace {
-
-std::function<bool(const QUrl &)> g_shellOpen;
-
-} // namespace
 
 QString FaqAddress()
 {
@@ -19,14 +12,7 @@ QString FaqAddress()
     return value->text.trimmed();
 }
 
-bool ShellOpen(const QUrl &target)
-{
-    if (g_shellOpen)
-        return g_shellOpen(target);
-    return QDesktopServices::openUrl(target);
-}
-
 void setShellOpenHandler(std::function<bool(const QUrl &)> handler)
 {
-    g_shellOpen = std::move(handler);
+    platform::setDesktopOpenHandler(std::move(handler));
 }

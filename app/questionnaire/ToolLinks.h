@@ -17,8 +17,7 @@ inline const QString UploadLogFileName = QStringLiteral("\\Log_KolmDB_Upload.txt
 // ships without one; the empty text when none is set.
 QString FaqAddress();
 
-// Opens a file or an address with the program the desktop has for it,
-// without waiting; false when none could be started. Tests put a handler in
-// its place (nullptr restores the desktop's).
-bool ShellOpen(const QUrl &target);
+// The links open through the desktop opener of the platform layer. Tests put
+// a handler in its place (nullptr restores the desktop's); the same handler
+// stands in for every open of the program.
 void setShellOpenHandler(std::function<bool(const QUrl &)> handler);

@@ -5,6 +5,7 @@
 #include "Color.h"
 #include "Common.h"
 #include "DFrmInput.h"
+#include "DesktopOpen.h"
 #include "ListClick.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
@@ -172,33 +173,48 @@ void DFrmImport::SSTabTool_Click()
 
 void DFrmImport::CmdEnd_Click()
 {
-    if (!runPendingFocusCheck())
+    if (!confirmClose())
         return;
-    bool keepOpen = false;
-    // A questionnaire that is only shown cannot have been changed: its close
-    // asks nothing, whatever the stored texts look like.
-    if (SSTabTool->isTabEnabled(TabPatientAdd) && m_loaded && gnInputOK != 0) {
-        if (PutPatientAddFromForm(0) == 1) {
-            const int answer = platform::msgBox(QStringLiteral("追加情報が変更されています。保存しますか？"),
-                platform::vbYesNo | platform::vbExclamation, QStringLiteral("保存確認"));
-            if (answer == platform::vbYes && SavePatientAdd() != 0)
-                keepOpen = true;
-        }
-    }
+    m_closeConfirmed = true;
+    close();
+    m_closeConfirmed = false;
+}
+
+bool DFrmImport::confirmClose()
+{
+    if (!runPendingFocusCheck())
+        return false;
+    const bool keepOpen = !AskSaveQuestionnaire();
     const int tab = SSTabTool->currentIndex();
     if (tab >= 0 && tab < int(tabHooks.size()) && tabHooks[tab].closing)
         tabHooks[tab].closing(*this);
-    if (!keepOpen)
-        close();
+    return !keepOpen;
 }
 
 void DFrmImport::closeEvent(QCloseEvent *event)
 {
-    event->accept();
-    if (!m_closing) {
-        m_closing = true;
-        Form_Unload();
+    if (m_closing) {
+        event->accept();
+        return;
     }
+    // The title bar's close goes the close button's road: typed answers are
+    // offered for saving rather than dropped without a word.
+    if (!m_closeConfirmed) {
+        if (m_confirmingClose) {
+            event->ignore();
+            return;
+        }
+        m_confirmingClose = true;
+        const bool goes = confirmClose();
+        m_confirmingClose = false;
+        if (!goes) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    m_closing = true;
+    Form_Unload();
 }
 
 void DFrmImport::Form_Unload()
@@ -211,8 +227,12 @@ void DFrmImport::Form_Unload()
 
 void DFrmImport::CmdManual_Click()
 {
-    // Whether the file is there, and whether anything opens it, is not looked at.
-    ShellOpen(QUrl::fromLocalFile(platform::appFile(ManualFileName)));
+    // A manual that is missing, or that nothing here can show, is told with
+    // its path, so the user knows where to look.
+    const QString manual = platform::appFile(ManualFileName);
+    platform::openForUser(QUrl::fromLocalFile(manual),
+        QStringLiteral("操作マニュアルを開けませんでした。") + QStringLiteral("\r\n\r\n") + manual,
+        QStringLiteral("ファイルを開けません"));
 }
 
 void DFrmImport::CmdFAQ_Click()
@@ -223,14 +243,18 @@ void DFrmImport::CmdFAQ_Click()
             platform::vbOKOnly | platform::vbExclamation, QStringLiteral("よくある質問"));
         return;
     }
-    ShellOpen(QUrl::fromUserInput(address));
+    platform::openForUser(QUrl::fromUserInput(address),
+        QStringLiteral("よくある質問のWebページを開けませんでした。") + QStringLiteral("\r\n\r\n") + address,
+        QStringLiteral("Webページを開けません"));
 }
 
 void DFrmImport::CmdLogKolmDB_Click()
 {
     const QString log = platform::appFile(UploadLogFileName);
     if (CheckFile(log)) {
-        ShellOpen(QUrl::fromLocalFile(log));
+        platform::openForUser(QUrl::fromLocalFile(log),
+            QStringLiteral("ログファイルを開けませんでした。") + QStringLiteral("\r\n\r\n") + log,
+            QStringLiteral("ファイルを開けません"));
         return;
     }
     platform::msgBox(QStringLiteral("ログファイルが見つかりません。") + QStringLiteral("\r\n\r\n") + log,

@@ -224,6 +224,11 @@ private:
     QPointer<QLineEdit> m_pendingFocusCheck;
     bool runPendingFocusCheck();
     bool m_closing = false;
+    // Every road out asks about unsaved answers once: the close button
+    // before it closes, the title bar's close as it comes.
+    bool confirmClose();
+    bool m_closeConfirmed = false;
+    bool m_confirmingClose = false;
 
     // ---- For the tabs of other files ---------------------------------------------
 public:

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "ColorfulButton.h"
 #include "Common.h"
+#include "DesktopOpen.h"
 #include "DFrmImport.h"
 #include "DFrmSplash.h"
 #include "DatabaseFiles.h"
@@ -17,7 +18,6 @@
 #include "State.h"
 #include "SubmissionArchive.h"
 #include "TextFile.h"
-#include "ToolLinks.h"
 #include "VbCompat.h"
 
 #include <QButtonGroup>
@@ -197,8 +197,23 @@ qint16 SubmitTab::CheckAllPatientAdd()
         throw platform::VbError {75, QStringLiteral("ファイル '%1' に書き込めません。").arg(log)};
     if (check.lines.isEmpty())
         return -1;
-    ShellOpen(QUrl::fromLocalFile(log));
+    if (!platform::desktopOpen(QUrl::fromLocalFile(log)))
+        ShowCheckProblems(check.lines, log);
     return 0;
+}
+
+void SubmitTab::ShowCheckProblems(const QStringList &lines, const QString &log)
+{
+    // Without a program to show the log the build would stop without a
+    // word: the problems are shown here instead, the first of them in full
+    // and the rest counted, with the log's path for the whole list.
+    constexpr int kShownLines = 20;
+    QString text = QStringLiteral("追加情報に次の問題があるため、ファイル作成はできません。") + kCrLf + kCrLf
+        + lines.mid(0, kShownLines).join(kCrLf);
+    if (lines.size() > kShownLines)
+        text += kCrLf + QStringLiteral("ほか %1 件").arg(lines.size() - kShownLines);
+    text += kCrLf + kCrLf + QStringLiteral("ログファイル: ") + log;
+    platform::msgBox(text, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("追加情報の確認"));
 }
 
 void SubmitTab::setButtonsEnabled(bool enabled)

@@ -9,6 +9,7 @@
 #include "DFrmImport.h"
 #include "DVMain.h"
 #include "Prompt.h"
+#include "State.h"
 #include "VbCompat.h"
 
 #include <QGridLayout>
@@ -107,10 +108,15 @@ void VersionUpTab::CmdVersionUp_Click()
 }
 
 // The close button's question on changed questionnaire answers; false when
-// the window is to stay (the save was declined at its check, or failed).
+// the window is to stay (the save was declined at its check, or failed). A
+// questionnaire that is only shown cannot have been changed: it asks nothing,
+// whatever the stored texts look like.
 bool DFrmImport::AskSaveQuestionnaire()
 {
     if (!SSTabTool->isTabEnabled(TabPatientAdd) || !m_loaded || gnInputOK == 0)
+        return true;
+    // The program's end has let the shared records go: nothing is left to save into.
+    if (!gPatientAdd)
         return true;
     if (PutPatientAddFromForm(0) != 1)
         return true;

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -37,8 +38,10 @@ public:
     void Form_Load();
     void MakeSubmitZipName();
     void OptSyubetu_Click(int Index);
-    // -1 when no case has a problem, 0 when the log of problems was opened.
+    // -1 when no case has a problem, 0 when the log of problems was opened
+    // (or, when nothing could show it, its lines were shown in a message).
     qint16 CheckAllPatientAdd();
+    void ShowCheckProblems(const QStringList &lines, const QString &log);
     void CmdUploadKolmDB_Click();
 
 protected:

@@ -230,12 +230,14 @@ public:
     void tearDown()
     {
         setPromptHandler(m_prompt.get());
+        // The close asks as a user's close does; the hooks of a case may
+        // hold what the case has let go.
+        DFrmImport::tabHooks = {};
         if (m_window) {
             m_window->close();
             delete m_window;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DFrmImport::tabHooks = {};
         DFrmImport::showEntryWindow = nullptr;
         setShellOpenHandler(nullptr);
         resetSlots();

@@ -2,6 +2,7 @@
 
 #include "Registry.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -196,6 +197,86 @@ private slots:
             QCOMPARE(storedRow(5).szHeight, QStringLiteral("170"));
     }
 
+    // The title bar's close asks what the close button asks: typed answers
+    // are never dropped without a word.
+    void closeByTitleBar_data()
+    {
+        QTest::addColumn<bool>("stored"); // the case has a questionnaire row with height 158
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<QString>("height"); // stored afterwards; empty: no row
+        QTest::addColumn<QString>("birthDay");
+
+        QTest::newRow("unchanged") << true << "" << "" << QList<int>() << 0 << false << "158" << "";
+        QTest::newRow("height, No") << true << "TxtHeight" << "160" << QList<int>({vbNo}) << 1 << false << "158"
+                                    << "";
+        QTest::newRow("height, Yes") << true << "TxtHeight" << "160" << QList<int>({vbYes, vbYes, vbOK, vbOK}) << 4
+                                     << false << "160" << "";
+        QTest::newRow("height, Yes, then No at the check")
+            << true << "TxtHeight" << "160" << QList<int>({vbYes, vbNo}) << 2 << true << "158" << "";
+        QTest::newRow("new case, birth month, Yes")
+            << false << "TxtBirthDay" << "198004" << QList<int>({vbYes, vbYes, vbOK, vbOK}) << 4 << false << ""
+            << "1980/04/01";
+        QTest::newRow("new case, birth month, No")
+            << false << "TxtBirthDay" << "198004" << QList<int>({vbNo}) << 1 << false << "" << "";
+    }
+
+    void closeByTitleBar()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, questions);
+        QFETCH(bool, stays);
+        QFETCH(QString, height);
+        QFETCH(QString, birthDay);
+        if (stored)
+            storeRow(5, [](CPatientAdd &row) { row.szHeight = QStringLiteral("158"); });
+        DFrmImport *w = openTool(5);
+        if (!box.isEmpty()) {
+            auto *edit = w->findChild<QLineEdit *>(box);
+            QVERIFY(edit);
+            typeInto(edit, typed);
+            leave(edit);
+        }
+        QVERIFY(m_prompt->shown.isEmpty());
+        for (int answer : answers)
+            m_prompt->answers.enqueue(answer);
+        // What the window manager sends when the title bar's close is clicked.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(w->windowHandle(), &close);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_prompt->shown.size(), questions);
+        if (questions > 0) {
+            QCOMPARE(m_prompt->shown[0].text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+            QCOMPARE(m_prompt->shown[0].title, QStringLiteral("保存確認"));
+            QCOMPARE(m_prompt->shown[0].buttons(), int(vbYesNo));
+            QCOMPARE(m_prompt->shown[0].icon(), int(vbExclamation));
+        }
+        QCOMPARE(bool(m_window) && m_window->isVisible(), stays);
+        QCOMPARE(m_entryShown, stays ? 0 : 1);
+        QCOMPARE(hasRow(5), !height.isEmpty() || !birthDay.isEmpty());
+        if (hasRow(5)) {
+            const CPatientAdd row = storedRow(5);
+            QCOMPARE(row.szHeight, height);
+            if (!birthDay.isEmpty())
+                QCOMPARE(row.szBirthDay, birthDay);
+        }
+        if (stays) {
+            // The window kept is closed by its close button as before, once.
+            m_prompt->shown.clear();
+            m_prompt->answers << vbNo;
+            QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+            QCOMPARE(m_prompt->shown.size(), 1);
+            QVERIFY(!m_window || !m_window->isVisible());
+            QCOMPARE(m_entryShown, 1);
+        }
+    }
+
     // A questionnaire that is only shown asks nothing as it closes, even when
     // its stored flag texts are not of the length the window writes.
     void closeReadOnly()
@@ -264,6 +345,55 @@ private slots:
         QTest::mouseClick(w->CmdFAQ, Qt::LeftButton);
         QCOMPARE(m_prompt->shown.size(), 1);
         QCOMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral("https://faq.example.org/kolm"))}));
+    }
+
+    void openFails_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("target"); // a file of the program folder, or an address
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("manual") << 5 << "CmdManual" << "\\Kolm-Chart-DB Ver1 操作マニュアル.pdf"
+                                << "操作マニュアルを開けませんでした。" << "ファイルを開けません";
+        QTest::newRow("upload log") << 1 << "CmdLogKolmDB" << "\\Log_KolmDB_Upload.txt"
+                                    << "ログファイルを開けませんでした。" << "ファイルを開けません";
+        QTest::newRow("FAQ") << 5 << "CmdFAQ" << "https://faq.example.org/kolm"
+                             << "よくある質問のWebページを開けませんでした。" << "Webページを開けません";
+    }
+
+    // A link that nothing here can show says so, with the file's path or the
+    // address, instead of doing nothing.
+    void openFails()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, button);
+        QFETCH(QString, target);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QVERIFY(Registry::createKey(Registry::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Kolm-DB\\Settings")));
+        QVERIFY(Registry::setValue(Registry::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Kolm-DB\\Settings"),
+            QStringLiteral("FaqAddress"), {Registry::REG_SZ, QStringLiteral("https://faq.example.org/kolm"), 0}));
+        const bool file = target.startsWith(QLatin1Char('\\'));
+        const QString shown = file ? appFile(target) : target;
+        if (file) {
+            QFile made(shown);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        setShellOpenHandler([this](const QUrl &url) {
+            m_opened << url;
+            return false;
+        });
+        DFrmImport *w = openTool(5, qint16(tab));
+        auto *link = w->findChild<ColorfulButton *>(button);
+        QVERIFY(link);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(m_opened, QList<QUrl>({file ? QUrl::fromLocalFile(shown) : QUrl(shown)}));
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().text, text + QStringLiteral("\r\n\r\n") + shown);
+        QCOMPARE(m_prompt->last().title, title);
+        QCOMPARE(m_prompt->last().icon(), int(vbExclamation));
+        QVERIFY(w->isVisible());
     }
 
     // The version-up tab puts the updater's new copy in its place.

@@ -271,6 +271,38 @@ private slots:
         QCOMPARE(gConnState.open, qint16(0));
     }
 
+    // With nothing here to show the log, the problems come in a message: the
+    // first twenty lines, the rest counted, and where the log lies.
+    void archiveCheckLogNotShown()
+    {
+        for (int patient = 1; patient <= 22; ++patient)
+            addPatient(patient);
+        storeComplete(1);
+        gClinicCode->szClinicCodeSub = QStringLiteral("S");
+        setShellOpenHandler([this](const QUrl &url) {
+            m_opened << url;
+            return false;
+        });
+        DFrmImport *w = openTool(0, 1);
+        SubmitTab *tab = SubmitTab::of(*w);
+        m_prompt->shown.clear();
+        QTest::mouseClick(tab->CmdUploadKolmDB, Qt::LeftButton);
+        const QString log = joinPath(gDataFolder, QStringLiteral("Log_Error.txt"));
+        QCOMPARE(m_opened, QList<QUrl> {QUrl::fromLocalFile(log)});
+        QStringList lines;
+        for (int patient = 2; patient <= 21; ++patient)
+            lines << QStringLiteral("患者番号:%1  追加情報が入力されていません。").arg(patient);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("追加情報の確認"));
+        QCOMPARE(m_prompt->last().icon(), int(vbExclamation));
+        QCOMPARE(m_prompt->last().text,
+            QStringLiteral("追加情報に次の問題があるため、ファイル作成はできません。\r\n\r\n") + lines.join(kCrLf)
+                + QStringLiteral("\r\nほか 1 件\r\n\r\nログファイル: ") + log);
+        QVERIFY(readFile(log).startsWith(encodeCp932(lines.first() + kCrLf)));
+        QVERIFY(!QFileInfo::exists(outputFolder()));
+        QVERIFY(tab->CmdUploadKolmDB->isEnabled());
+    }
+
     void archiveBuild()
     {
         addPatient(1);

@@ -1,0 +1,89 @@
+#include "DesktopOpen.h"
+
+#include "Prompt.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+std::function<bool(const QUrl &)> g_openHandler;
+
+// The opener reports a file nothing can show within moments; one that is
+// still running after this has handed the file to a program (which it may
+// wait for) and is left to run.
+constexpr int kOpenerVerdictMs = 1500;
+
+bool openWithOpener(const QString &opener, const QString &argument)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(opener);
+    process->setArguments({argument});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start();
+    if (!process->waitForStarted(5000))
+        return false;
+    const QDeadlineTimer deadline(kOpenerVerdictMs);
+    while (!process->waitForFinished(50)) {
+        if (process->state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired()) {
+            // Left to run on its own; it goes when it ends.
+            QProcess *running = process.release();
+            QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+            return true;
+        }
+        // The window keeps painting; the user's input waits.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+}
+
+} // namespace
+
+bool desktopOpen(const QUrl &target)
+{
+    if (g_openHandler)
+        return g_openHandler(target);
+    if (!target.isValid() || target.isEmpty())
+        return false;
+    QString argument;
+    if (target.isLocalFile()) {
+        argument = target.toLocalFile();
+        if (!QFileInfo(argument).isFile())
+            return false;
+    } else {
+        argument = target.toString(QUrl::FullyEncoded);
+    }
+    // Never taken for one of the opener's options.
+    if (argument.startsWith(QLatin1Char('-')))
+        return false;
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        return openWithOpener(opener, argument);
+    return QDesktopServices::openUrl(target);
+}
+
+bool openForUser(const QUrl &target, const QString &failureText, const QString &title)
+{
+    if (desktopOpen(target))
+        return true;
+    msgBox(failureText, vbOKOnly | vbExclamation, title);
+    return false;
+}
+
+void setDesktopOpenHandler(std::function<bool(const QUrl &)> handler)
+{
+    g_openHandler = std::move(handler);
+}
+
+} // namespace platform
