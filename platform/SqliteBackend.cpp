@@ -312,8 +312,8 @@ void checkIntact(QSqlDatabase &db, const QString &path)
     // copy of it put back) reads short without any error, so a patient's
     // examinations would silently go missing and the next save build on it.
     QSqlQuery check(db);
-    const bool intact = check.exec(QStringLiteral("PRAGMA integrity_check(1)")) && check.next() &&
-                        check.value(0).toString() == QLatin1String("ok");
+    const bool intact = check.exec(QStringLiteral("PRAGMA integrity_check(1)")) && check.next()
+        && check.value(0).toString() == QLatin1String("ok");
     check = QSqlQuery();
     {
         QMutexLocker locker(&g_filesMutex);

@@ -51,8 +51,8 @@ inline qint64 damageTablePage(const QString &path, const QString &table)
 // The pages of one table, index or the schema ("sqlite_schema") of a database
 // file, of one kind ("leaf", "internal", "overflow") or of every kind when
 // kind is empty, in page order; with the file's page size.
-inline QList<qint64> pagesOf(const QString &path, const QString &name, const QString &kind = QString(),
-    qint64 *pageSize = nullptr)
+inline QList<qint64> pagesOf(
+    const QString &path, const QString &name, const QString &kind = QString(), qint64 *pageSize = nullptr)
 {
     QList<qint64> pages;
     const QString connection = QUuid::createUuid().toString();
@@ -108,8 +108,8 @@ inline QByteArray pageOf(const QByteArray &file, qint64 page, qint64 pageSize)
 // it (a page the file holds otherwise now), as a copy tool or a disk cache
 // writing an old page late would: every page stays well formed, only the
 // index and its table no longer agree. The page, or 0 when no page differs.
-inline qint64 putBackStalePage(const QString &path, const QByteArray &earlier, const QString &name,
-    const QString &kind = QStringLiteral("leaf"))
+inline qint64 putBackStalePage(
+    const QString &path, const QByteArray &earlier, const QString &name, const QString &kind = QStringLiteral("leaf"))
 {
     qint64 pageSize = 0;
     const QList<qint64> pages = pagesOf(path, name, kind, &pageSize);

@@ -350,7 +350,8 @@ private slots:
         DbConnection conn;
         conn.setConnectionString(jetConnectionText(path));
         conn.adopt(openDamagedSqliteFile(path));
-        for (const QString &sql : {QStringLiteral("SELECT * FROM TClinic"), QStringLiteral("SELECT count(*) FROM TExamData")}) {
+        for (const QString &sql :
+            {QStringLiteral("SELECT * FROM TClinic"), QStringLiteral("SELECT count(*) FROM TExamData")}) {
             try {
                 conn.openRecordset(sql);
                 QFAIL(qPrintable(sql));
@@ -410,7 +411,7 @@ private slots:
         const auto restoreStep = qScopeGuard([] { SqliteBackend::setFileTimeStep(0); });
         open(path); // the run's first open checks the whole file
         QVERIFY(!SqliteBackend::isDamagedFile(path));
-        struct stat before {};
+        struct stat before = {};
 
         if (when.startsWith(QLatin1String("transaction"))) {
             auto conn = open(path);

@@ -90,18 +90,20 @@ bool makeMemberWithCases(const QString &db, const QString &number)
         return false;
     QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A member who has not yet answered the offer of the older chart import.
-    return makeSqliteFile(db, {QStringLiteral("UPDATE TClinicCode SET ClinicCode='%1', ClinicName='0'").arg(number),
-        QStringLiteral("WITH RECURSIVE p(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM p WHERE i < 30) "
-                       "INSERT INTO TPatient SELECT i, ClinicCode, i, Ruby, '患者' || i, BirthDay, Sex, TEL, Post, "
-                       "Address1, Address2, NextExamDate, LastExamDate, Lock, AppName, \"UpDate\" "
-                       "FROM TPatient, p WHERE ID=98"),
-        QStringLiteral("WITH RECURSIVE p(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM p WHERE i < 30), "
-                       "e(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM e WHERE j < 23) "
-                       "INSERT INTO TExamData SELECT 50000000 + i * 10000 + j * 100 + Row, i, "
-                       "datetime('2020-01-06', '+' || (j * 30) || ' days'), Row, Examination, SubExam, Data1, Data2, "
-                       "Data3, Data4, Bui, PocketFree, StartTime, EndTime, ChargeID, IsPrinted, \"UpDate\", "
-                       "CASE WHEN j = 0 THEN 1 ELSE 0 END, Comment FROM p, e, TExamData "
-                       "WHERE PatientID=98 AND ExamDate=(SELECT min(ExamDate) FROM TExamData WHERE PatientID=98)")});
+    return makeSqliteFile(db,
+        {QStringLiteral("UPDATE TClinicCode SET ClinicCode='%1', ClinicName='0'").arg(number),
+            QStringLiteral("WITH RECURSIVE p(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM p WHERE i < 30) "
+                           "INSERT INTO TPatient SELECT i, ClinicCode, i, Ruby, '患者' || i, BirthDay, Sex, TEL, Post, "
+                           "Address1, Address2, NextExamDate, LastExamDate, Lock, AppName, \"UpDate\" "
+                           "FROM TPatient, p WHERE ID=98"),
+            QStringLiteral(
+                "WITH RECURSIVE p(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM p WHERE i < 30), "
+                "e(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM e WHERE j < 23) "
+                "INSERT INTO TExamData SELECT 50000000 + i * 10000 + j * 100 + Row, i, "
+                "datetime('2020-01-06', '+' || (j * 30) || ' days'), Row, Examination, SubExam, Data1, Data2, "
+                "Data3, Data4, Bui, PocketFree, StartTime, EndTime, ChargeID, IsPrinted, \"UpDate\", "
+                "CASE WHEN j = 0 THEN 1 ELSE 0 END, Comment FROM p, e, TExamData "
+                "WHERE PatientID=98 AND ExamDate=(SELECT min(ExamDate) FROM TExamData WHERE PatientID=98)")});
 }
 
 // Damages the member's file as named: an index page put back from a copy of
@@ -444,8 +446,8 @@ private slots:
         QVERIFY(makeMemberWithCases(db, QStringLiteral("555555")));
         const QByteArray earlier = bytesOf(db);
         // A later change of the cases, of which the member keeps a backup.
-        QVERIFY(makeSqliteFile(db,
-            {QStringLiteral("UPDATE TExamData SET ExamDate = datetime(ExamDate, '+1 day') WHERE PatientID <= 2")}));
+        QVERIFY(makeSqliteFile(
+            db, {QStringLiteral("UPDATE TExamData SET ExamDate = datetime(ExamDate, '+1 day') WHERE PatientID <= 2")}));
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("backup")));
         const QString backup = folder.file(QStringLiteral("backup/Kolm-DB-555555_20240813_1800.MDB"));
         QVERIFY(QFile::copy(db, backup));
@@ -505,8 +507,8 @@ private slots:
         QCOMPARE(data->LblResultRestore->text(), QStringLiteral("復元結果"));
         QCOMPARE(everyRow(db), good);
         QVERIFY(!MainDbFileDamaged());
-        const QStringList copies = QDir(folder.file(QStringLiteral("555555")))
-                                       .entryList({QStringLiteral("*_DAMAGED*.MDB")}, QDir::Files);
+        const QStringList copies
+            = QDir(folder.file(QStringLiteral("555555"))).entryList({QStringLiteral("*_DAMAGED*.MDB")}, QDir::Files);
         QCOMPARE(copies.size(), 1);
         QCOMPARE(bytesOf(folder.file(QStringLiteral("555555/") + copies.first())), damaged);
     }
