@@ -14,25 +14,20 @@
 
 namespace platform {
 
+size_t qHash(const SqliteFileKey &key, size_t seed)
+{
+    return qHashMulti(seed, key.device, key.inode, key.size, key.modified, key.changed);
+}
+
 namespace {
 
 const QString kRowIdColumn = QStringLiteral("__rowid__");
 constexpr int kSqliteCorrupt = 11;
 
-struct FileKey
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modified = 0; // nanoseconds
-    bool isNull() const { return device == 0 && inode == 0; }
-    bool operator==(const FileKey &other) const = default;
-};
+using FileKey = SqliteFileKey;
 
-size_t qHash(const FileKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.device, key.inode, key.size, key.modified);
-}
+constexpr qint64 kSecond = 1000000000;
+QAtomicInteger<qint64> g_fileTimeStep = 0;
 
 // SQLITE_CORRUPT and SQLITE_NOTADB, in any of their extended forms.
 bool reportsDamage(const QSqlError &error)
@@ -49,8 +44,29 @@ FileKey fileKey(const QString &path)
     struct stat st;
     if (path.isEmpty() || path == QLatin1String(":memory:") || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    FileKey key {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+        qint64(st.st_mtim.tv_sec) * kSecond + st.st_mtim.tv_nsec,
+        qint64(st.st_ctim.tv_sec) * kSecond + st.st_ctim.tv_nsec};
+    if (const qint64 step = g_fileTimeStep.loadRelaxed(); step > 0) {
+        key.modified -= key.modified % step;
+        key.changed -= key.changed % step;
+    }
+    return key;
+}
+
+// A file system that keeps whole seconds (FAT, many network shares) shows a
+// later change within the same second as the same state.
+bool timesFinerThanASecond(const FileKey &key)
+{
+    return key.modified % kSecond != 0;
+}
+
+// A damaged file is known by what its content depends on: a change of its
+// permissions or of its links alone does not make it sound again.
+FileKey damageKey(FileKey key)
+{
+    key.changed = 0;
+    return key;
 }
 
 // Files found damaged in this run and files found intact, each as it stood
@@ -65,6 +81,15 @@ bool knownIntact(const FileKey &key)
 {
     QMutexLocker locker(&g_filesMutex);
     return !key.isNull() && g_intactFiles.contains(key);
+}
+
+void recordDamaged(const FileKey &key)
+{
+    if (key.isNull())
+        return;
+    QMutexLocker locker(&g_filesMutex);
+    g_damagedFiles.insert(damageKey(key));
+    g_intactFiles.remove(key);
 }
 
 DbError toDbError(const QSqlError &error)
@@ -149,23 +174,52 @@ int SqliteBackend::intactChecksRun()
     return g_intactChecks;
 }
 
+void SqliteBackend::setFileTimeStep(qint64 nanoseconds)
+{
+    g_fileTimeStep.storeRelaxed(nanoseconds);
+}
+
+qint64 SqliteBackend::dataVersion()
+{
+    // Moves whenever another connection, of this program or any other, has
+    // committed to the file since this one last looked.
+    QSqlQuery query(database());
+    if (query.exec(QStringLiteral("PRAGMA data_version")) && query.next())
+        return query.value(0).toLongLong();
+    return -1;
+}
+
+void SqliteBackend::startWork()
+{
+    m_startKey = fileKey(m_path);
+    m_startIntact = knownIntact(m_startKey);
+    m_startDataVersion = m_startIntact ? dataVersion() : -1;
+}
+
 void SqliteBackend::beforeWrite()
 {
     // Inside a transaction the state it started from is the one that counts.
     if (!m_inTransaction)
-        m_writeFromIntact = knownIntact(fileKey(m_path));
+        startWork();
 }
 
-void SqliteBackend::afterCommit()
+void SqliteBackend::afterCommit(const SqliteFileKey &beforeCommit)
 {
     // What this program itself committed onto a file known intact is known
-    // intact too: the next open need not read the whole file again. A change
-    // by anyone else leaves a state never seen here, which is checked.
-    if (!m_writeFromIntact)
+    // intact too: the next open need not read the whole file again. That
+    // holds only when the file just before the commit was still the state the
+    // work started from, nobody else committed meanwhile, and the file
+    // system's times would show a later change; otherwise the next open
+    // checks the whole file.
+    if (!m_startIntact)
         return;
-    m_writeFromIntact = false;
+    m_startIntact = false;
+    if (beforeCommit != m_startKey)
+        return;
     const FileKey key = fileKey(m_path);
-    if (key.isNull() || isDamaged())
+    if (key.isNull() || !timesFinerThanASecond(key) || isDamaged())
+        return;
+    if (m_startDataVersion < 0 || dataVersion() != m_startDataVersion)
         return;
     QMutexLocker locker(&g_filesMutex);
     g_intactFiles.insert(key);
@@ -173,8 +227,9 @@ void SqliteBackend::afterCommit()
 
 void SqliteBackend::afterWrite()
 {
+    // A statement outside a transaction commits on its own.
     if (!m_inTransaction)
-        afterCommit();
+        afterCommit(m_startKey);
 }
 
 bool SqliteBackend::isDamaged() const
@@ -188,16 +243,12 @@ bool SqliteBackend::isDamagedFile(const QString &path)
     if (key.isNull())
         return false;
     QMutexLocker locker(&g_filesMutex);
-    return g_damagedFiles.contains(key);
+    return g_damagedFiles.contains(damageKey(key));
 }
 
 void SqliteBackend::markDamaged()
 {
-    const FileKey key = fileKey(m_path);
-    if (!key.isNull()) {
-        QMutexLocker locker(&g_filesMutex);
-        g_damagedFiles.insert(key);
-    }
+    recordDamaged(fileKey(m_path));
     guardDamage();
 }
 
@@ -212,9 +263,11 @@ void SqliteBackend::guardDamage()
 
 DbError SqliteBackend::failure(const QSqlError &error)
 {
-    if (reportsDamage(error))
-        markDamaged();
-    return toDbError(error);
+    if (!reportsDamage(error))
+        return toDbError(error);
+    markDamaged();
+    // "Not a database" says the same of a member's file: it is damaged.
+    return damagedError();
 }
 
 SqliteBackend::~SqliteBackend()
@@ -252,18 +305,30 @@ void checkIntact(QSqlDatabase &db, const QString &path)
     const FileKey key = fileKey(path);
     {
         QMutexLocker locker(&g_filesMutex);
-        if (key.isNull() || g_intactFiles.contains(key) || g_damagedFiles.contains(key))
+        if (key.isNull() || g_intactFiles.contains(key) || g_damagedFiles.contains(damageKey(key)))
             return;
     }
+    // Indexes are compared with their tables too: a stale index page (an old
+    // copy of it put back) reads short without any error, so a patient's
+    // examinations would silently go missing and the next save build on it.
     QSqlQuery check(db);
-    const bool intact = check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() &&
-                        check.value(0).toString() == QLatin1String("ok");
-    QMutexLocker locker(&g_filesMutex);
-    ++g_intactChecks;
-    if (intact)
+    const bool intact = check.exec(QStringLiteral("PRAGMA integrity_check(1)")) && check.next()
+        && check.value(0).toString() == QLatin1String("ok");
+    check = QSqlQuery();
+    {
+        QMutexLocker locker(&g_filesMutex);
+        ++g_intactChecks;
+    }
+    // A check only counts for the state it read: the file may have changed
+    // under it. Where the file system keeps whole seconds, a later change
+    // within the same second would look like the state checked, so every
+    // open there checks again.
+    if (!intact)
+        recordDamaged(key);
+    else if (fileKey(path) == key && timesFinerThanASecond(key)) {
+        QMutexLocker locker(&g_filesMutex);
         g_intactFiles.insert(key);
-    else
-        g_damagedFiles.insert(key);
+    }
 }
 
 } // namespace
@@ -288,6 +353,11 @@ std::shared_ptr<DbBackend> openSqliteFile(const QString &path, bool readOnly)
                  check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
             if (ok && !readOnly)
                 checkIntact(db, path);
+            // The file was taken for the database it should be: one whose
+            // first pages cannot be read is known damaged (see
+            // openDamagedSqliteFile).
+            if (!ok && !readOnly && reportsDamage(check.lastError()))
+                recordDamaged(fileKey(path));
             if (!ok) {
                 const DbError error(DbErrCannotOpen, check.lastError().text());
                 check = QSqlQuery();
@@ -305,6 +375,26 @@ std::shared_ptr<DbBackend> openSqliteFile(const QString &path, bool readOnly)
         }
     }
     return std::make_shared<SqliteBackend>(name, readOnly);
+}
+
+std::shared_ptr<DbBackend> openDamagedSqliteFile(const QString &path)
+{
+    if (!SqliteBackend::isDamagedFile(path))
+        throw DbError(DbErrCannotOpen, QStringLiteral("ファイル '%1' を開けません。").arg(path));
+    const QString name = SqliteBackend::newConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            const DbError error = toDbError(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw error;
+        }
+    }
+    // The backend makes the connection refuse every change from the start.
+    return std::make_shared<SqliteBackend>(name, false);
 }
 
 void SqliteBackend::close()
@@ -453,7 +543,8 @@ void SqliteBackend::beginTransaction()
 {
     requireOpen();
     QSqlDatabase db = database();
-    m_writeFromIntact = knownIntact(fileKey(m_path));
+    // Taken before the transaction starts, so that looking takes no lock.
+    startWork();
     if (!db.transaction())
         throw failure(db.lastError());
     m_inTransaction = true;
@@ -463,10 +554,14 @@ void SqliteBackend::commitTransaction()
 {
     requireOpen();
     QSqlDatabase db = database();
+    // While the transaction holds its write lock no other connection can
+    // commit; a change landed before it took the lock, or written past the
+    // database engine, shows here.
+    const FileKey beforeCommit = fileKey(m_path);
     if (!db.commit())
         throw failure(db.lastError());
     m_inTransaction = false;
-    afterCommit();
+    afterCommit(beforeCommit);
 }
 
 void SqliteBackend::rollbackTransaction()
@@ -474,7 +569,7 @@ void SqliteBackend::rollbackTransaction()
     requireOpen();
     QSqlDatabase db = database();
     m_inTransaction = false;
-    m_writeFromIntact = false;
+    m_startIntact = false;
     if (!db.rollback())
         throw failure(db.lastError());
 }

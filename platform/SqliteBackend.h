@@ -6,6 +6,21 @@
 
 namespace platform {
 
+// A database file as it stands on disk: which file, its size and its times
+// (nanoseconds). Any write changes the change time, which no program can put
+// back.
+struct SqliteFileKey
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    bool isNull() const { return device == 0 && inode == 0; }
+    bool operator==(const SqliteFileKey &other) const = default;
+};
+size_t qHash(const SqliteFileKey &key, size_t seed = 0);
+
 // Database files of ours: SQLite 3 through QtSql. Rows are written back by
 // rowid; dates are bound as the canonical date text. A file found damaged
 // (at its first read-write open, or by any read) is not written again in this
@@ -41,6 +56,9 @@ public:
     // Whether the file at path, as it stands on disk now, was found damaged
     // in this run.
     static bool isDamagedFile(const QString &path);
+    // Tests: every file's times read as a file system that keeps them to
+    // this step (in nanoseconds) would show them; 0 reads them as they are.
+    static void setFileTimeStep(qint64 nanoseconds);
     void beginTransaction() override;
     void commitTransaction() override;
     void rollbackTransaction() override;
@@ -54,18 +72,30 @@ private:
     // Makes the connection refuse every change once its file is known damaged.
     void guardDamage();
     // Around each change: a state committed by this connection onto a file
-    // known intact is recorded as intact.
+    // known intact is recorded as intact, when nothing else can have changed
+    // the file in between.
     void beforeWrite();
     void afterWrite();
-    void afterCommit();
+    void startWork();
+    void afterCommit(const SqliteFileKey &beforeCommit);
+    qint64 dataVersion();
 
     QString m_connectionName;
     bool m_readOnly = false;
     QString m_path; // the database file; empty or ":memory:" for none
     bool m_queryOnly = false;
     bool m_inTransaction = false;
-    bool m_writeFromIntact = false;
+    // The state the work in hand started from, when it was known intact.
+    bool m_startIntact = false;
+    SqliteFileKey m_startKey;
+    qint64 m_startDataVersion = -1;
 };
+
+// A member's file already found damaged in this run, opened as it stands
+// without reading it: every read of it tells the damage and nothing is written
+// into it, so that it can still be copied as it is and replaced by a backup.
+// Throws DbError for a file not known damaged.
+std::shared_ptr<DbBackend> openDamagedSqliteFile(const QString &path);
 
 // A name quoted for SQL ("a""b"); table and column names only, never values.
 QString quoteIdentifier(const QString &name);

@@ -47,11 +47,12 @@ struct Slot
     DbConnectionPtr &conn;
     DbSlotState &state;
     std::function<QString()> connectionText;
+    bool member = false; // the member database in use
 };
 
 Slot mainSlot()
 {
-    return {gConn, gConnState, MainConnectionString};
+    return {gConn, gConnState, MainConnectionString, true};
 }
 Slot convSlot()
 {
@@ -97,8 +98,20 @@ void connect(Slot slot)
     if (slot.conn && slot.conn->isOpen())
         return;
     auto conn = std::make_shared<platform::DbConnection>();
-    conn->setConnectionString(slot.connectionText());
-    conn->open();
+    const QString text = slot.connectionText();
+    conn->setConnectionString(text);
+    try {
+        conn->open();
+    } catch (const platform::DbError &) {
+        // The member's file found too damaged to open is not refused: the
+        // start reports it, nothing is written into it, and the program
+        // opens so that it can be copied as it stands and a backup restored
+        // over it. Retrying could never succeed.
+        const QString path = platform::DbConnection::dataSourcePath(text);
+        if (!slot.member || !platform::SqliteBackend::isDamagedFile(path))
+            throw;
+        conn->adopt(platform::openDamagedSqliteFile(path));
+    }
     slot.conn = conn;
 }
 

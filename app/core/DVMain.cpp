@@ -57,6 +57,13 @@ bool CheckDbVersion()
             rs->close();
             break;
         } catch (const platform::DbError &error) {
+            // A file found damaged cannot tell its version, and retrying
+            // cannot change that: the start reports the damage instead, so
+            // that the member can restore a backup over it.
+            if (MainDbFileDamaged()) {
+                CloseMainDB();
+                return true;
+            }
             if (ShowDbRetryBox(error) == platform::vbRetry)
                 continue;
             CloseMainDB();

@@ -5,10 +5,14 @@
 #include "TestDatabase.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -25,6 +29,54 @@ bool makeFilledFile(const QString &path)
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
                            "INSERT INTO TExamData SELECT i, i % 30, printf('%144d', i) FROM n"),
             QStringLiteral("INSERT INTO TClinic VALUES (1, 'a')")});
+}
+
+// Thirty patients with 24 examinations of six rows each, with the index the
+// entry window finds a patient's examinations by, and a small table beside.
+bool makeIndexedFile(const QString &path, int extraTables = 0)
+{
+    QStringList statements {
+        QStringLiteral("CREATE TABLE TExamData (ID INTEGER PRIMARY KEY, PatientID INTEGER, ExamDate DATETIME, "
+                       "Data1 TEXT(144))"),
+        QStringLiteral("CREATE INDEX TExamData_PatientID ON TExamData (PatientID, ExamDate)"),
+        QStringLiteral("CREATE TABLE TClinic (ID INTEGER, Name TEXT(255))"),
+        QStringLiteral("WITH RECURSIVE p(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM p WHERE i < 30), "
+                       "e(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM e WHERE j < 23), "
+                       "r(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM r WHERE k < 5) "
+                       "INSERT INTO TExamData SELECT i * 10000 + j * 10 + k, i, "
+                       "datetime('2020-01-01', '+' || (j * 30) || ' days'), printf('%144d', k) FROM p, e, r"),
+        QStringLiteral("INSERT INTO TClinic VALUES (1, 'a')")};
+    // Tables enough for the schema to take pages of its own beside the first.
+    for (int t = 0; t < extraTables; ++t) {
+        QStringList columns;
+        for (int c = 0; c < 20; ++c)
+            columns << QStringLiteral("ColumnWithALongName%1 TEXT(255) DEFAULT ''").arg(c);
+        statements << QStringLiteral("CREATE TABLE TExtra%1 (%2)").arg(t).arg(columns.join(QStringLiteral(", ")));
+    }
+    return makeSqliteFile(path, statements);
+}
+
+// A later import or save: the examinations of two patients move by a day.
+const QString kLaterChange
+    = QStringLiteral("UPDATE TExamData SET ExamDate = datetime(ExamDate, '+1 day') WHERE PatientID <= 2");
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets a file's modification time back to what an earlier stat showed, as a
+// program that hides its change would.
+bool putTimeBack(const QString &path, const struct stat &earlier)
+{
+    const struct timespec times[2] = {earlier.st_atim, earlier.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+bool statOf(const QString &path, struct stat &st)
+{
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 std::unique_ptr<DbConnection> open(const QString &path)
@@ -231,6 +283,177 @@ private slots:
         } catch (const DbError &error) {
             QCOMPARE(error.number, 11);
         }
+    }
+
+    void indexAndTableDisagreeingIsFoundAtOpen_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::newRow("stale index leaf") << QStringLiteral("TExamData_PatientID");
+        QTest::newRow("stale table leaf") << QStringLiteral("TExamData");
+    }
+
+    // A page put back as an older copy of the file held it is well formed:
+    // reads through it come back short without any error. The first
+    // read-write open compares every index with its table, so such a file is
+    // known damaged before anything is written beside the stale page.
+    void indexAndTableDisagreeingIsFoundAtOpen()
+    {
+        QFETCH(QString, object);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kolm-DB-123456.MDB"));
+        QVERIFY(makeIndexedFile(path));
+        const QByteArray earlier = bytesOf(path);
+        QVERIFY(makeSqliteFile(path, {kLaterChange}));
+        QVERIFY(putBackStalePage(path, earlier, object) > 0);
+        const QByteArray stale = fileDigest(path);
+
+        auto conn = open(path);
+        QVERIFY(SqliteBackend::isDamagedFile(path));
+        try {
+            conn->execute(QStringLiteral("UPDATE TClinic SET Name='b'"));
+            QFAIL("written");
+        } catch (const DbError &error) {
+            QCOMPARE(error.number, 11);
+        }
+        conn.reset();
+        QCOMPARE(fileDigest(path), stale);
+    }
+
+    void unreadableFileIsKnownDamaged_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("first page") << QStringLiteral("first");
+        QTest::newRow("schema page") << QStringLiteral("schema");
+    }
+
+    // A member's file whose schema cannot be read is not a database to the
+    // engine. Such a file is known damaged at its first read-write open; it
+    // can still be opened as it stands, every read telling the damage in
+    // the program's words and every write refused, so that it can be copied
+    // as it is and replaced by a backup.
+    void unreadableFileIsKnownDamaged()
+    {
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kolm-DB-123456.MDB"));
+        QVERIFY(makeIndexedFile(path, 40));
+        qint64 pageSize = 0;
+        const QList<qint64> schema = pagesOf(path, QStringLiteral("sqlite_schema"), QString(), &pageSize);
+        QVERIFY2(schema.size() >= 3, qPrintable(QString::number(schema.size())));
+        const qint64 page = where == QLatin1String("first") ? 1 : schema.last();
+        QVERIFY(overwritePage(path, page, pageSize));
+        const QByteArray damaged = fileDigest(path);
+        QVERIFY(!SqliteBackend::isDamagedFile(path));
+
+        QVERIFY_THROWS_EXCEPTION(DbError, open(path));
+        QVERIFY(SqliteBackend::isDamagedFile(path));
+        DbConnection conn;
+        conn.setConnectionString(jetConnectionText(path));
+        conn.adopt(openDamagedSqliteFile(path));
+        for (const QString &sql :
+            {QStringLiteral("SELECT * FROM TClinic"), QStringLiteral("SELECT count(*) FROM TExamData")}) {
+            try {
+                conn.openRecordset(sql);
+                QFAIL(qPrintable(sql));
+            } catch (const DbError &error) {
+                QCOMPARE(error.number, 11);
+                QVERIFY2(error.description.startsWith(QStringLiteral("データベースファイルが壊れています。")),
+                    qPrintable(error.description));
+            }
+        }
+        for (const QString &sql : {QStringLiteral("DELETE FROM TClinic"), QStringLiteral("CREATE TABLE TNew (A)")}) {
+            try {
+                conn.execute(sql);
+                QFAIL(qPrintable(sql));
+            } catch (const DbError &error) {
+                QCOMPARE(error.number, 11);
+            }
+        }
+        conn.close();
+        QCOMPARE(fileDigest(path), damaged);
+    }
+
+    // Only a file already found damaged is opened as it stands.
+    void soundFileIsNotOpenedAsDamaged()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kolm-DB-123456.MDB"));
+        QVERIFY(makeFilledFile(path));
+        QVERIFY_THROWS_EXCEPTION(DbError, openDamagedSqliteFile(path));
+        QVERIFY_THROWS_EXCEPTION(DbError, openDamagedSqliteFile(dir.filePath(QStringLiteral("missing.MDB"))));
+    }
+
+    void changeByAnotherProgramIsCheckedAtNextOpen_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("between our saves, its time put back") << QStringLiteral("between");
+        QTest::newRow("while our transaction is open") << QStringLiteral("transaction");
+        QTest::newRow("while our transaction is open, its time put back") << QStringLiteral("transaction, time");
+        QTest::newRow("1-second times: within the second after our save") << QStringLiteral("coarse");
+    }
+
+    // Our own save is taken as known intact only when nothing else can have
+    // changed the file meanwhile. Another program's change, however it hides
+    // (same size, its time put back, landing inside our transaction, or
+    // within the second a coarse file system cannot tell apart), leaves the
+    // next open to read the whole file, which finds the stale page.
+    void changeByAnotherProgramIsCheckedAtNextOpen()
+    {
+        QFETCH(QString, when);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kolm-DB-123456.MDB"));
+        QVERIFY(makeIndexedFile(path));
+        const QByteArray earlier = bytesOf(path);
+        QVERIFY(makeSqliteFile(path, {kLaterChange}));
+        const bool coarse = when == QLatin1String("coarse");
+        if (coarse)
+            SqliteBackend::setFileTimeStep(1000000000);
+        const auto restoreStep = qScopeGuard([] { SqliteBackend::setFileTimeStep(0); });
+        open(path); // the run's first open checks the whole file
+        QVERIFY(!SqliteBackend::isDamagedFile(path));
+        struct stat before = {};
+
+        if (when.startsWith(QLatin1String("transaction"))) {
+            auto conn = open(path);
+            DbTransaction transaction(*conn);
+            QVERIFY(statOf(path, before));
+            QVERIFY(putBackStalePage(path, earlier, QStringLiteral("TExamData_PatientID")) > 0);
+            if (when.endsWith(QLatin1String("time")))
+                QVERIFY(putTimeBack(path, before));
+            conn->execute(QStringLiteral("UPDATE TClinic SET Name='b'"));
+            transaction.commit();
+        } else {
+            open(path)->execute(QStringLiteral("UPDATE TClinic SET Name='b'"));
+            QVERIFY(statOf(path, before));
+            QVERIFY(putBackStalePage(path, earlier, QStringLiteral("TExamData_PatientID")) > 0);
+            QVERIFY(putTimeBack(path, before));
+        }
+        const QByteArray stale = fileDigest(path);
+
+        const int checks = SqliteBackend::intactChecksRun();
+        auto later = open(path);
+        QCOMPARE(SqliteBackend::intactChecksRun(), checks + 1);
+        QVERIFY(SqliteBackend::isDamagedFile(path));
+        QVERIFY_THROWS_EXCEPTION(DbError, later->execute(QStringLiteral("UPDATE TClinic SET Name='c'")));
+        later.reset();
+        QCOMPARE(fileDigest(path), stale);
+    }
+
+    // On a file system with 1-second times neither a check nor our own save
+    // makes a state known intact: each open reads the whole file again.
+    void coarseTimesLeaveOurSaveToTheNextOpen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kolm-DB-123456.MDB"));
+        QVERIFY(makeFilledFile(path));
+        SqliteBackend::setFileTimeStep(1000000000);
+        const auto restoreStep = qScopeGuard([] { SqliteBackend::setFileTimeStep(0); });
+        const int first = SqliteBackend::intactChecksRun();
+        open(path)->execute(QStringLiteral("UPDATE TClinic SET Name='b'"));
+        open(path)->execute(QStringLiteral("UPDATE TClinic SET Name='c'"));
+        open(path);
+        QCOMPARE(SqliteBackend::intactChecksRun(), first + 3);
+        QVERIFY(!SqliteBackend::isDamagedFile(path));
     }
 
     // A change rolled back leaves the state it started from, already known.

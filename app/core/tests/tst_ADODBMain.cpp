@@ -1,4 +1,6 @@
 #include "ADODBMain.h"
+#include "DamagedDatabase.h"
+#include "DatabaseChecks.h"
 #include "FakePrompt.h"
 #include "MemberDbFixture.h"
 #include "Process.h"
@@ -151,6 +153,45 @@ private slots:
         QCOMPARE(state(gLinkConnState), QList<int>({0, 0, 0}));
         gLinkDbKind = 0;
         gLinkDataSource.clear();
+    }
+
+    // The member's file too damaged for the engine to read its schema opens
+    // as it stands, without a retry that could never succeed: each read
+    // tells the damage and nothing is written. The template is not the
+    // member's data: its damage still ends the program.
+    void unreadableMemberFileOpensAsItStands()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        const QString file = makeMemberDb(folder, {QStringLiteral("INSERT INTO TClinicCode (ID) VALUES (0)")});
+        QVERIFY(!file.isEmpty());
+        qint64 pageSize = 0;
+        QVERIFY(!pagesOf(file, QStringLiteral("sqlite_schema"), QString(), &pageSize).isEmpty());
+        QVERIFY(overwritePage(file, 1, pageSize));
+        const QByteArray damaged = fileDigest(file);
+        prompt.answers << vbCancel;
+
+        QVERIFY(OpenMainDB());
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(m_ended, 0);
+        QVERIFY(MainDbFileDamaged());
+        QCOMPARE(state(gConnState), QList<int>({1, 0, 1}));
+        try {
+            gConn->openRecordset(QStringLiteral("SELECT * FROM TClinicCode"));
+            QFAIL("read");
+        } catch (const DbError &error) {
+            QCOMPARE(error.number, 11);
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, gConn->execute(QStringLiteral("DELETE FROM TClinicCode")));
+        QVERIFY(CloseMainDB());
+        QCOMPARE(fileDigest(file), damaged);
+
+        gOrgDataSource = DbConnection::dataSourceText(file);
+        QVERIFY(!OpenOrgDB());
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY(prompt.last().text.startsWith(QStringLiteral("[Error:3044] \r\n")));
+        QCOMPARE(m_ended, 1);
+        gOrgDataSource.clear();
     }
 
     void retryThatSucceeds()

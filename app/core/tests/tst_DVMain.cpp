@@ -1,10 +1,12 @@
 #include "DVMain.h"
+#include "DamagedDatabase.h"
 #include "FakePrompt.h"
 #include "MemberDbFixture.h"
 #include "Process.h"
 #include "State.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace platform;
@@ -35,6 +37,39 @@ private slots:
             extra << QStringLiteral("INSERT INTO TVersion VALUES ") + row;
         QVERIFY(!makeMemberDb(folder, extra).isEmpty());
         QCOMPARE(CheckDbVersion(), accepted);
+        QCOMPARE(gConnState.count, qint16(0));
+    }
+
+    void damagedFileLeavesItsVersionToTheDamageReport_data()
+    {
+        QTest::addColumn<QString>("table"); // whose first page is overwritten
+        QTest::newRow("version row's page") << QStringLiteral("TVersion");
+        QTest::newRow("first page") << QStringLiteral("sqlite_schema");
+    }
+
+    // A file whose version row cannot be read because the file is damaged
+    // is not refused here, nor does it offer a retry that could never
+    // succeed: the start reports the damage instead.
+    void damagedFileLeavesItsVersionToTheDamageReport()
+    {
+        QFETCH(QString, table);
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        int ended = 0;
+        setEndProcessHandler([&ended](int) { ++ended; });
+        const auto noHandler = qScopeGuard([] { setEndProcessHandler(nullptr); });
+        const QString file = makeMemberDb(folder, {QStringLiteral("INSERT INTO TVersion VALUES (1, 1, 0, 1)")});
+        QVERIFY(!file.isEmpty());
+        qint64 pageSize = 0;
+        const QList<qint64> pages = pagesOf(file, table, QString(), &pageSize);
+        QVERIFY(!pages.isEmpty());
+        QVERIFY(overwritePage(file, pages.first(), pageSize));
+        prompt.answers << vbCancel; // whoever asks is given up on
+
+        QVERIFY(CheckDbVersion());
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(ended, 0);
+        QVERIFY(MainDbFileDamaged());
         QCOMPARE(gConnState.count, qint16(0));
     }
 

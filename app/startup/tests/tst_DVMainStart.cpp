@@ -13,6 +13,7 @@
 #include "MemberDbFixture.h"
 #include "Process.h"
 #include "State.h"
+#include "ToolTabs.h"
 #include "UpdateJournal.h"
 
 #include <QComboBox>
@@ -20,9 +21,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace platform;
@@ -92,7 +97,54 @@ QStringList everyRow(const QString &file)
     return result;
 }
 
-// Notes, for every box, whether an entry window was there when it came.
+// A member's file after an import from the older chart program: 30 cases
+// with 24 examinations of six rows each. False when it could not be made.
+bool makeMemberWithCases(const QString &db, const QString &number)
+{
+    if (!QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), db))
+        return false;
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A member who has not yet answered the offer of the older chart import.
+    return makeSqliteFile(db,
+        {QStringLiteral("UPDATE TClinicCode SET ClinicCode='%1', ClinicName='0'").arg(number),
+            QStringLiteral("WITH RECURSIVE p(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM p WHERE i < 30) "
+                           "INSERT INTO TPatient SELECT i, ClinicCode, i, Ruby, '患者' || i, BirthDay, Sex, TEL, Post, "
+                           "Address1, Address2, NextExamDate, LastExamDate, Lock, AppName, \"UpDate\" "
+                           "FROM TPatient, p WHERE ID=98"),
+            QStringLiteral(
+                "WITH RECURSIVE p(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM p WHERE i < 30), "
+                "e(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM e WHERE j < 23) "
+                "INSERT INTO TExamData SELECT 50000000 + i * 10000 + j * 100 + Row, i, "
+                "datetime('2020-01-06', '+' || (j * 30) || ' days'), Row, Examination, SubExam, Data1, Data2, "
+                "Data3, Data4, Bui, PocketFree, StartTime, EndTime, ChargeID, IsPrinted, \"UpDate\", "
+                "CASE WHEN j = 0 THEN 1 ELSE 0 END, Comment FROM p, e, TExamData "
+                "WHERE PatientID=98 AND ExamDate=(SELECT min(ExamDate) FROM TExamData WHERE PatientID=98)")});
+}
+
+// Damages the member's file as named: an index page put back from a copy of
+// the file taken before its last change, or garbage over the first page,
+// over a page of the schema or over the version row's page. The damage is
+// made on a file whose earlier copy is given.
+bool damageMemberFile(const QString &db, const QByteArray &earlier, const QString &where)
+{
+    if (where == QLatin1String("stale index page"))
+        return putBackStalePage(db, earlier, QStringLiteral("TExamData_PatientID")) > 0;
+    qint64 pageSize = 0;
+    const QList<qint64> schema = pagesOf(db, QStringLiteral("sqlite_schema"), QString(), &pageSize);
+    const QList<qint64> version = pagesOf(db, QStringLiteral("TVersion"));
+    qint64 page = 0;
+    if (where == QLatin1String("first page"))
+        page = 1;
+    else if (where == QLatin1String("schema page") && schema.size() > 1)
+        page = schema.last();
+    else if (where == QLatin1String("version page") && !version.isEmpty())
+        page = version.first();
+    return page > 0 && overwritePage(db, page, pageSize);
+}
+
+// Notes, for every box, whether an entry window was there when it came. A
+// retry box nobody scripted is given up at once, as a member would after a
+// few tries, so that a test never retries without end.
 struct WindowWatchingPrompt : FakePrompt
 {
     QList<bool> entryWindowUp;
@@ -102,6 +154,10 @@ struct WindowWatchingPrompt : FakePrompt
         for (QWidget *widget : QApplication::topLevelWidgets())
             up = up || (qobject_cast<DFrmInput *>(widget) && widget->isVisible());
         entryWindowUp << up;
+        if (answers.isEmpty() && request.buttons() == vbRetryCancel) {
+            shown.append(request);
+            return vbCancel;
+        }
         return FakePrompt::messageBox(request);
     }
 };
@@ -432,6 +488,101 @@ private slots:
         QCOMPARE(prompt.shown.size(), reports.size());
         QCOMPARE(bytesOf(db), damaged);
         setSoundBackend(nullptr);
+    }
+
+    void damagedPagesAreReportedAndRestored_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("stale index page") << QStringLiteral("stale index page");
+        QTest::newRow("first page") << QStringLiteral("first page");
+        QTest::newRow("schema page") << QStringLiteral("schema page");
+        QTest::newRow("version page") << QStringLiteral("version page");
+    }
+
+    // A member file with a stale index page (which reads short without any
+    // error) or with its schema or version row unreadable is told as damaged
+    // at sign-in, once and before the entry window, with no retry box and no
+    // end; the data tab keeps a byte copy of it and brings a good backup back.
+    void damagedPagesAreReportedAndRestored()
+    {
+        QFETCH(QString, where);
+        TestProgramFolder folder;
+        WindowWatchingPrompt prompt;
+        FakeClock clock(QDateTime(QDate(2024, 8, 14), QTime(9, 30)));
+        FakeSound sound;
+        setSoundBackend(&sound);
+        const auto noSound = qScopeGuard([] { setSoundBackend(nullptr); });
+        placeTemplate(folder);
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("555555")));
+        const QString db = folder.file(QStringLiteral("555555/Kolm-DB-555555.MDB"));
+        QVERIFY(makeMemberWithCases(db, QStringLiteral("555555")));
+        const QByteArray earlier = bytesOf(db);
+        // A later change of the cases, of which the member keeps a backup.
+        QVERIFY(makeSqliteFile(
+            db, {QStringLiteral("UPDATE TExamData SET ExamDate = datetime(ExamDate, '+1 day') WHERE PatientID <= 2")}));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("backup")));
+        const QString backup = folder.file(QStringLiteral("backup/Kolm-DB-555555_20240813_1800.MDB"));
+        QVERIFY(QFile::copy(db, backup));
+        const QStringList good = everyRow(backup);
+        QVERIFY(damageMemberFile(db, earlier, where));
+        const QByteArray damaged = bytesOf(db);
+        prompt.dialogScripts.enqueue(signInAs(QStringLiteral("555555")));
+
+        QVERIFY(Main());
+
+        QCOMPARE(m_ended, 0);
+        auto *entry = qobject_cast<DFrmInput *>(EntryWindow());
+        QVERIFY(entry && entry->isVisible());
+        QStringList titles;
+        for (const MessageBoxRequest &box : prompt.shown)
+            titles << box.title + QLatin1Char('|') + box.text.left(40);
+        const auto reported = [&prompt] {
+            qsizetype n = 0;
+            for (const MessageBoxRequest &box : prompt.shown)
+                n += box.title == QStringLiteral("データベースファイルの破損");
+            return n;
+        };
+        QVERIFY2(reported() == 1, qPrintable(titles.join(QLatin1Char('\n'))));
+        QCOMPARE(prompt.shown.first().title, QStringLiteral("データベースファイルの破損"));
+        QVERIFY(!prompt.entryWindowUp.first());
+        QVERIFY(prompt.shown.first().text.contains(db));
+        for (const MessageBoxRequest &box : prompt.shown) {
+            QVERIFY2(!box.text.startsWith(QStringLiteral("[Error:")), qPrintable(box.text));
+            QVERIFY2(box.title != QStringLiteral("バージョンエラー"), qPrintable(box.text));
+        }
+        QVERIFY(MainDbFileDamaged());
+        QCOMPARE(bytesOf(db), damaged);
+
+        // The data tab, reached from the entry window, puts the backup back.
+        QVERIFY(QTest::qWaitForWindowExposed(entry));
+        QTest::mouseClick(entry->CmdImport, Qt::LeftButton);
+        DFrmImport *tool = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<DFrmImport *>(widget); found && found->isVisible())
+                tool = found;
+        QVERIFY(tool);
+        QVERIFY(QTest::qWaitForWindowExposed(tool));
+        QTabBar *tabs = tool->SSTabTool->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+        DataTab *data = DataTab::of(*tool);
+        QVERIFY(data);
+        QCOMPARE(tool->SSTabTool->currentIndex(), 3);
+        prompt.dialogScripts.enqueue([backup](QDialog &dialog) {
+            static_cast<QFileDialog &>(dialog).selectFile(backup);
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(data->CmdPathRestore, Qt::LeftButton);
+        QCOMPARE(data->LblPathRestore->text(), backup);
+        prompt.shown.clear();
+        prompt.answers << vbYes << vbOK;
+        QTest::mouseClick(data->CmdRestore, Qt::LeftButton);
+        QCOMPARE(data->LblResultRestore->text(), QStringLiteral("復元結果"));
+        QCOMPARE(everyRow(db), good);
+        QVERIFY(!MainDbFileDamaged());
+        const QStringList copies
+            = QDir(folder.file(QStringLiteral("555555"))).entryList({QStringLiteral("*_DAMAGED*.MDB")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(bytesOf(folder.file(QStringLiteral("555555/") + copies.first())), damaged);
     }
 
     // A member folder holding a damaged Jet file under the member file's name
