@@ -14,15 +14,16 @@ namespace {
 
 const QString kFont = QStringLiteral("ＭＳ Ｐゴシック");
 
-// Page geometry in screen pixels (15 twips each).
+// Page geometry in screen pixels (15 twips each). The page starts just above
+// the first mobility row, so that the window fits a 768-pixel screen.
 constexpr int kStripLeft = 105;
-constexpr std::array<int, 4> kStripTop = {95, 221, 332, 458};
+constexpr std::array<int, 4> kStripTop = {23, 149, 260, 386};
 constexpr int kFurcationHeight = 31;
 constexpr int kMobilityHeight = 16;
-constexpr int kSummaryTop = 585;
+constexpr int kSummaryTop = 513;
 constexpr int kSummaryRowHeight = 20;
 constexpr int kPageWidth = 770;
-constexpr int kPageHeight = 680;
+constexpr int kPageHeight = 592;
 
 // Top edge of each strip's scale: the palatal and the lower buccal strip
 // begin with their crown band above the zero line.
@@ -73,6 +74,7 @@ DFrmChartDR::DFrmChartDR(QWidget *parent)
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
     buildFrame();
     layout->addWidget(SSTab1);
 
@@ -133,7 +135,7 @@ void DFrmChartDR::buildChartPage(int half)
     auto *note = makeLabel(QStringLiteral("LblNote%1").arg(half),
         half == 0 ? QStringLiteral("＊根分岐部病変 および 歯の情報表示は、初診時が優先されます。")
                   : QStringLiteral("＊根分岐部病変 および 歯の情報表示は、最新ＳＰＴ時 が優先されます。"),
-        page, QRect(10, kSummaryTop + 3 * kSummaryRowHeight + 8, 600, 16), Qt::AlignLeft | Qt::AlignVCenter, false);
+        page, QRect(10, kSummaryTop + 3 * (kSummaryRowHeight - 1) + 2, 600, 16), Qt::AlignLeft | Qt::AlignVCenter, false);
     note->setFont(windowFont(9));
 }
 

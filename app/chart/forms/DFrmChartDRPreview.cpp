@@ -18,7 +18,7 @@ namespace {
 
 // The frame on the data page, in screen pixels.
 constexpr int kFrameWidth = 720;
-constexpr int kFrameHeight = 640;
+constexpr int kFrameHeight = 560;
 
 // Runs one step; a step that fails is skipped and the next one runs.
 template <typename Step>

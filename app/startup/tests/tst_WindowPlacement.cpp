@@ -61,12 +61,26 @@ QString misplacement(const QWidget *window, bool middle)
     return QString();
 }
 
+// On a clinic laptop's 1366x768 screen and larger, a main window fits whole
+// below the title bar a window manager adds (offscreen has none).
+void checkFitsTheScreen(const QWidget *window)
+{
+    const QRect area = window->screen()->availableGeometry();
+    if (area.width() < 1366 || area.height() < 768)
+        return;
+    constexpr int titleBarRoom = 32;
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(frame.width() <= area.width() && frame.height() + titleBarRoom <= area.height(),
+        qPrintable(window->metaObject()->className() + QStringLiteral(" ") + describe(frame)));
+}
+
 void checkPlaced(const QWidget *window, bool middle)
 {
     QVERIFY(window);
     QVERIFY(window->isVisible());
     // The window system frames a window shortly after its show.
     QTRY_VERIFY2_WITH_TIMEOUT(misplacement(window, middle).isEmpty(), qPrintable(misplacement(window, middle)), 3000);
+    checkFitsTheScreen(window);
     qInfo("%s at %s", window->metaObject()->className(), qPrintable(describe(window->frameGeometry())));
 }
 
