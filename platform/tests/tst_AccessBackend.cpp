@@ -83,27 +83,43 @@ QByteArray fileHash(const QString &path)
 
 // ---- Watching the checker from outside, as another program would --------------------
 
-// The children of a process, from every one of its threads.
+QByteArray procText(qint64 pid, const char *name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The children of a process, from every one of its threads; by the parent
+// of every process where the kernel lists no children.
 QList<qint64> childrenOf(qint64 pid)
 {
     QList<qint64> children;
+    bool listed = false;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file(tasks + QLatin1Char('/') + task + QStringLiteral("/children"));
         if (!file.open(QIODevice::ReadOnly))
             continue;
+        listed = true;
         for (const QByteArray &word : file.readAll().split(' ')) {
             if (!word.trimmed().isEmpty())
                 children << word.trimmed().toLongLong();
         }
     }
+    if (listed)
+        return children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 other = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray stat = procText(other, "stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            children << other;
+    }
     return children;
-}
-
-QByteArray procText(qint64 pid, const char *name)
-{
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A checker the process runs now (after its start), or 0.
