@@ -551,17 +551,19 @@ private slots:
         const QString sound = folder.file(QStringLiteral("Sound.mdb"));
         QVERIFY(writeDamagedCopy(sound, 0, -1));
         const QString link = folder.file(QStringLiteral("Chosen.mdb"));
+        int switches = 0;
         for (int attempt = 0; attempt < 3; ++attempt) {
             // A new file each time: a verdict on an earlier one counts for nothing.
             const QString damaged = folder.file(QStringLiteral("Damaged%1.mdb").arg(attempt));
             QVERIFY(writeDamagedCopy(damaged, 0, 713));
             QVERIFY(pointLink(link, damaged));
             std::atomic<bool> stop = false;
+            std::atomic<bool> switched = false;
             std::thread switcher([&] {
                 qint64 checker = 0;
                 if (!waitUntil([&] { return (checker = runningChecker(::getpid())) != 0; }, 20000, &stop))
                     return;
-                pointLink(link, sound);
+                switched = pointLink(link, sound) && isRunning(checker);
                 waitUntil([&] { return holdsOpen(checker, sound) || !isRunning(checker); }, 20000, &stop);
                 pointLink(link, damaged);
             });
@@ -578,7 +580,10 @@ private slots:
             switcher.join();
             QCOMPARE(outcome,
                 QStringLiteral("データベース '%1' を開けません。ファイルが破損しているため読み取れません。").arg(link));
+            switches += switched ? 1 : 0;
         }
+        if (switches == 0)
+            QSKIP("every check was through before the name could be switched");
     }
 
     // A checker ended from outside (the out-of-memory killer, a user) gives
