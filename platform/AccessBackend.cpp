@@ -208,7 +208,8 @@ int runChecker(int fd, const FileIdentity &identity)
     const QString checker = checkerPath();
     if (checker.isEmpty() || !QFileInfo(checker).isExecutable())
         return CheckerMissing;
-    const int limit = int(std::min<qint64>(kCheckLongestMs, kCheckBaseMs + identity.size * 1000 / kCheckBytesPerSecond));
+    const int limit
+        = int(std::min<qint64>(kCheckLongestMs, kCheckBaseMs + identity.size * 1000 / kCheckBytesPerSecond));
     const rlim_t cpuSeconds = rlim_t((limit + 999) / 1000);
     const pid_t parent = ::getpid();
     QProcess child;

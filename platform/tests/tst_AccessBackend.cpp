@@ -627,10 +627,13 @@ private slots:
                 continue; // the checker was through before the signal came
             ++landed;
             if (verdict) {
-                QCOMPARE(first, QStringLiteral("データベース '%1' を開けません。ファイルが破損しているため読み取れません。").arg(path));
+                QCOMPARE(first,
+                    QStringLiteral("データベース '%1' を開けません。ファイルが破損しているため読み取れません。")
+                        .arg(path));
                 QVERIFY_THROWS_EXCEPTION(DbError, openAccessFile(path));
             } else {
-                QCOMPARE(first, QStringLiteral("データベース '%1' の確認が中断されました。もう一度開いてください。").arg(path));
+                QCOMPARE(first,
+                    QStringLiteral("データベース '%1' の確認が中断されました。もう一度開いてください。").arg(path));
                 QCOMPARE(openAccessFile(path)->tableNames().size(), 9);
             }
         }

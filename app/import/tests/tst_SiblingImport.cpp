@@ -400,7 +400,8 @@ private slots:
     {
         QFETCH(int, kind);
         QVERIFY(useSibling(m_folder->path(), kind,
-            {patientRow(40, QStringLiteral("40"), QStringLiteral("'二回'"), QStringLiteral("NULL"), QStringLiteral("1")),
+            {patientRow(
+                 40, QStringLiteral("40"), QStringLiteral("'二回'"), QStringLiteral("NULL"), QStringLiteral("1")),
                 examRow(40, QStringLiteral("2024-04-02 09:30:00"), 0, 2, QStringLiteral("am0")),
                 examRow(40, QStringLiteral("2024-04-02 15:00:00"), 0, 2, QStringLiteral("pm0")),
                 statusRow(40, QStringLiteral("2024-04-02 09:30:00"), 1),
@@ -413,7 +414,8 @@ private slots:
         QCOMPARE(GetLinkTreatMGID(40, QDate(2024, 4, 2), QTime(9, 30)), 1);
         QCOMPARE(GetLinkTreatMGID(40, QDate(2024, 4, 2)), 1);
 
-        const SiblingImportNotes notes = ImportLinkPatient(40, 5, {ExamDateEntry(QDate(2024, 4, 2), 0, QTime(15, 0))}, {});
+        const SiblingImportNotes notes
+            = ImportLinkPatient(40, 5, {ExamDateEntry(QDate(2024, 4, 2), 0, QTime(15, 0))}, {});
         QCOMPARE(examsOf(5), QStringList({"2024-04-02 00:00:00|0|2|pm0|0|"}));
         QVERIFY(notes.unknownStages.isEmpty());
         ImportLinkPatient(40, 5, {ExamDateEntry(QDate(2024, 4, 2), 0, QTime(9, 30))}, {});
@@ -434,24 +436,26 @@ private slots:
         // An interrupted rewrite: the group without stage rows, its statuses
         // still in an old naming. In an Access file the upkeep cannot rewrite
         // them; on SQL Server it has put the four stages in and left the codes.
-        QTest::newRow("no stage rows, Access file") << 1 << QStringList() << 0 << QList<int> {1, 3, 5, 6}
-                                                    << QStringList({"1|初診時", "0|", "0|", "0|"})
-                                                    << QStringList({days.at(1), days.at(2), days.at(3)});
-        QTest::newRow("no stage rows, rewritten on a catalogue") << 2 << fresh << -1 << QList<int> {2, 4, 5, 1}
-                                                                 << QStringList({"2|基本治療終了時", "0|", "0|", "1|初診時"})
-                                                                 << QStringList({days.at(1), days.at(2)});
-        QTest::newRow("an unknown stage-3 name") << 1 << QStringList({"初診時", "基本治療終了時", "維持期①", "維持期②", "ＳＰＴ①", "ＳＰＴ②"})
-                                                 << 0 << QList<int> {3, 1, 6, 2}
-                                                 << QStringList({"0|", "1|初診時", "0|", "2|基本治療終了時"})
-                                                 << QStringList({days.at(0), days.at(2)});
+        QTest::newRow("no stage rows, Access file")
+            << 1 << QStringList() << 0 << QList<int> {1, 3, 5, 6} << QStringList({"1|初診時", "0|", "0|", "0|"})
+            << QStringList({days.at(1), days.at(2), days.at(3)});
+        QTest::newRow("no stage rows, rewritten on a catalogue")
+            << 2 << fresh << -1 << QList<int> {2, 4, 5, 1} << QStringList({"2|基本治療終了時", "0|", "0|", "1|初診時"})
+            << QStringList({days.at(1), days.at(2)});
+        QTest::newRow("an unknown stage-3 name")
+            << 1 << QStringList({"初診時", "基本治療終了時", "維持期①", "維持期②", "ＳＰＴ①", "ＳＰＴ②"}) << 0
+            << QList<int> {3, 1, 6, 2} << QStringList({"0|", "1|初診時", "0|", "2|基本治療終了時"})
+            << QStringList({days.at(0), days.at(2)});
         // A naming that is known is read as its rewrite leaves it.
-        QTest::newRow("known old naming") << 1 << QStringList({"初診時", "基本治療終了時", "メインテナンス①", "メインテナンス②", "ＳＰＴ①", "ＳＰＴ②"})
-                                          << 2 << QList<int> {1, 3, 5, 6}
-                                          << QStringList({"1|初診時", "0|", "3|ＳＰＴ移行時", "4|最新ＳＰＴ時"}) << QStringList();
+        QTest::newRow("known old naming")
+            << 1
+            << QStringList({"初診時", "基本治療終了時", "メインテナンス①", "メインテナンス②", "ＳＰＴ①", "ＳＰＴ②"})
+            << 2 << QList<int> {1, 3, 5, 6} << QStringList({"1|初診時", "0|", "3|ＳＰＴ移行時", "4|最新ＳＰＴ時"})
+            << QStringList();
         // Without codes 5 or 6 nothing tells the codes from the four stages.
-        QTest::newRow("unknown naming, no old-only codes") << 1 << QStringList() << 0 << QList<int> {1, 2, 3, 4}
-                                                           << QStringList({"1|初診時", "2|基本治療終了時", "3|ＳＰＴ移行時", "4|最新ＳＰＴ時"})
-                                                           << QStringList();
+        QTest::newRow("unknown naming, no old-only codes")
+            << 1 << QStringList() << 0 << QList<int> {1, 2, 3, 4}
+            << QStringList({"1|初診時", "2|基本治療終了時", "3|ＳＰＴ移行時", "4|最新ＳＰＴ時"}) << QStringList();
     }
 
     // While the sibling's stage naming cannot be told and its statuses hold
@@ -467,8 +471,8 @@ private slots:
         QFETCH(QStringList, unknown);
         const QStringList days = {"2024-01-10", "2024-02-05", "2024-03-01", "2024-04-02"};
         QStringList sibling = societyStageGroup(stageNames);
-        sibling << patientRow(7, QStringLiteral("12"), QStringLiteral("'山田 花子'"), QStringLiteral("NULL"),
-            QStringLiteral("2"));
+        sibling << patientRow(
+            7, QStringLiteral("12"), QStringLiteral("'山田 花子'"), QStringLiteral("NULL"), QStringLiteral("2"));
         for (int i = 0; i < days.size(); ++i) {
             sibling << examRow(7, days.at(i) + QStringLiteral(" 00:00:00"), 0, 2, QStringLiteral("d0%1").arg(i))
                     << statusRow(7, days.at(i) + QStringLiteral(" 00:00:00"), codes.at(i));

@@ -80,8 +80,8 @@ private slots:
         QTest::addColumn<int>("zeroed"); // this page of nwind.mdb overwritten with zeros (-1: none)
         QTest::addColumn<QString>("reason");
         QTest::newRow("no database at all") << 0 << -1 << QString();
-        QTest::newRow("damaged Jet file, reader loops") << 747 << -1
-                                                        << QStringLiteral("ファイルが破損しているため読み取れません。");
+        QTest::newRow("damaged Jet file, reader loops")
+            << 747 << -1 << QStringLiteral("ファイルが破損しているため読み取れません。");
         QTest::newRow("damaged Jet file, catalogue hides tables")
             << -1 << 713 << QStringLiteral("ファイルが破損しているため読み取れません。");
     }

@@ -621,9 +621,9 @@ private slots:
         setEndProcessHandler(nullptr);
         QVERIFY(ended.isEmpty());
         QCOMPARE(titles(*m_prompt), QStringList({QStringLiteral("確認"), QStringLiteral("エラー")}));
-        QVERIFY2(m_prompt->last().text.startsWith(
-                     QStringLiteral("旧版Kolm-Chartからのインポートができませんでした。データは変更されていません。\r\n\r\n"
-                                    "[Error:3044] \r\n")),
+        QVERIFY2(m_prompt->last().text.startsWith(QStringLiteral(
+                     "旧版Kolm-Chartからのインポートができませんでした。データは変更されていません。\r\n\r\n"
+                     "[Error:3044] \r\n")),
             qPrintable(m_prompt->last().text));
         if (pages >= 0)
             QVERIFY(m_prompt->last().text.endsWith(QStringLiteral("ファイルが破損しているため読み取れません。")));

@@ -523,11 +523,12 @@ private slots:
     void timedEntryWithoutStatus()
     {
         QFETCH(int, kind);
-        QVERIFY(openTab(kind, {patientRow(40, QStringLiteral("40"), QStringLiteral("'二回'"), QStringLiteral("NULL"),
-                                   QStringLiteral("1")),
-                                  examRow(40, QStringLiteral("2024-04-02 09:30:00"), 0, 2, QStringLiteral("am0")),
-                                  examRow(40, QStringLiteral("2024-04-02 15:00:00"), 0, 2, QStringLiteral("pm0")),
-                                  statusRow(40, QStringLiteral("2024-04-02 09:30:00"), 1)}));
+        QVERIFY(openTab(kind,
+            {patientRow(
+                 40, QStringLiteral("40"), QStringLiteral("'二回'"), QStringLiteral("NULL"), QStringLiteral("1")),
+                examRow(40, QStringLiteral("2024-04-02 09:30:00"), 0, 2, QStringLiteral("am0")),
+                examRow(40, QStringLiteral("2024-04-02 15:00:00"), 0, 2, QStringLiteral("pm0")),
+                statusRow(40, QStringLiteral("2024-04-02 09:30:00"), 1)}));
         type(QStringLiteral("40"));
         QCOMPARE(entries(m_tab->LstDV3), QStringList({"2024/04/02 09:30  初診時", "2024/04/02 15:00  "}));
         clickItem(m_tab->LstDV3, 1);
@@ -565,7 +566,8 @@ private slots:
         QStringList sibling = societyStageGroup(stageNames);
         sibling << patientRow(7, QStringLiteral("12"), QStringLiteral("'山田 花子'"), QStringLiteral("'1990/04/01'"),
             QStringLiteral("2"));
-        const QStringList days = {QStringLiteral("2024-01-10"), QStringLiteral("2024-02-05"), QStringLiteral("2024-03-01")};
+        const QStringList days
+            = {QStringLiteral("2024-01-10"), QStringLiteral("2024-02-05"), QStringLiteral("2024-03-01")};
         const QList<int> codes = {1, 3, 5};
         for (int i = 0; i < days.size(); ++i) {
             sibling << examRow(7, days.at(i) + QStringLiteral(" 00:00:00"), 0, 2, QStringLiteral("  1"))
@@ -586,8 +588,9 @@ private slots:
             QStringLiteral("インポートが完了しました。\r\n\r\nDentavo のステージ名が確認できないため、"
                            "次の検査はステージなしでインポートしました。\r\n2024/02/05\r\n2024/03/01"));
         QCOMPARE(m_prompt->last().icon(), int(vbExclamation));
-        QCOMPARE(examsOf(5), QStringList({"2023-11-20 00:00:00|0|2|0|", "2024-01-10 00:00:00|0|2|1|初診時",
-                                 "2024-02-05 00:00:00|0|2|0|", "2024-03-01 00:00:00|0|2|0|"}));
+        QCOMPARE(examsOf(5),
+            QStringList({"2023-11-20 00:00:00|0|2|0|", "2024-01-10 00:00:00|0|2|1|初診時", "2024-02-05 00:00:00|0|2|0|",
+                "2024-03-01 00:00:00|0|2|0|"}));
         QCOMPARE(entries(m_tab->LstPRL),
             QStringList({"2023/11/20  ", "2024/01/10  初診時", "2024/02/05  ", "2024/03/01  "}));
     }
