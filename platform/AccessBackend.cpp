@@ -7,7 +7,9 @@
 // damaged catalogue can hide whole tables without an error. So before a Jet
 // file is read here, the checker (jetcheck/) reads it in a child process,
 // limited in memory and time; a file it cannot read through, or whose
-// catalogue hides tables, is refused.
+// catalogue hides tables, is refused. The file is opened once: the checker
+// and libmdb here both read it through that open file, so a name switched to
+// another file in between changes neither.
 
 #include "AccessBackend.h"
 #include "Database.h"
@@ -31,7 +33,12 @@
 #include "JetText.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -74,10 +81,25 @@ DbError damaged(const QString &path)
         QStringLiteral("データベース '%1' を開けません。ファイルが破損しているため読み取れません。").arg(path));
 }
 
+DbError checkInterrupted(const QString &path)
+{
+    return DbError(DbErrCannotOpen,
+        QStringLiteral("データベース '%1' の確認が中断されました。もう一度開いてください。").arg(path));
+}
+
 // ---- The check in a child process ------------------------------------------------
 
-// The checker's answers (jetcheck/KolmJetCheck.cpp).
-enum CheckerExit { CheckerMissing = -1, CheckerSound = 0, CheckerDamaged = 1, CheckerNotJet = 3 };
+// The checker's answers (jetcheck/KolmJetCheck.cpp), and what else a check
+// can come to: ended from outside (the out-of-memory killer, a user), which
+// says nothing about the file, or the file changed while it was read.
+enum CheckerExit {
+    CheckerChanged = -3,
+    CheckerInterrupted = -2,
+    CheckerMissing = -1,
+    CheckerSound = 0,
+    CheckerDamaged = 1,
+    CheckerNotJet = 3
+};
 
 // The checker gets this long, and longer for a larger file (a sound file
 // reads in a fraction of it).
@@ -116,12 +138,47 @@ std::optional<FileIdentity> identityOfPath(const QString &path)
     return identityOf(info);
 }
 
-std::optional<FileIdentity> identityOfOpenFile(MdbHandle *mdb)
+std::optional<FileIdentity> identityOfDescriptor(int fd)
 {
     struct stat info;
-    if (!mdb->f || !mdb->f->stream || ::fstat(fileno(mdb->f->stream), &info) != 0)
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return identityOf(info);
+}
+
+int descriptorOf(MdbHandle *mdb)
+{
+    return mdb->f && mdb->f->stream ? fileno(mdb->f->stream) : -1;
+}
+
+std::optional<FileIdentity> identityOfOpenFile(MdbHandle *mdb)
+{
+    return identityOfDescriptor(descriptorOf(mdb));
+}
+
+// The name under which an open descriptor of this process reaches its file,
+// whatever the name it was opened by now points at (libmdb opens by name).
+QByteArray descriptorName(int fd)
+{
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+}
+
+struct DescriptorCloser
+{
+    int fd = -1;
+    ~DescriptorCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Signals by which something outside ends a process: the out-of-memory
+// killer's SIGKILL, a user's kill or interrupt. The checker's own limits end
+// it otherwise (SIGXCPU, or an abort or a fault when memory runs out).
+bool endedFromOutside(int signal)
+{
+    return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP;
 }
 
 // The checker lies beside this library, in the program folder.
@@ -133,12 +190,14 @@ QString checkerPath()
     return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteDir().filePath(QStringLiteral("KolmJetCheck"));
 }
 
-// Verdicts on files as they stood; a time-out is not kept (the machine may
-// only have been busy), so trying again checks again.
+// Verdicts on files as they stood; a time-out or an end from outside is not
+// kept (the machine may only have been busy or short of memory), so trying
+// again checks again.
 QMutex g_verdictsLock;
 QHash<FileIdentity, int> g_verdicts;
 
-int runChecker(const QString &path, const FileIdentity &identity)
+// Checks the file open at fd, which stood as identity when the check began.
+int runChecker(int fd, const FileIdentity &identity)
 {
     {
         const QMutexLocker lock(&g_verdictsLock);
@@ -149,36 +208,63 @@ int runChecker(const QString &path, const FileIdentity &identity)
     const QString checker = checkerPath();
     if (checker.isEmpty() || !QFileInfo(checker).isExecutable())
         return CheckerMissing;
+    const int limit
+        = int(std::min<qint64>(kCheckLongestMs, kCheckBaseMs + identity.size * 1000 / kCheckBytesPerSecond));
+    const rlim_t cpuSeconds = rlim_t((limit + 999) / 1000);
+    const pid_t parent = ::getpid();
     QProcess child;
     child.setProgram(checker);
-    child.setArguments({path});
+    // The checker reads the very file open here, through the descriptor it inherits.
+    child.setArguments({QString::fromLatin1(descriptorName(fd))});
     child.setStandardInputFile(QProcess::nullDevice());
     child.setStandardOutputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
+    // Runs in the child before the checker starts: only system calls. The
+    // checker ends with this program, even if it was gone before the request
+    // took; and it has no more processor time than it is waited for, should
+    // nobody be waiting (the soft limit ends it by SIGXCPU, a verdict).
+    child.setChildProcessModifier([fd, parent, cpuSeconds] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const rlimit cpu {cpuSeconds, cpuSeconds + 1};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        ::fcntl(fd, F_SETFD, 0);
+    });
     child.start();
-    const int limit = int(std::min<qint64>(kCheckLongestMs, kCheckBaseMs + identity.size * 1000 / kCheckBytesPerSecond));
     if (!child.waitForStarted(limit) || !child.waitForFinished(limit)) {
         child.kill();
         child.waitForFinished(limit);
         return CheckerDamaged;
     }
-    // Killed by its memory limit, or any other crash, is a damaged file too.
+    // Qt gives the signal that ended a crashed child as its exit code.
+    if (child.exitStatus() == QProcess::CrashExit && endedFromOutside(child.exitCode()))
+        return CheckerInterrupted;
+    // Ended by its own memory or time limit, or any other crash: a damaged file too.
     int verdict = CheckerDamaged;
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == CheckerSound)
         verdict = CheckerSound;
     else if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == CheckerNotJet)
         verdict = CheckerNotJet;
+    // A file written while it was read was not checked as it stands.
+    if (identityOfDescriptor(fd) != identity)
+        return CheckerChanged;
     const QMutexLocker lock(&g_verdictsLock);
     g_verdicts.insert(identity, verdict);
     return verdict;
 }
 
-// Throws unless the checker read the file through as it stands.
-void requireReadable(const QString &path, const FileIdentity &identity)
+// Throws unless the checker read the file open at fd through as it stands;
+// false when the file changed while it was read (check again).
+bool requireReadable(const QString &path, int fd, const FileIdentity &identity)
 {
-    switch (runChecker(path, identity)) {
+    switch (runChecker(fd, identity)) {
     case CheckerSound:
-        return;
+        return true;
+    case CheckerChanged:
+        return false;
+    case CheckerInterrupted:
+        throw checkInterrupted(path);
     case CheckerMissing:
     case CheckerNotJet:
         throw cannotOpen(path);
@@ -469,9 +555,8 @@ public:
         // holds now is checked again before more of it is read.
         const std::optional<FileIdentity> now = identityOfOpenFile(m_mdb.get());
         if (now != m_checked) {
-            if (!now || identityOfPath(m_path) != now)
+            if (!now || identityOfPath(m_path) != now || !requireReadable(m_path, descriptorOf(m_mdb.get()), *now))
                 throw cannotRead(m_path, table);
-            requireReadable(m_path, *now);
             m_checked = *now;
         }
         copyTable(m_mdb.get(), entry, db, m_path);
@@ -706,19 +791,29 @@ std::shared_ptr<DbBackend> openAccessFile(const QString &path)
     if (isAccessStandIn(path))
         return makeCopy(std::make_unique<StandInSource>(openSqliteFile(path, true), path));
 
-    // The file opened must be the file checked; one that changed in between
+    // The name is looked up once: the checker and libmdb read the file this
+    // open found. Without blocking, so that a FIFO under the name cannot hold
+    // the program; only a plain file goes on.
+    DescriptorCloser held {::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (held.fd < 0)
+        throw cannotOpen(path);
+    // The file read must be the file as checked; one that changed in between
     // is checked again.
     MdbPtr mdb;
     FileIdentity checked;
     for (int attempt = 0; !mdb; ++attempt) {
-        const std::optional<FileIdentity> identity = identityOfPath(path);
+        const std::optional<FileIdentity> identity = identityOfDescriptor(held.fd);
         if (!identity || attempt == 2)
             throw cannotOpen(path);
-        requireReadable(path, *identity);
-        mdb.reset(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
+        if (!requireReadable(path, held.fd, *identity))
+            continue;
+        mdb.reset(mdb_open(descriptorName(held.fd).constData(), MDB_NOFLAGS));
         if (!mdb)
             throw cannotOpen(path);
-        if (identityOfOpenFile(mdb.get()) != identity)
+        const std::optional<FileIdentity> opened = identityOfOpenFile(mdb.get());
+        if (!opened || opened->device != identity->device || opened->inode != identity->inode)
+            throw cannotOpen(path); // not the held file after all: never read another
+        if (*opened != *identity)
             mdb.reset();
         checked = *identity;
     }

@@ -219,13 +219,32 @@ OldChartImportResult ImportOldChart(const QString &path, OldChartImportMode mode
     // delete-all mode it would lose its cases. Neither it nor any member file
     // of ours is an older file.
     const QString memberFile = platform::DbConnection::dataSourcePath(gDataSource.trimmed());
-    if (sameFile(path, memberFile) || (isMemberFile && isMemberFile(path))) {
+    if (sameFile(path, memberFile)) {
         result.outcome = OldChartImportResult::NotOldChartFile;
         return result;
     }
 
     // The path reaches the provider whole, whatever characters it holds.
     gOldChartDataSource = platform::DbConnection::dataSourceText(path);
+    // The file is opened, and so checked, once, before anything else. One
+    // that cannot be opened (damaged, or no database at all) is this tab's to
+    // refuse: trying it again would only check it again, and giving up would
+    // end the program. The connection opened is the one the import then
+    // reads through, so the file read is the file checked.
+    CloseOldChartDBAll();
+    auto older = std::make_shared<platform::DbConnection>();
+    try {
+        older->setConnectionString(OldChartConnectionString());
+        older->open();
+    } catch (const platform::DbError &error) {
+        return failed(error);
+    }
+    if (isMemberFile && isMemberFile(path)) {
+        older->close();
+        result.outcome = OldChartImportResult::NotOldChartFile;
+        return result;
+    }
+    gOldChartConn = older;
     if (!OpenOldChartDBKeep()) {
         result.outcome = OldChartImportResult::Ended;
         return result;

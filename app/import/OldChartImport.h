@@ -33,9 +33,11 @@ struct OldChartImportResult
 using MemberFileTest = std::function<bool(const QString &path)>;
 
 // Runs the import from the file at path (as the tab shows it) in the mode.
-// Before anything is deleted the file must not be the database in use nor a
-// member database, and must hold TPatient and TExamData with every column the
-// import reads. The older rows are read first; the deletions and appends then
+// Before anything is deleted the file must open (a damaged file, or one that
+// is no database, is Failed with the opening error, checked once and without
+// the connection manager's offer to try again), must not be the database in
+// use nor a member database, and must hold TPatient and TExamData with every
+// column the import reads. The older rows are read first; the deletions and appends then
 // run in one transaction on the member database, new examination IDs from the
 // counter inside it, and the start-up import offer is switched off (row 0 of
 // TClinicCode) in that same transaction. Both connections are closed again on

@@ -179,6 +179,98 @@ void replaceDate(qint32 target, const CopiedDate &date)
     rs->close();
 }
 
+// How the sibling's stage codes are read for one listing or one import.
+struct StageReading
+{
+    // The society's group while its statuses hold codes of an old stage
+    // naming that cannot be told which (no stage rows, as an interrupted
+    // rewrite leaves the group, or a stage-3 name none of the old ones): its
+    // codes 3 to 6 name other stages in each old naming, so none is taken.
+    std::optional<qint32> unknownNamingGroup;
+};
+
+// With the sibling slot open.
+StageReading stageReading()
+{
+    StageReading reading;
+    // A known old naming is read as its rewrite would leave it (SiblingStageOf).
+    if (gSiblingOldNaming && gSiblingOldNaming->naming >= 1 && gSiblingOldNaming->naming <= 3)
+        return reading;
+    std::optional<qint64> group;
+    if (gSiblingOldNaming) {
+        group = gSiblingOldNaming->group;
+    } else {
+        try {
+            auto groups = gLinkConn->openRecordset(
+                QStringLiteral("SELECT IDLG FROM TTreatLG WHERE LGName=?"), {SiblingSocietyGroupName()});
+            if (!groups->eof())
+                group = numberOf(groups->value(QStringLiteral("IDLG")));
+            groups->close();
+        } catch (const DbError &) {
+            // No group table: no status is known to be the society's.
+        }
+    }
+    if (!group)
+        return reading;
+    // Codes 5 and 6 exist only in the old namings, and a rewrite by a known
+    // naming leaves none: while any is there, the group's codes are still
+    // those of an old naming, whatever its stage rows say now.
+    auto rs = gLinkConn->openRecordset(
+        QStringLiteral("SELECT TreatMGID FROM TExamStatus WHERE TreatLGID=? AND TreatMGID IN (?, ?)"), {*group, 5, 6});
+    if (!rs->eof())
+        reading.unknownNamingGroup = qint32(*group);
+    rs->close();
+    return reading;
+}
+
+// The stage of an examination, and whether its code could not be read.
+struct LinkStage
+{
+    qint32 stage = 0;
+    bool unknown = false;
+};
+
+LinkStage stageOfStatus(const StageReading &reading, const QVariant &group, const QVariant &code)
+{
+    if (reading.unknownNamingGroup && numberOf(group) == qint64(*reading.unknownNamingGroup)) {
+        const auto number = numberOf(code);
+        if (number && *number >= 3 && *number <= 6)
+            return {0, true};
+    }
+    return {SiblingStageOf(group, code), false};
+}
+
+// The sibling's stage of the patient's examination on that day: of a timed
+// entry, only the status stamped at its own time; of a day, its first status.
+// With the sibling slot open.
+LinkStage linkStage(const StageReading &reading, qint32 siblingId, const QDate &day, const QTime &at)
+{
+    // The day is matched in here, not in the query: the engines behind the
+    // sibling slot compare dates each in its own way.
+    auto rs = gLinkConn->openRecordset(
+        QStringLiteral("SELECT ExamDate, TreatLGID, TreatMGID FROM TExamStatus WHERE PatientID=?"), {siblingId});
+    std::optional<LinkStage> found;
+    for (; !rs->eof() && !found; rs->moveNext()) {
+        const QVariant stored = rs->value(QStringLiteral("ExamDate"));
+        if (SiblingDateOf(stored) != day)
+            continue;
+        // Another examination of the day says nothing of this one.
+        if (at.isValid() && platform::fromDbDate(stored).time() != at)
+            continue;
+        found = stageOfStatus(reading, rs->value(QStringLiteral("TreatLGID")), rs->value(QStringLiteral("TreatMGID")));
+    }
+    rs->close();
+    return found.value_or(LinkStage());
+}
+
+QString entryDateText(const ExamDateEntry &entry)
+{
+    QString text = entry.date.toString(QStringLiteral("yyyy/MM/dd"));
+    if (entry.time.isValid())
+        text += entry.time.toString(QStringLiteral(" HH:mm"));
+    return text;
+}
+
 // Keeps the member database pinned open for the length of one import.
 class PinnedMainDb
 {
@@ -312,6 +404,7 @@ QList<ExamDateEntry> ListLinkExamDates(qint32 siblingId)
             kinds.insert(row);
     }
     rs->close();
+    const StageReading reading = stageReading();
     for (auto day = days.cbegin(); day != days.cend(); ++day) {
         // Rows stamped at other times of the day belong to one examination
         // unless two of them would fill the same row of the case.
@@ -322,12 +415,12 @@ QList<ExamDateEntry> ListLinkExamDates(qint32 siblingId)
             seen.unite(kinds);
         }
         if (!overlapping) {
-            dates.append({day.key(), GetLinkTreatMGID(siblingId, day.key())});
+            dates.append({day.key(), linkStage(reading, siblingId, day.key(), QTime()).stage});
             continue;
         }
         for (auto time = day.value().cbegin(); time != day.value().cend(); ++time) {
             if (!time.value().isEmpty())
-                dates.append({day.key(), GetLinkTreatMGID(siblingId, day.key(), time.key()), time.key()});
+                dates.append({day.key(), linkStage(reading, siblingId, day.key(), time.key()).stage, time.key()});
         }
     }
     return dates;
@@ -338,26 +431,7 @@ qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day, const QTime &at)
     SiblingDbWork link;
     if (!link.isOpen())
         return 0;
-    // The day is matched in here, not in the query: the engines behind the
-    // sibling slot compare dates each in its own way.
-    auto rs = gLinkConn->openRecordset(
-        QStringLiteral("SELECT ExamDate, TreatLGID, TreatMGID FROM TExamStatus WHERE PatientID=?"), {siblingId});
-    std::optional<qint32> ofDay;
-    std::optional<qint32> ofTime;
-    for (; !rs->eof() && !ofTime; rs->moveNext()) {
-        const QVariant stored = rs->value(QStringLiteral("ExamDate"));
-        if (SiblingDateOf(stored) != day)
-            continue;
-        const qint32 stage = SiblingStageOf(rs->value(QStringLiteral("TreatLGID")), rs->value(QStringLiteral("TreatMGID")));
-        if (!ofDay)
-            ofDay = stage;
-        if (at.isValid() && platform::fromDbDate(stored).time() == at)
-            ofTime = stage;
-        else if (!at.isValid())
-            break;
-    }
-    rs->close();
-    return ofTime.value_or(ofDay.value_or(0));
+    return linkStage(stageReading(), siblingId, day, at).stage;
 }
 
 // ---- The member side ------------------------------------------------------------------
@@ -397,9 +471,13 @@ SiblingImportNotes ImportLinkPatient(qint32 siblingId, qint32 target, const QLis
                 patient.insert(QLatin1String(column), rs->value(QLatin1String(column)));
         }
         rs->close();
+        const StageReading reading = stageReading();
         for (const ExamDateEntry &entry : dates) {
             const QDate day = entry.date;
-            CopiedDate date {day, GetLinkTreatMGID(siblingId, day, entry.time), {}};
+            const LinkStage stage = linkStage(reading, siblingId, day, entry.time);
+            if (stage.unknown)
+                notes.unknownStages << entryDateText(entry);
+            CopiedDate date {day, stage.stage, {}};
             QSet<qint32> taken;
             auto exams = gLinkConn->openRecordset(
                 QStringLiteral("SELECT * FROM TExamData WHERE PatientID=? ORDER BY ExamDate"), {siblingId});

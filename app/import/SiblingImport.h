@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 
@@ -45,6 +46,10 @@ struct SiblingImportNotes
     // The sibling's birth date text when it reads as no date (the case's
     // birth date is then left empty).
     QString unreadBirthDay;
+    // The examinations ("yyyy/mm/dd", with " hh:mm" for a timed entry) whose
+    // stage code could not be read, because the sibling's stage naming
+    // cannot be told; they came in without a stage.
+    QStringList unknownStages;
 };
 
 // ---- Display texts ----------------------------------------------------------------
@@ -68,9 +73,11 @@ SiblingPatient FindLinkPatient(const QString &kalteNo);
 // for a day whose examinations at different times would give the case two
 // rows of one kind, one per time of that day.
 QList<ExamDateEntry> ListLinkExamDates(qint32 siblingId);
-// The sibling's stage of the patient's examination on that day (the one
-// stamped at `at` when given and present), as this program reads it
-// (SiblingStageOf); 0 when none.
+// The sibling's stage of the patient's examination on that day, as this
+// program reads it (SiblingStageOf): of a day, its first status; given `at`,
+// only the status stamped at that time. 0 when there is none, and for codes 3
+// to 6 of the society's group while its statuses keep codes 5 or 6 of an old
+// naming that cannot be told (those codes mean other stages in each).
 qint32 GetLinkTreatMGID(qint32 siblingId, const QDate &day, const QTime &at = QTime());
 
 // ---- The member side ------------------------------------------------------------------

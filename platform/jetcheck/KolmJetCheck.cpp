@@ -3,9 +3,15 @@
 // whether the file can be worked on: 0 yes, 1 no (damaged), 2 wrong usage,
 // 3 no Jet file.
 //
+// The program hands over the file it has open, as /proc/self/fd/N of the
+// descriptor this process inherits, so that both read the same file whatever
+// its name points at meanwhile.
+//
 // libmdb may loop or allocate without end on some damaged files, so the
-// program runs this as a child and kills it when it takes too long; the
-// memory it may take is limited here, before the file is touched. A user
+// program runs this as a child and kills it when it takes too long; before
+// this starts, the program ties it to its own end and limits its processor
+// time to the same. The memory it may take is limited here, before the file
+// is touched. A user
 // table that reads short is no reason to refuse the whole file: the program
 // refuses that table when it is read. A catalogue that reads short is: the
 // tables it hides would look like tables the file never had.

@@ -3,14 +3,23 @@
 #include "TestDatabase.h"
 #include "TestProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace platform;
 
@@ -70,6 +79,110 @@ QByteArray fileHash(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// ---- Watching the checker from outside, as another program would --------------------
+
+QByteArray procText(qint64 pid, const char *name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The children of a process, from every one of its threads; by the parent
+// of every process where the kernel lists no children.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    bool listed = false;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks + QLatin1Char('/') + task + QStringLiteral("/children"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        listed = true;
+        for (const QByteArray &word : file.readAll().split(' ')) {
+            if (!word.trimmed().isEmpty())
+                children << word.trimmed().toLongLong();
+        }
+    }
+    if (listed)
+        return children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 other = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray stat = procText(other, "stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            children << other;
+    }
+    return children;
+}
+
+// A checker the process runs now (after its start), or 0.
+qint64 runningChecker(qint64 pid)
+{
+    for (qint64 child : childrenOf(pid)) {
+        if (procText(child, "comm").trimmed() == "KolmJetCheck")
+            return child;
+    }
+    return 0;
+}
+
+// Still running: neither gone nor ended and waiting to be reaped.
+bool isRunning(qint64 pid)
+{
+    const QByteArray stat = procText(pid, "stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z';
+}
+
+// Whether the process holds the file open.
+bool holdsOpen(qint64 pid, const QString &path)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds + QLatin1Char('/') + fd) == path)
+            return true;
+    }
+    return false;
+}
+
+// Points the link at target in one step, as a rename does.
+bool pointLink(const QString &link, const QString &target)
+{
+    const QByteArray fresh = QFile::encodeName(link + QStringLiteral(".new"));
+    ::unlink(fresh.constData());
+    return ::symlink(QFile::encodeName(target).constData(), fresh.constData()) == 0
+        && ::rename(fresh.constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// Waits, within the time, for the condition; true when it came.
+bool waitUntil(const std::function<bool()> &condition, int ms, const std::atomic<bool> *stop = nullptr)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        if (stop && *stop)
+            return false;
+        std::this_thread::yield();
+    }
+    return condition();
+}
+
+// The helper program of the tests below: opens the file as the program does.
+int openAccessChild(const char *path)
+{
+    try {
+        openAccessFile(QFile::decodeName(path));
+        return 0;
+    } catch (const DbError &) {
+        return 1;
+    }
 }
 
 } // namespace
@@ -429,6 +542,158 @@ private slots:
         QVERIFY(openAccessFile(fixture(QStringLiteral("nwind.mdb")))->tableNames().size() == 9);
     }
 
+    // The name is switched to a sound file the moment the check starts, and
+    // back to the damaged one once the checker holds the sound one: the
+    // damaged file is still what is checked, and never read as sound.
+    void nameSwitchedDuringCheck()
+    {
+        TestProgramFolder folder;
+        const QString sound = folder.file(QStringLiteral("Sound.mdb"));
+        QVERIFY(writeDamagedCopy(sound, 0, -1));
+        const QString link = folder.file(QStringLiteral("Chosen.mdb"));
+        int switches = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            // A new file each time: a verdict on an earlier one counts for nothing.
+            const QString damaged = folder.file(QStringLiteral("Damaged%1.mdb").arg(attempt));
+            QVERIFY(writeDamagedCopy(damaged, 0, 713));
+            QVERIFY(pointLink(link, damaged));
+            std::atomic<bool> stop = false;
+            std::atomic<bool> switched = false;
+            std::thread switcher([&] {
+                qint64 checker = 0;
+                if (!waitUntil([&] { return (checker = runningChecker(::getpid())) != 0; }, 20000, &stop))
+                    return;
+                switched = pointLink(link, sound) && isRunning(checker);
+                waitUntil([&] { return holdsOpen(checker, sound) || !isRunning(checker); }, 20000, &stop);
+                pointLink(link, damaged);
+            });
+            QString outcome;
+            try {
+                const std::shared_ptr<DbBackend> db = openAccessFile(link);
+                outcome = QStringLiteral("opened, %1 tables").arg(db->tableNames().size());
+                for (const QString &table : db->tableNames())
+                    db->query(QStringLiteral("SELECT count(*) FROM [%1]").arg(table), {}, QString());
+            } catch (const DbError &error) {
+                outcome = error.description;
+            }
+            stop = true;
+            switcher.join();
+            QCOMPARE(outcome,
+                QStringLiteral("データベース '%1' を開けません。ファイルが破損しているため読み取れません。").arg(link));
+            switches += switched ? 1 : 0;
+        }
+        if (switches == 0)
+            QSKIP("every check was through before the name could be switched");
+    }
+
+    // A checker ended from outside (the out-of-memory killer, a user) gives
+    // no verdict: the file is refused this once and checked again next time.
+    // One that ends by its own limits (SIGXCPU) is a damaged file, as any crash.
+    void checkerEndedFromOutside_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("verdict");
+        QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("its processor time limit") << int(SIGXCPU) << true;
+    }
+    void checkerEndedFromOutside()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, verdict);
+        TestProgramFolder folder;
+        // A sound file reads through in milliseconds: the signal lands in
+        // some tries only, each on a new file.
+        int landed = 0;
+        for (int attempt = 0; attempt < 8 && landed == 0; ++attempt) {
+            const QString path = folder.file(QStringLiteral("Sound%1.mdb").arg(attempt));
+            QVERIFY(writeDamagedCopy(path, 0, -1));
+            std::atomic<bool> stop = false;
+            std::atomic<bool> sent = false;
+            std::thread killer([&] {
+                qint64 checker = 0;
+                if (waitUntil([&] { return (checker = runningChecker(::getpid())) != 0; }, 20000, &stop))
+                    sent = ::kill(pid_t(checker), signal) == 0;
+            });
+            QString first;
+            try {
+                openAccessFile(path);
+            } catch (const DbError &error) {
+                first = error.description;
+            }
+            stop = true;
+            killer.join();
+            if (!sent || first.isEmpty())
+                continue; // the checker was through before the signal came
+            ++landed;
+            if (verdict) {
+                QCOMPARE(first,
+                    QStringLiteral("データベース '%1' を開けません。ファイルが破損しているため読み取れません。")
+                        .arg(path));
+                QVERIFY_THROWS_EXCEPTION(DbError, openAccessFile(path));
+            } else {
+                QCOMPARE(first,
+                    QStringLiteral("データベース '%1' の確認が中断されました。もう一度開いてください。").arg(path));
+                QCOMPARE(openAccessFile(path)->tableNames().size(), 9);
+            }
+        }
+        if (landed == 0)
+            QSKIP("every checker was through before the signal reached it");
+    }
+
+    // The program is killed while its checker loops on a damaged file: the
+    // checker ends with it.
+    void checkerEndsWithTheProgram()
+    {
+        TestProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("Damaged.mdb"));
+        QVERIFY(writeDamagedCopy(path, 747, -1));
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-access"), path});
+        QVERIFY(program.waitForStarted(10000));
+        qint64 checker = 0;
+        QVERIFY(waitUntil([&] { return (checker = runningChecker(program.processId())) != 0; }, 10000));
+        ::kill(pid_t(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished(10000));
+        QElapsedTimer timer;
+        timer.start();
+        const bool ended = waitUntil([&] { return !isRunning(checker); }, 5000);
+        if (!ended)
+            ::kill(pid_t(checker), SIGKILL);
+        QVERIFY2(ended, "the checker ran on");
+        QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
+    }
+
+    // A program that stops waiting (stopped, or stuck) cannot end its checker
+    // at the time-out: the checker's processor time is limited to the same.
+    void checkerLimitedInProcessorTime()
+    {
+        TestProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("Damaged.mdb"));
+        QVERIFY(writeDamagedCopy(path, 747, -1));
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-access"), path});
+        QVERIFY(program.waitForStarted(10000));
+        qint64 checker = 0;
+        QVERIFY(waitUntil([&] { return (checker = runningChecker(program.processId())) != 0; }, 10000));
+        ::kill(pid_t(program.processId()), SIGSTOP);
+        // 3 s and a little for 1.5 MB: 4 s of processor time at most.
+        const QByteArray limits = procText(checker, "limits");
+        const bool ended = waitUntil([&] { return !isRunning(checker); }, 30000);
+        if (!ended)
+            ::kill(pid_t(checker), SIGKILL);
+        ::kill(pid_t(program.processId()), SIGKILL);
+        ::kill(pid_t(program.processId()), SIGCONT);
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(ended, "the checker ran on");
+        QByteArray cpuLimit;
+        for (const QByteArray &line : limits.split('\n')) {
+            if (line.startsWith("Max cpu time"))
+                cpuLimit = line.simplified();
+        }
+        QCOMPARE(cpuLimit, QByteArray("Max cpu time 4 5 seconds"));
+    }
+
     // A file another program writes while it is open here is checked again
     // before a table is read from it.
     void fileDamagedWhileOpen()
@@ -555,5 +820,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_AccessBackend)
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--open-access") == 0) {
+        QCoreApplication app(argc, argv);
+        return openAccessChild(argv[2]);
+    }
+    QCoreApplication app(argc, argv);
+    tst_AccessBackend test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_AccessBackend.moc"

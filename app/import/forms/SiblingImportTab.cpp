@@ -406,9 +406,18 @@ void SiblingImportTab::CmdImport_Click()
         platform::msgBox(QStringLiteral("インポートができませんでした。データは変更されていません。") +
                 QStringLiteral("\r\n\r\n") + failure,
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
-    } else if (!notes.unreadBirthDay.isEmpty()) {
-        platform::msgBox(QStringLiteral("インポートが完了しました。\r\n\r\nDentavo の誕生日「") + notes.unreadBirthDay +
-                QStringLiteral("」は日付として読めないため、誕生日は空欄にしました。"),
+    } else if (!notes.unreadBirthDay.isEmpty() || !notes.unknownStages.isEmpty()) {
+        QStringList said;
+        if (!notes.unreadBirthDay.isEmpty()) {
+            said << QStringLiteral("Dentavo の誕生日「") + notes.unreadBirthDay
+                    + QStringLiteral("」は日付として読めないため、誕生日は空欄にしました。");
+        }
+        if (!notes.unknownStages.isEmpty()) {
+            said << QStringLiteral(
+                        "Dentavo のステージ名が確認できないため、次の検査はステージなしでインポートしました。\r\n")
+                    + notes.unknownStages.join(QStringLiteral("\r\n"));
+        }
+        platform::msgBox(QStringLiteral("インポートが完了しました。\r\n\r\n") + said.join(QStringLiteral("\r\n\r\n")),
             platform::vbOKOnly | platform::vbExclamation, QStringLiteral("完了"));
     } else {
         platform::msgBox(

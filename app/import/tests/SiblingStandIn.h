@@ -74,6 +74,23 @@ inline QString statusRow(int patient, const QString &date, int stage)
         .arg(stage);
 }
 
+// The society's stage group (IDLG 2, the group of statusRow) with stage rows
+// of these names, coded 1 on; no names leaves the group without stage rows.
+inline QStringList societyStageGroup(const QStringList &names)
+{
+    QStringList sql = {
+        QStringLiteral("CREATE TABLE TTreatLG (IDLG INTEGER, LGName TEXT(50))"),
+        QStringLiteral("CREATE TABLE TTreatMG (IDLG INTEGER, IDMG INTEGER, MGName TEXT(50), \"UpDate\" DATETIME)"),
+        QStringLiteral("INSERT INTO TTreatLG VALUES (1, 'ほかの会'), (2, '翠嶺会')"),
+    };
+    for (int i = 0; i < names.size(); ++i) {
+        sql << QStringLiteral("INSERT INTO TTreatMG VALUES (2, %1, %2, '2020-01-01 00:00:00')")
+                   .arg(i + 1)
+                   .arg(quoted(names.at(i)));
+    }
+    return sql;
+}
+
 // Puts the stand-in made of `rows` at `file` into the sibling slot as `kind`.
 // `wrap`, when set, may put an engine of its own around the catalogue's.
 inline bool useSibling(const QString &folder, int kind, const QStringList &rows,

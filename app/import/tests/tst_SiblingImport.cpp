@@ -151,6 +151,7 @@ private slots:
 
     void cleanup()
     {
+        gSiblingOldNaming.reset();
         resetSlots();
         gLinkDataSource.clear();
         gNextAutoNumber.reset();
@@ -389,6 +390,119 @@ private slots:
         ImportLinkPatient(40, 5, {ExamDateEntry(QDate(2024, 4, 2), 0, QTime(15, 0))}, {});
         QCOMPARE(examsOf(5), QStringList({"2024-04-02 00:00:00|0|2|pm0|2|基本治療終了時",
                                  "2024-04-02 00:00:00|3|3|pm3|2|基本治療終了時"}));
+    }
+
+    void timedEntryTakesItsOwnStatus_data() { addKinds(); }
+
+    // Of a day listed by its times, an examination without a status of its
+    // own has no stage, whatever the other examination of the day has.
+    void timedEntryTakesItsOwnStatus()
+    {
+        QFETCH(int, kind);
+        QVERIFY(useSibling(m_folder->path(), kind,
+            {patientRow(
+                 40, QStringLiteral("40"), QStringLiteral("'二回'"), QStringLiteral("NULL"), QStringLiteral("1")),
+                examRow(40, QStringLiteral("2024-04-02 09:30:00"), 0, 2, QStringLiteral("am0")),
+                examRow(40, QStringLiteral("2024-04-02 15:00:00"), 0, 2, QStringLiteral("pm0")),
+                statusRow(40, QStringLiteral("2024-04-02 09:30:00"), 1),
+                statusRow(40, QStringLiteral("2024-04-02 12:00:00"), 3)}));
+        QStringList entries;
+        for (const ExamDateEntry &entry : ListLinkExamDates(40))
+            entries << ExamDateListText(entry);
+        QCOMPARE(entries, QStringList({"2024/04/02 09:30  初診時", "2024/04/02 15:00  "}));
+        QCOMPARE(GetLinkTreatMGID(40, QDate(2024, 4, 2), QTime(15, 0)), 0);
+        QCOMPARE(GetLinkTreatMGID(40, QDate(2024, 4, 2), QTime(9, 30)), 1);
+        QCOMPARE(GetLinkTreatMGID(40, QDate(2024, 4, 2)), 1);
+
+        const SiblingImportNotes notes
+            = ImportLinkPatient(40, 5, {ExamDateEntry(QDate(2024, 4, 2), 0, QTime(15, 0))}, {});
+        QCOMPARE(examsOf(5), QStringList({"2024-04-02 00:00:00|0|2|pm0|0|"}));
+        QVERIFY(notes.unknownStages.isEmpty());
+        ImportLinkPatient(40, 5, {ExamDateEntry(QDate(2024, 4, 2), 0, QTime(9, 30))}, {});
+        QCOMPARE(examsOf(5), QStringList({"2024-04-02 00:00:00|0|2|am0|1|初診時"}));
+    }
+
+    void unknownStageNaming_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("stageNames"); // of the society's group; none: no stage rows
+        QTest::addColumn<int>("naming"); // what the start-up upkeep left: -1 in line, else the old naming
+        QTest::addColumn<QList<int>>("codes"); // the statuses of the four days
+        QTest::addColumn<QStringList>("stored"); // the stages the four days take
+        QTest::addColumn<QStringList>("unknown");
+
+        const QStringList days = {"2024/01/10", "2024/02/05", "2024/03/01", "2024/04/02"};
+        const QStringList fresh = {"初診時", "基本治療終了時", "ＳＰＴ移行時", "最新ＳＰＴ時"};
+        // An interrupted rewrite: the group without stage rows, its statuses
+        // still in an old naming. In an Access file the upkeep cannot rewrite
+        // them; on SQL Server it has put the four stages in and left the codes.
+        QTest::newRow("no stage rows, Access file")
+            << 1 << QStringList() << 0 << QList<int> {1, 3, 5, 6} << QStringList({"1|初診時", "0|", "0|", "0|"})
+            << QStringList({days.at(1), days.at(2), days.at(3)});
+        QTest::newRow("no stage rows, rewritten on a catalogue")
+            << 2 << fresh << -1 << QList<int> {2, 4, 5, 1} << QStringList({"2|基本治療終了時", "0|", "0|", "1|初診時"})
+            << QStringList({days.at(1), days.at(2)});
+        QTest::newRow("an unknown stage-3 name")
+            << 1 << QStringList({"初診時", "基本治療終了時", "維持期①", "維持期②", "ＳＰＴ①", "ＳＰＴ②"}) << 0
+            << QList<int> {3, 1, 6, 2} << QStringList({"0|", "1|初診時", "0|", "2|基本治療終了時"})
+            << QStringList({days.at(0), days.at(2)});
+        // A naming that is known is read as its rewrite leaves it.
+        QTest::newRow("known old naming")
+            << 1
+            << QStringList({"初診時", "基本治療終了時", "メインテナンス①", "メインテナンス②", "ＳＰＴ①", "ＳＰＴ②"})
+            << 2 << QList<int> {1, 3, 5, 6} << QStringList({"1|初診時", "0|", "3|ＳＰＴ移行時", "4|最新ＳＰＴ時"})
+            << QStringList();
+        // Without codes 5 or 6 nothing tells the codes from the four stages.
+        QTest::newRow("unknown naming, no old-only codes")
+            << 1 << QStringList() << 0 << QList<int> {1, 2, 3, 4}
+            << QStringList({"1|初診時", "2|基本治療終了時", "3|ＳＰＴ移行時", "4|最新ＳＰＴ時"}) << QStringList();
+    }
+
+    // While the sibling's stage naming cannot be told and its statuses hold
+    // codes that only the old namings have, codes 3 to 6 come in without a
+    // stage, and the import says which; never under a stage of another naming.
+    void unknownStageNaming()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, stageNames);
+        QFETCH(int, naming);
+        QFETCH(QList<int>, codes);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, unknown);
+        const QStringList days = {"2024-01-10", "2024-02-05", "2024-03-01", "2024-04-02"};
+        QStringList sibling = societyStageGroup(stageNames);
+        sibling << patientRow(
+            7, QStringLiteral("12"), QStringLiteral("'山田 花子'"), QStringLiteral("NULL"), QStringLiteral("2"));
+        for (int i = 0; i < days.size(); ++i) {
+            sibling << examRow(7, days.at(i) + QStringLiteral(" 00:00:00"), 0, 2, QStringLiteral("d0%1").arg(i))
+                    << statusRow(7, days.at(i) + QStringLiteral(" 00:00:00"), codes.at(i));
+        }
+        // Another patient of another group with the old-only codes says nothing of this group.
+        sibling << QStringLiteral("INSERT INTO TExamStatus (PatientID, ExamDate, TreatLGID, TreatMGID, TreatMG) "
+                                  "VALUES (8, '2024-01-10 00:00:00', 1, 5, 'x')");
+        QVERIFY(useSibling(m_folder->path(), kind, sibling));
+        if (naming >= 0)
+            gSiblingOldNaming = SiblingOldNaming {2, qint16(naming)};
+
+        QStringList listed;
+        for (const ExamDateEntry &entry : ListLinkExamDates(7))
+            listed << ExamDateListText(entry);
+        QStringList expectedList;
+        for (int i = 0; i < days.size(); ++i)
+            expectedList << QString(days.at(i)).replace(QLatin1Char('-'), QLatin1Char('/')) + QStringLiteral("  ")
+                    + stored.at(i).section(QLatin1Char('|'), 1);
+        QCOMPARE(listed, expectedList);
+
+        QList<ExamDateEntry> chosen;
+        for (const QString &day : days)
+            chosen << ExamDateEntry(QDate::fromString(day, Qt::ISODate));
+        const SiblingImportNotes notes = ImportLinkPatient(7, 5, chosen, {});
+        QStringList expected;
+        for (int i = 0; i < days.size(); ++i)
+            expected << days.at(i) + QStringLiteral(" 00:00:00|0|2|d0%1|").arg(i) + stored.at(i);
+        QCOMPARE(examsOf(5), expected);
+        QCOMPARE(notes.unknownStages, unknown);
+        QCOMPARE(gLinkConnState.count, qint16(0));
     }
 
     void failureChangesNothing_data()

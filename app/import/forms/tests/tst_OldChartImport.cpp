@@ -71,21 +71,25 @@ private slots:
     void init() { setUpMember(); }
     void cleanup() { tearDownMember(); }
 
-    // A file that no provider opens goes to the connection manager, which
-    // offers to try again; giving up ends the program with nothing changed.
-    // A damaged Jet file on which the Jet reader would loop without end is
-    // reported the same way, within seconds.
+    // A file that no provider opens, or a damaged Jet file on which the Jet
+    // reader would loop without end, is refused by the import itself, within
+    // seconds: no offer to try again, the program goes on, nothing changed.
     void noDatabaseAtAll_data()
     {
         QTest::addColumn<int>("pages"); // 0: no database at all; else nwind.mdb cut to this many pages
-        QTest::addColumn<QList<int>>("answers");
-        QTest::newRow("no database at all") << 0 << QList<int> {vbRetry, vbCancel};
-        QTest::newRow("damaged Jet file") << 747 << QList<int> {vbCancel};
+        QTest::addColumn<int>("zeroed"); // this page of nwind.mdb overwritten with zeros (-1: none)
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no database at all") << 0 << -1 << QString();
+        QTest::newRow("damaged Jet file, reader loops")
+            << 747 << -1 << QStringLiteral("ファイルが破損しているため読み取れません。");
+        QTest::newRow("damaged Jet file, catalogue hides tables")
+            << -1 << 713 << QStringLiteral("ファイルが破損しているため読み取れません。");
     }
     void noDatabaseAtAll()
     {
         QFETCH(int, pages);
-        QFETCH(QList<int>, answers);
+        QFETCH(int, zeroed);
+        QFETCH(QString, reason);
         addMemberCases({1, 2});
         const QStringList before = everyRow(m_db);
         const QString text = m_folder->file(QStringLiteral("DVKolm2.MDB"));
@@ -96,24 +100,27 @@ private slots:
         } else {
             QFile nwind(QString::fromLocal8Bit(qgetenv("KOLM_SHARED_DIR")) + QStringLiteral("/fixtures/access/nwind.mdb"));
             QVERIFY(nwind.open(QIODevice::ReadOnly));
-            file.write(nwind.read(qint64(pages) * 2048));
+            QByteArray bytes = pages > 0 ? nwind.read(qint64(pages) * 2048) : nwind.readAll();
+            if (zeroed >= 0)
+                bytes.replace(qsizetype(zeroed) * 2048, 2048, QByteArray(2048, '\0'));
+            file.write(bytes);
         }
         file.close();
         QList<int> ended;
         setEndProcessHandler([&](int code) { ended << code; });
-        m_prompt->answers << answers;
         QElapsedTimer timer;
         timer.start();
         const OldChartImportResult result = ImportOldChart(text, OldChartImportMode::DeleteAll, nullptr);
-        QVERIFY2(timer.elapsed() < 15000 * answers.size(), QByteArray::number(timer.elapsed()));
+        QVERIFY2(timer.elapsed() < 15000, QByteArray::number(timer.elapsed()));
         setEndProcessHandler(nullptr);
-        QCOMPARE(result.outcome, OldChartImportResult::Ended);
-        QCOMPARE(ended, QList<int>({1}));
-        QCOMPARE(m_prompt->shown.size(), answers.size());
-        QCOMPARE(m_prompt->last().title, QStringLiteral("エラー"));
-        QVERIFY(m_prompt->last().text.startsWith(QStringLiteral("[Error:")));
+        QCOMPARE(result.outcome, OldChartImportResult::Failed);
+        QCOMPARE(result.errorNumber, int(DbErrCannotOpen));
+        QVERIFY2(result.errorText.contains(reason), qPrintable(result.errorText));
+        QVERIFY(ended.isEmpty());
+        QVERIFY(m_prompt->shown.isEmpty());
+        QVERIFY(!gOldChartConn);
+        QCOMPARE(gOldChartConnState.open, qint16(0));
         QCOMPARE(everyRow(m_db), before);
-        gClinicCode = std::make_unique<CClinicCode>(); // the end released it
     }
 
     // The process ends in the middle of an import: the member database holds

@@ -10,6 +10,7 @@
 #include "ImportTabs.h"
 #include "OldChartImport.h"
 #include "OldChartImportTab.h"
+#include "Process.h"
 #include "ToolWindow.h"
 
 #include "ListPicks.h"
@@ -572,6 +573,69 @@ private slots:
         QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbCritical));
         checkNothingChanged(before);
         QCOMPARE(gClinicCode->szClinicName, QString());
+    }
+
+    // ---- A file that cannot be opened --------------------------------------------------
+
+    void unreadableFile_data()
+    {
+        QTest::addColumn<int>("pages"); // nwind.mdb cut to this many pages (0: whole; -1: no database at all)
+        QTest::addColumn<int>("zeroed"); // this page overwritten with zeros (-1: none)
+        QTest::newRow("damaged Jet file, reader loops") << 747 << -1;
+        QTest::newRow("damaged Jet file, catalogue hides tables") << 0 << 713;
+        QTest::newRow("no database at all") << -1 << -1;
+    }
+    // Refused by the tab with its own message, once, as a damaged file is on
+    // the entry window's open: no offer to try again, nothing changed, and
+    // the program goes on (an older file imports afterwards).
+    void unreadableFile()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, zeroed);
+        addMemberCases({1, 2, 5});
+        const QString path = m_folder->file(QStringLiteral("bad/DVKolm2.MDB"));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QByteArray bytes;
+            if (pages >= 0) {
+                QFile nwind(sharedFixture(QStringLiteral("nwind.mdb")));
+                QVERIFY(nwind.open(QIODevice::ReadOnly));
+                bytes = nwind.readAll();
+                if (pages > 0)
+                    bytes.truncate(qsizetype(pages) * 2048);
+                if (zeroed >= 0)
+                    bytes.replace(qsizetype(zeroed) * 2048, 2048, QByteArray(2048, '\0'));
+            } else {
+                bytes = QByteArray("not a database\r\n").repeated(300);
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        const QStringList before = everyRow(m_db);
+        QList<int> ended;
+        setEndProcessHandler([&](int code) { ended << code; });
+        OldChartImportTab *tab = openTab();
+        choose(tab, path);
+        runImport(tab);
+        setEndProcessHandler(nullptr);
+        QVERIFY(ended.isEmpty());
+        QCOMPARE(titles(*m_prompt), QStringList({QStringLiteral("確認"), QStringLiteral("エラー")}));
+        QVERIFY2(m_prompt->last().text.startsWith(QStringLiteral(
+                     "旧版Kolm-Chartからのインポートができませんでした。データは変更されていません。\r\n\r\n"
+                     "[Error:3044] \r\n")),
+            qPrintable(m_prompt->last().text));
+        if (pages >= 0)
+            QVERIFY(m_prompt->last().text.endsWith(QStringLiteral("ファイルが破損しているため読み取れません。")));
+        QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbCritical));
+        checkNothingChanged(before);
+        QVERIFY(m_window && m_window->isVisible());
+
+        m_prompt->shown.clear();
+        choose(tab, oldFile(QStringLiteral("DVKolm2.MDB"), {}));
+        runImport(tab);
+        QCOMPARE(titles(*m_prompt), QStringList({QStringLiteral("確認"), QStringLiteral("完了")}));
+        QCOMPARE(m_prompt->last().text, kDone);
     }
 
     // ---- A failure half-way -----------------------------------------------------------

@@ -511,6 +511,90 @@ private slots:
                                              "2024/03/01  ＳＰＴ移行時", "2024/04/02  最新ＳＰＴ時"}));
     }
 
+    void timedEntryWithoutStatus_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Access file") << 1;
+        QTest::newRow("catalogue") << 2;
+    }
+
+    // Of 09:30 and 15:00 of one day only 09:30 has a status: 15:00 is listed
+    // and taken without a stage, not under the stage of 09:30.
+    void timedEntryWithoutStatus()
+    {
+        QFETCH(int, kind);
+        QVERIFY(openTab(kind,
+            {patientRow(
+                 40, QStringLiteral("40"), QStringLiteral("'二回'"), QStringLiteral("NULL"), QStringLiteral("1")),
+                examRow(40, QStringLiteral("2024-04-02 09:30:00"), 0, 2, QStringLiteral("am0")),
+                examRow(40, QStringLiteral("2024-04-02 15:00:00"), 0, 2, QStringLiteral("pm0")),
+                statusRow(40, QStringLiteral("2024-04-02 09:30:00"), 1)}));
+        type(QStringLiteral("40"));
+        QCOMPARE(entries(m_tab->LstDV3), QStringList({"2024/04/02 09:30  初診時", "2024/04/02 15:00  "}));
+        clickItem(m_tab->LstDV3, 1);
+        pick(m_tab->CmbOutNo, 4);
+
+        QTest::mouseClick(m_tab->CmdImport, Qt::LeftButton);
+
+        QCOMPARE(m_prompt->last().text, QStringLiteral("インポートが完了しました。"));
+        QCOMPARE(rows(QStringLiteral("SELECT ExamDate, substr(Data1, 1, 3), CommentID, Comment FROM TExamData "
+                                     "WHERE PatientID=5 ORDER BY ExamDate, Row")),
+            QStringList({"2023-11-20 00:00:00||0|", "2024-04-02 00:00:00|pm0|0|"}));
+        QCOMPARE(entries(m_tab->LstPRL), QStringList({"2023/11/20  ", "2024/04/02  "}));
+    }
+
+    void unknownStageNaming_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("stageNames");
+        QTest::newRow("no stage rows, Access file") << 1 << QStringList();
+        QTest::newRow("no stage rows, catalogue") << 2 << QStringList();
+        QTest::newRow("an unknown stage-3 name, catalogue")
+            << 2 << QStringList({"初診時", "基本治療終了時", "維持期①", "維持期②", "ＳＰＴ①", "ＳＰＴ②"});
+    }
+
+    // The society's group has lost its stage rows to an interrupted rewrite
+    // (or names them as no known version does) while its statuses still hold
+    // codes that only the old namings have: the start-up upkeep cannot tell
+    // which naming, so the examinations of codes 3 to 6 come in without a
+    // stage and the user is told which; a maintenance examination is never
+    // put under ＳＰＴ移行時.
+    void unknownStageNaming()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, stageNames);
+        QStringList sibling = societyStageGroup(stageNames);
+        sibling << patientRow(7, QStringLiteral("12"), QStringLiteral("'山田 花子'"), QStringLiteral("'1990/04/01'"),
+            QStringLiteral("2"));
+        const QStringList days
+            = {QStringLiteral("2024-01-10"), QStringLiteral("2024-02-05"), QStringLiteral("2024-03-01")};
+        const QList<int> codes = {1, 3, 5};
+        for (int i = 0; i < days.size(); ++i) {
+            sibling << examRow(7, days.at(i) + QStringLiteral(" 00:00:00"), 0, 2, QStringLiteral("  1"))
+                    << statusRow(7, days.at(i) + QStringLiteral(" 00:00:00"), codes.at(i));
+        }
+        QVERIFY(useSibling(m_folder->path(), kind, sibling));
+        SyncSiblingStages();
+        QVERIFY(openTab(kind, {}));
+        type(QStringLiteral("12"));
+        QCOMPARE(entries(m_tab->LstDV3), QStringList({"2024/01/10  初診時", "2024/02/05  ", "2024/03/01  "}));
+        QTest::mouseClick(m_tab->CmdAllOn, Qt::LeftButton);
+        pick(m_tab->CmbOutNo, 4);
+
+        QTest::mouseClick(m_tab->CmdImport, Qt::LeftButton);
+
+        QCOMPARE(m_prompt->last().title, QStringLiteral("完了"));
+        QCOMPARE(m_prompt->last().text,
+            QStringLiteral("インポートが完了しました。\r\n\r\nDentavo のステージ名が確認できないため、"
+                           "次の検査はステージなしでインポートしました。\r\n2024/02/05\r\n2024/03/01"));
+        QCOMPARE(m_prompt->last().icon(), int(vbExclamation));
+        QCOMPARE(examsOf(5),
+            QStringList({"2023-11-20 00:00:00|0|2|0|", "2024-01-10 00:00:00|0|2|1|初診時", "2024-02-05 00:00:00|0|2|0|",
+                "2024-03-01 00:00:00|0|2|0|"}));
+        QCOMPARE(entries(m_tab->LstPRL),
+            QStringList({"2023/11/20  ", "2024/01/10  初診時", "2024/02/05  ", "2024/03/01  "}));
+    }
+
     void birthDayTexts_data()
     {
         QTest::addColumn<QString>("stored");
