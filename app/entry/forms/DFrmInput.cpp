@@ -490,7 +490,9 @@ void DFrmInput::Form_Load()
             LoadCharge();
             LoadSubExams();
         } catch (const platform::DbError &error) {
-            showLoadError(error.number, error.description);
+            // The member was told of a damaged file at sign-in.
+            if (!DamageAlreadyReported(error))
+                showLoadError(error.number, error.description);
         }
         CloseMainDBAll();
     }
