@@ -490,7 +490,7 @@ void DFrmInput::Form_Load()
             LoadCharge();
             LoadSubExams();
         } catch (const platform::DbError &error) {
-            // The member was told of a damaged file at sign-in.
+            // The member has been told of a damaged file, as it was opened.
             if (!DamageAlreadyReported(error))
                 showLoadError(error.number, error.description);
         }

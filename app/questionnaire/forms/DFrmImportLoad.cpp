@@ -61,7 +61,7 @@ void DFrmImport::FillMasterLists()
     try {
         items = ReadMasterItems(*gConn);
     } catch (const platform::DbError &error) {
-        // The member was told of a damaged file at sign-in.
+        // The member has been told of a damaged file, as it was opened.
         if (!DamageAlreadyReported(error))
             showDbError(error);
     }

@@ -1625,7 +1625,7 @@ private slots:
 
     // A member file with a damaged page, opened through the file menu, is said
     // to be damaged before anything can be typed into it, as at sign-in, and
-    // nothing is written into it; the window does not repeat the damage.
+    // nothing is written into it.
     void openReportsDamagedMemberFile()
     {
         const QString other = m_folder->file(QStringLiteral("\\other"));
