@@ -4,8 +4,10 @@
 
 #include "Common.h"
 #include "DVMain.h"
+#include "ProgramFolder.h"
 #include "Prompt.h"
 #include "Settings.h"
+#include "State.h"
 
 #include <functional>
 #include <limits>
@@ -231,6 +233,49 @@ bool OpenMainDBKeep()
 bool MainDbFileDamaged()
 {
     return platform::SqliteBackend::isDamagedFile(platform::DbConnection::dataSourcePath(gDataSource));
+}
+
+namespace {
+
+// The member database whose damage the member was told of, by its data source.
+QString g_damageReportedSource;
+
+// SQLite's damage errors: a malformed file (with its extended forms) and a
+// file that is no database.
+bool isDamageError(const platform::DbError &error)
+{
+    switch (error.number) {
+    case 11:
+    case 267:
+    case 523:
+    case 779:
+    case 26:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void ReportDamagedMemberFile()
+{
+    g_damageReportedSource = gDataSource;
+    platform::msgBox(
+        QStringLiteral("会員データベースファイルが壊れています。\r\n"
+                       "このファイルには、入力したデータを保存できません。\r\n\r\n"
+                       "「追加情報／ツール」の「データの管理」でバックアップから復元するか、"
+                       "ファイルのコピーをサポート窓口にお送りください。\r\n\r\n%1")
+            .arg(platform::joinPath(gDataFolder, gDbFileName)),
+        platform::vbCritical, QStringLiteral("データベースファイルの破損"));
+}
+
+bool DamageAlreadyReported(const platform::DbError &error)
+{
+    // A file put in place of the damaged one (a restored backup) is not
+    // damaged: its errors are told again.
+    return isDamageError(error) && !g_damageReportedSource.isEmpty() && g_damageReportedSource == gDataSource
+        && MainDbFileDamaged();
 }
 
 bool OpenMainDB()

@@ -86,6 +86,16 @@ private:
 // into such a file.
 bool MainDbFileDamaged();
 
+// Tells the member that the member database in use is damaged: nothing typed
+// can be kept in it, and a backup can be put back on the data tab. Said
+// before the member types anything into it.
+void ReportDamagedMemberFile();
+
+// Whether a failed read of the member database is the damage the member has
+// already been told of for the file in use: a window filling itself then
+// shows what it could read and no box of its own that would only say the same.
+bool DamageAlreadyReported(const platform::DbError &error);
+
 // The box of a failed database step: "[Error:n] " and the error's text, with
 // Retry and Cancel; returns the answer.
 int ShowDbRetryBox(const platform::DbError &error);

@@ -79,18 +79,6 @@ bool memberFileDamaged()
     return work.isOpen() && MainDbFileDamaged();
 }
 
-// Said once, before the member types anything that could not be kept.
-void reportDamagedMemberFile()
-{
-    platform::msgBox(
-        QStringLiteral("会員データベースファイルが壊れています。\r\n"
-                       "このファイルには、入力したデータを保存できません。\r\n\r\n"
-                       "「追加情報／ツール」の「データの管理」でバックアップから復元するか、"
-                       "ファイルのコピーをサポート窓口にお送りください。\r\n\r\n%1")
-            .arg(platform::joinPath(gDataFolder, gDbFileName)),
-        platform::vbCritical, QStringLiteral("データベースファイルの破損"));
-}
-
 // The journal the start last handed to the version-up program, by its
 // digest, in the program folder's own store: found again at a later start,
 // it means the version-up program could not undo it.
@@ -197,7 +185,7 @@ bool Main()
         if (damaged) {
             // Nothing can be written into it: no upkeep, but the program
             // opens, so that a backup can be restored over it or a copy made.
-            reportDamagedMemberFile();
+            ReportDamagedMemberFile();
             InitClinicCode();
         } else {
             gMaster->CheckTable();

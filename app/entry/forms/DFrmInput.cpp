@@ -490,7 +490,9 @@ void DFrmInput::Form_Load()
             LoadCharge();
             LoadSubExams();
         } catch (const platform::DbError &error) {
-            showLoadError(error.number, error.description);
+            // The member has been told of a damaged file, as it was opened.
+            if (!DamageAlreadyReported(error))
+                showLoadError(error.number, error.description);
         }
         CloseMainDBAll();
     }

@@ -163,8 +163,18 @@ void DFrmInput::mnuOpen_Click()
         return;
     }
     ShowDbPath();
+    // A damaged file is said so before anything can be typed into it, as at
+    // sign-in; it is read as far as it can be, and nothing is written into it.
+    bool damaged = false;
+    {
+        MainDbWork work;
+        damaged = work.isOpen() && MainDbFileDamaged();
+    }
+    if (damaged)
+        ReportDamagedMemberFile();
     try {
-        UpgradeDatabase();
+        if (!damaged)
+            UpgradeDatabase();
         if (OpenMainDBKeep()) {
             LoadStages();
             LoadCharge();
@@ -174,7 +184,8 @@ void DFrmInput::mnuOpen_Click()
         showFirstPatient();
     } catch (const platform::DbError &error) {
         CloseMainDBAll();
-        showLoadError(error.number, error.description);
+        if (!DamageAlreadyReported(error))
+            showLoadError(error.number, error.description);
     }
 }
 

@@ -61,7 +61,9 @@ void DFrmImport::FillMasterLists()
     try {
         items = ReadMasterItems(*gConn);
     } catch (const platform::DbError &error) {
-        showDbError(error);
+        // The member has been told of a damaged file, as it was opened.
+        if (!DamageAlreadyReported(error))
+            showDbError(error);
     }
     CloseMainDBAll();
 
@@ -120,7 +122,8 @@ void DFrmImport::LoadPatientAdd()
         found = ReadPatientAdd(*gConn, gPatientId, *gPatientAdd);
     } catch (const platform::DbError &error) {
         CloseMainDBAll();
-        showDbError(error);
+        if (!DamageAlreadyReported(error))
+            showDbError(error);
         return;
     }
     if (!found) {

@@ -546,8 +546,10 @@ private slots:
         QCOMPARE(prompt.shown.first().title, QStringLiteral("データベースファイルの破損"));
         QVERIFY(!prompt.entryWindowUp.first());
         QVERIFY(prompt.shown.first().text.contains(db));
+        // Nor does the entry window, filling itself, say the same again.
         for (const MessageBoxRequest &box : prompt.shown) {
             QVERIFY2(!box.text.startsWith(QStringLiteral("[Error:")), qPrintable(box.text));
+            QVERIFY2(!box.text.startsWith(QStringLiteral("データベースの読み込みでエラー")), qPrintable(box.text));
             QVERIFY2(box.title != QStringLiteral("バージョンエラー"), qPrintable(box.text));
         }
         QVERIFY(MainDbFileDamaged());
@@ -567,6 +569,12 @@ private slots:
         DataTab *data = DataTab::of(*tool);
         QVERIFY(data);
         QCOMPARE(tool->SSTabTool->currentIndex(), 3);
+        // The tool window, filling its lists, says nothing of the damage.
+        QCOMPARE(reported(), 1);
+        for (const MessageBoxRequest &box : prompt.shown) {
+            QVERIFY2(!box.text.startsWith(QStringLiteral("[Error:")), qPrintable(box.text));
+            QVERIFY2(!box.text.startsWith(QStringLiteral("データベースの読み込みでエラー")), qPrintable(box.text));
+        }
         prompt.dialogScripts.enqueue([backup](QDialog &dialog) {
             static_cast<QFileDialog &>(dialog).selectFile(backup);
             return int(QDialog::Accepted);

@@ -6,6 +6,7 @@
 #include "DFrmBackup.h"
 #include "DFrmCompact.h"
 #include "DFrmInput.h"
+#include "DamagedDatabase.h"
 #include "EntryWindowTesting.h"
 #include "DVMain.h"
 #include "EntryState.h"
@@ -1620,6 +1621,40 @@ private slots:
         setDate(w, QStringLiteral("2024/01/20"));
         QVERIFY(w->SaveWithPrompt());
         QCOMPARE(examsOf(file, 1), QStringList {QStringLiteral("2024-01-20/0/")});
+    }
+
+    // A member file with a damaged page, opened through the file menu, is said
+    // to be damaged before anything can be typed into it, as at sign-in, and
+    // nothing is written into it.
+    void openReportsDamagedMemberFile()
+    {
+        const QString other = m_folder->file(QStringLiteral("\\other"));
+        QVERIFY(QDir().mkpath(other));
+        const QString file = joinPath(other, QStringLiteral("Kolm-DB-654321.MDB"));
+        QVERIFY(QFile::copy(m_db, file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(makeSqliteFile(file,
+            {kCase1,
+                QStringLiteral("INSERT INTO TExamData SELECT ID + 100000 * k.n, 1, datetime(ExamDate, '+' || k.n || ' "
+                               "days'), Row, Examination, SubExam, Data1, Data2, Data3, Data4, Bui, PocketFree, "
+                               "StartTime, EndTime, ChargeID, IsPrinted, \"UpDate\", 0, '' FROM TExamData, "
+                               "(SELECT 1 AS n UNION SELECT 2 UNION SELECT 3 UNION SELECT 4) AS k")}));
+        QVERIFY(damageTablePage(file, QStringLiteral("TExamData")) > 0);
+        const QByteArray damaged = bytesOf(file);
+        DFrmInput *w = openPatient(98, 0);
+        m_prompt->dialogScripts.enqueue(chooseFile(file));
+        w->mnuOpen->trigger();
+
+        // Said first and once; the first case on show, whose rows lie on the
+        // damaged page, may still say that it could not be read.
+        QVERIFY(!m_prompt->shown.isEmpty());
+        QCOMPARE(m_prompt->shown.first().title, QStringLiteral("データベースファイルの破損"));
+        QVERIFY(m_prompt->shown.first().text.startsWith(QStringLiteral("会員データベースファイルが壊れています。")));
+        QVERIFY(m_prompt->shown.first().text.contains(file));
+        QCOMPARE(titles(*m_prompt).count(QStringLiteral("データベースファイルの破損")), 1);
+        QCOMPARE(gDataSource, QStringLiteral("Data Source=") + file);
+        QVERIFY(MainDbFileDamaged());
+        QCOMPARE(bytesOf(file), damaged);
     }
 
     // A file that is no member database (the older chart program's, or any
