@@ -92,8 +92,11 @@ QPoint frameCorner(const QRect &area, const QSize &outer, bool middle)
 // Puts the window where it belongs once its frame is known after its show:
 // the frame guessed before may have been wrong, and some window systems take
 // the position of a window not yet shown for that of its inside, leaving the
-// title bar above the screen. It acts once and goes, out of the way of the
-// user's own moves.
+// title bar above the screen. The window system may also settle the window
+// there a moment after it reported it in place; for the rest of its watch a
+// frame that has left the screen's area is put back. A move that keeps the
+// window on the screen is left alone, as the user's own, and the watch ends
+// a short while after the show.
 class FramePlacement : public QObject
 {
 public:
@@ -115,6 +118,7 @@ protected:
     {
         if (watched == m_window && event->type() == QEvent::Show && !m_timer.isActive()) {
             m_tries = 0;
+            m_framed = false;
             m_timer.start();
         }
         return false;
@@ -122,31 +126,49 @@ protected:
 
 private:
     static constexpr int kPollMs = 20;
-    static constexpr int kMaxTries = 100; // two seconds for the window manager to frame it
+    static constexpr int kMaxTries = 100; // two seconds for the window manager to frame and settle it
 
     void check()
     {
         QWindow *handle = m_window->windowHandle();
         if (!m_window->isVisible() || !handle || ++m_tries > kMaxTries) {
-            m_timer.stop();
+            // A window hidden before it was framed is placed at its next show.
+            if (m_framed)
+                finish();
+            else
+                m_timer.stop();
             return;
         }
         const QMargins frame = handle->frameMargins();
         if (frame.isNull())
             return;
+        const QRect area = screenArea(m_window);
+        const QSize outer = handle->size().grownBy(frame);
+        const QPoint corner = frameCorner(area, outer, m_middle);
+        const QPoint now = handle->framePosition();
+        const bool firstFrame = !m_framed;
+        m_framed = true;
+        g_seenFrame = frame;
+        if (now == corner)
+            return;
+        // Past the first look only a frame outside the area is put back; a
+        // window larger than the area stays at the corner it was given.
+        if (firstFrame || !area.contains(QRect(now, outer)))
+            handle->setPosition(corner + QPoint(frame.left(), frame.top()));
+    }
+
+    void finish()
+    {
         m_timer.stop();
         m_window->removeEventFilter(this);
         deleteLater();
-        g_seenFrame = frame;
-        const QPoint corner = frameCorner(screenArea(m_window), handle->size().grownBy(frame), m_middle);
-        if (handle->framePosition() != corner)
-            handle->setPosition(corner + QPoint(frame.left(), frame.top()));
     }
 
     QWidget *m_window;
     bool m_middle;
     QTimer m_timer;
     int m_tries = 0;
+    bool m_framed = false;
 };
 
 void placeWindow(QWidget *window, bool middle)

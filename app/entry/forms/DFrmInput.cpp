@@ -416,6 +416,8 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
 
     if (event->type() == QEvent::FocusIn) {
+        if (m_switchingCells)
+            return QWidget::eventFilter(watched, event);
         // A number typed into the patient box is settled first; when it was
         // refused, or a patient loaded and the focus placed elsewhere, this
         // control's own handler has nothing to do.

@@ -347,6 +347,10 @@ private:
     // events this causes must not run the handlers again.
     bool m_inRequiredCheck = false;
     bool m_inValidate = false;
+    // Cells being switched on or off: a cell turned off while it holds the
+    // focus passes it on, which is no move of the user's and runs no focus
+    // handler (the fields of an examination being loaded are not all set yet).
+    bool m_switchingCells = false;
     // The patient box was typed into and its number is not checked yet.
     bool m_patientTyped = false;
     // The patient box was left and its check is still to run.

@@ -11,6 +11,7 @@
 #include "ToothButton.h"
 
 #include <QLabel>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -175,6 +176,7 @@ void DFrmInput::HighlightToothLabel(int r, int t)
 
 void DFrmInput::EnableTeethByStatus()
 {
+    const QScopedValueRollback<bool> switching(m_switchingCells, true);
     for (int r = 0; r < 4; ++r) {
         const qint16 mask = gSubExam[r] ? gSubExam[r]->nStatus : 0;
         for (int t = 0; t < 32; ++t)
@@ -184,6 +186,7 @@ void DFrmInput::EnableTeethByStatus()
 
 void DFrmInput::EnableAllTeeth(bool bEnabled)
 {
+    const QScopedValueRollback<bool> switching(m_switchingCells, true);
     for (ToothButton *cell : Th)
         cell->SetEnabled(bEnabled);
 }

@@ -85,10 +85,12 @@ void DFrmInput::CmbOutNo_Click()
     if (loaded)
         bModified = false;
     // A patient without an examination date yet: the cell's focus check asks
-    // for it and sends the focus to the year.
+    // for it and sends the focus to the year. A cell of a tooth the patient
+    // turns out to miss takes no focus; the keys stay with the grid, where the
+    // loaded examination has put them.
     if (clickedCell && clickedCell->isEnabled())
         clickedCell->setFocus(Qt::MouseFocusReason);
-    else
+    else if (!clickedCell || !gridCellWithFocus())
         TxtY->setFocus(Qt::OtherFocusReason);
 }
 

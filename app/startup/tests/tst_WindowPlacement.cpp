@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 using namespace platform;
 
@@ -190,6 +191,39 @@ private slots:
         DFrmBackup *backup = DFrmBackup::Show();
         checkPlaced(backup, true);
         delete backup;
+    }
+
+    // A window manager may settle a window somewhere else than where it first
+    // reported it (on some, the inside at the top of the screen and the title
+    // bar above it): a frame that has left the screen's area a moment after
+    // the show is put back. Moved by the user within the screen, the window
+    // stays where it was put. (The offscreen platform keeps the top and left
+    // edges on the screen by itself, so here the window is pushed past the
+    // bottom edge.)
+    void windowSettledOffTheScreenIsPutBack()
+    {
+        TestProgramFolder folder;
+        FakePrompt prompt;
+        DFrmMessageS::szMessage = QStringLiteral("処理中です。");
+        DFrmMessageS::nInterval = -1;
+        DFrmMessageS *message = DFrmMessageS::Show();
+        checkPlaced(message, true);
+        QTest::qWait(60); // the placement has had its first look at the framed window
+        QWindow *handle = message->windowHandle();
+        QVERIFY(handle);
+        const QRect area = message->screen()->availableGeometry();
+        const QPoint placed = handle->framePosition();
+
+        handle->setFramePosition(QPoint(placed.x(), area.bottom() - 20));
+        QVERIFY(!area.contains(handle->frameGeometry()));
+        QTRY_COMPARE_WITH_TIMEOUT(handle->framePosition(), placed, 3000);
+        checkPlaced(message, true);
+
+        const QPoint moved = area.topLeft() + QPoint(10, 10);
+        handle->setFramePosition(moved);
+        QTest::qWait(100);
+        QCOMPARE(handle->framePosition(), moved);
+        DFrmMessageS::Unload();
     }
 };
 

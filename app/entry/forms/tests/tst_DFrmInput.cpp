@@ -889,6 +889,34 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
     }
 
+    // The cell clicked belongs to a tooth the patient turns out to miss (18
+    // of patient 98): the click moves nothing, and the keys stay on the grid
+    // at the cursor, without a question about fields that are all filled.
+    void typedPatientThenCellOfMissingTooth()
+    {
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openWindow();
+        w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(w->CmbOutNo, QStringLiteral("98"));
+        QTest::mouseClick(w->Th[0], Qt::LeftButton, {}, sitePoint(w->Th[0], 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(gPatientId, 98);
+        QCOMPARE(w->CmbStage->currentText(), QStringLiteral("初診時"));
+        QStringList texts;
+        for (const MessageBoxRequest &shownBox : prompt.shown)
+            texts << shownBox.text;
+        QCOMPARE(texts, QStringList());
+        QVERIFY(!w->Th[0]->isEnabled());
+        auto *cell = qobject_cast<ToothButton *>(QApplication::focusWidget());
+        QVERIFY(cell && w->isAncestorOf(cell));
+        QCOMPARE(w->nCurrentRow, qint16(0));
+        const int tooth = gToothPosition[0]->nNowTooth;
+        const int site = gToothPosition[0]->nNowPocket;
+        QTest::keyClick(QApplication::focusWidget(), '3');
+        QCOMPARE(w->Th[tooth]->Data(0, site), 3);
+        QCOMPARE(w->TxtY->text(), QStringLiteral("2023"));
+    }
+
     void confirmingShownPatientKeepsChanges()
     {
         FakePrompt &prompt = *m_prompt;
