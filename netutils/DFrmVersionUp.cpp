@@ -464,6 +464,10 @@ qint16 DFrmVersionUp::RunVersionUp()
         else
             done = true;
         SendResultReport();
+        // The report told the version the run started from; from here on the
+        // window shows the one now in place, as a later run compares with it.
+        if (done && !szSignedVersion.isEmpty())
+            lblLVer->setText(szSignedVersion);
         if (done)
             AddLogLine(kProductName + QStringLiteral(" は、バージョンアップされました。"));
         AddLogLine(QStringLiteral("【終了】ボタンをクリックしてください。"));

@@ -373,6 +373,8 @@ private slots:
                 "Kolm-chart-DB は、バージョンアップされました。", "【終了】ボタンをクリックしてください。"}));
         QVERIFY(m_window->CmdEnd->isEnabled() && m_window->CmdDown->isEnabled());
         QVERIFY(prompt.shown.isEmpty());
+        // The window shows the version now in place.
+        QCOMPARE(m_window->lblLVer->text(), QStringLiteral("1.0.2"));
 
         // The program files are the new ones; the running updater is untouched
         // and its successor waits beside it, ready to run.
