@@ -72,7 +72,8 @@ qint32 FtpClose()
     return 0;
 }
 
-qint32 FtpConnect(const QString &host1, const QString &host2, const QString &user, const QString &password, int maxSeconds)
+qint32 FtpConnect(
+    const QString &host1, const QString &host2, const QString &user, const QString &password, int maxSeconds)
 {
     FtpDisconnect();
     if (!g_opened)
