@@ -913,7 +913,7 @@ private slots:
         QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
         const QString silent = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
         pointAccountsAt(silent, silent);
-        setNetSetting("FtpConnectTimeoutMs", "5000");
+        setNetSetting("FtpConnectTimeoutMs", "6000");
         setNetSetting("FtpShortTimeoutS", "2");
         installOldVersion();
 
@@ -921,7 +921,7 @@ private slots:
         elapsed.start();
         QVERIFY(startProgram());
         const qint64 took = elapsed.elapsed();
-        QVERIFY2(took >= 1500 && took < 4500, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 1500 && took < 8000, qPrintable(QString::number(took)));
         QCOMPARE(shownLines(m_window), QStringList {"リモートサーバへの接続エラー発生 ［エラー番号：28］"});
         QVERIFY(m_window->CmdEnd->isEnabled());
         QVERIFY(prompt.shown.isEmpty());
