@@ -339,26 +339,37 @@ void DFrmVersionUp::CheckVersion()
         return;
     nBusy = 1;
     EnableButtons(false);
+    // Nobody has asked for anything yet: both hosts, the listing and the
+    // version file together wait no longer than the short time.
+    m_checkDeadline.setRemainingTime(qint64(FtpShortSeconds()) * 1000);
     if (szWorkFolder.isEmpty()) {
         AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(GetTempFolder()));
         nNoUpdate = 1;
     } else if (CheckServer() == 0) {
         CompareVersions();
     }
+    m_checkDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     EnableButtons(true);
     if (nNoUpdate == 1)
         CmdDown->setEnabled(false);
     nBusy = 0;
 }
 
-qint32 DFrmVersionUp::openServer()
+int DFrmVersionUp::checkSeconds() const
+{
+    if (m_checkDeadline.isForever())
+        return FtpShortSeconds();
+    return int(qMax<qint64>(1, (m_checkDeadline.remainingTime() + 999) / 1000));
+}
+
+qint32 DFrmVersionUp::openServer(int maxSeconds)
 {
     qint32 code = FtpOpen();
     if (code != 0) {
         AddLogLine(openErrorLine(code));
         return code;
     }
-    code = FtpConnect(account.szHost1, account.szHost2, account.szUser, account.szPassword);
+    code = FtpConnect(account.szHost1, account.szHost2, account.szUser, account.szPassword, maxSeconds);
     if (code != 0)
         AddLogLine(connectErrorLine(code));
     return code;
@@ -367,10 +378,10 @@ qint32 DFrmVersionUp::openServer()
 qint16 DFrmVersionUp::CheckServer()
 {
     bool reachable = false;
-    if (openServer() == 0) {
+    if (openServer(checkSeconds()) == 0) {
         // Nobody has asked for anything yet: the check waits no longer than
         // for the version file, whatever a package's download may take.
-        const qint32 code = FtpFindFirst(szBaseDir, FtpShortSeconds());
+        const qint32 code = FtpFindFirst(szBaseDir, checkSeconds());
         if (code == 0 && (gFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             reachable = true;
             WriteUpdateLog(QString());
@@ -392,12 +403,12 @@ qint16 DFrmVersionUp::CompareVersions()
     lblLVer->setText(local);
 
     qint16 result = 0;
-    if (openServer() != 0) {
+    if (openServer(checkSeconds()) != 0) {
         result = -9;
     } else {
         DeleteFileQuiet(szLocalVersionCopy);
         const qint32 code = FtpGet(
-            szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY, kFtpTextFileMaxBytes, FtpShortSeconds());
+            szServerVersionFile, szLocalVersionCopy, FTP_TRANSFER_TYPE_BINARY, kFtpTextFileMaxBytes, checkSeconds());
         result = code == 0 ? 1 : -1;
     }
     FtpDisconnect();
@@ -464,6 +475,10 @@ qint16 DFrmVersionUp::RunVersionUp()
         else
             done = true;
         SendResultReport();
+        // The report told the version the run started from; from here on the
+        // window shows the one now in place, as a later run compares with it.
+        if (done && !szSignedVersion.isEmpty())
+            lblLVer->setText(szSignedVersion);
         if (done)
             AddLogLine(kProductName + QStringLiteral(" は、バージョンアップされました。"));
         AddLogLine(QStringLiteral("【終了】ボタンをクリックしてください。"));

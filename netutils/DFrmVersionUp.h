@@ -3,6 +3,7 @@
 #include "FtpClient.h"
 #include "VersionUpPackage.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -94,8 +95,12 @@ private:
     void CmdEnd_Click();
     void CmdShowLog_Click();
     void CmdDeleteLog_Click();
-    // Opens the service and connects; on failure adds the line and gives the code.
-    qint32 openServer();
+    // Opens the service and connects (both hosts within maxSeconds when above
+    // zero); on failure adds the line and gives the code.
+    qint32 openServer(int maxSeconds = 0);
+    // What is left of the check's time for its next request, at least a
+    // second; the short time itself outside the check.
+    int checkSeconds() const;
     // Fetches the signed list and its signature from the names the listing
     // showed, checks them, then fetches the files the list names; false after
     // its lines when the package cannot be had whole.
@@ -106,6 +111,9 @@ private:
     // Puts back what a run cut short during its copy left; false when it could not.
     bool RecoverInterruptedCopy();
 
+    // The end of the check at start: every request of it together waits no
+    // longer than the short time.
+    QDeadlineTimer m_checkDeadline {QDeadlineTimer::Forever};
     std::unique_ptr<QLockFile> m_instanceLock;
     // Holds szWorkFolder's lock while the window lives.
     WorkFolder m_workFolder;

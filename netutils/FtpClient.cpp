@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "Registry.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QList>
 
@@ -71,7 +72,8 @@ qint32 FtpClose()
     return 0;
 }
 
-qint32 FtpConnect(const QString &host1, const QString &host2, const QString &user, const QString &password)
+qint32 FtpConnect(
+    const QString &host1, const QString &host2, const QString &user, const QString &password, int maxSeconds)
 {
     FtpDisconnect();
     if (!g_opened)
@@ -79,9 +81,24 @@ qint32 FtpConnect(const QString &host1, const QString &host2, const QString &use
     g_connection = std::make_unique<platform::FtpSession>();
     g_connection->setWhileWaiting(g_whileWaiting);
     const platform::FtpLimits limits = GetFtpLimits();
-    qint32 code = g_connection->connect(host1, user, password, limits);
+    // A host that never answers must not take the time twice: the second
+    // attempt gets what the first left.
+    const QDeadlineTimer deadline
+        = maxSeconds > 0 ? QDeadlineTimer(qint64(maxSeconds) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
+    auto attempt = [&](const QString &host) -> qint32 {
+        if (deadline.isForever())
+            return g_connection->connect(host, user, password, limits);
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return platform::FtpTimedOut;
+        platform::FtpLimits bounded = limits;
+        bounded.connectTimeoutMs = int(qMin<qint64>(limits.connectTimeoutMs, left));
+        bounded.transferSeconds = int(qMin<qint64>(limits.transferSeconds, (left + 999) / 1000));
+        return g_connection->connect(host, user, password, bounded);
+    };
+    qint32 code = attempt(host1);
     if (code != 0)
-        code = g_connection->connect(host2, user, password, limits);
+        code = attempt(host2);
     if (code != 0)
         g_connection.reset();
     return code;

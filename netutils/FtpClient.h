@@ -28,7 +28,10 @@ extern FtpFindData gFindData;
 qint32 FtpOpen();
 qint32 FtpClose();
 // Tries the first host and, when that fails, the second; the second's code then.
-qint32 FtpConnect(const QString &host1, const QString &host2, const QString &user, const QString &password);
+// A time above zero bounds both attempts together, and each request of the
+// connection they open.
+qint32 FtpConnect(
+    const QString &host1, const QString &host2, const QString &user, const QString &password, int maxSeconds = 0);
 qint32 FtpDisconnect();
 // Fetches a file of at most the package size (a setting) within the transfer
 // time (a setting); a size or time above zero narrows them for this file.

@@ -221,9 +221,12 @@ for path in "$source_folder"/* "$source_folder"/.[!.]*; do
 done
 
 # Every file of the suite is now the one this install put there: a journal
-# that a cut version-up run left would only put older ones back, and the
-# version-up program's record of the version it installed no longer holds.
-for left in DVKolmDBVerUp.journal VersionKolmDBVerUp.txt; do
+# that a cut version-up run left would only put older ones back, the
+# version-up program that an earlier update left beside its own would take
+# the place of the one installed now the next time the tool window swaps it
+# in, and the version-up program's record of the version it installed no
+# longer holds.
+for left in DVKolmDBVerUp.journal DVKolmDBVerUp.new VersionKolmDBVerUp.txt; do
     if [ -L "$folder/$left" ] || [ -f "$folder/$left" ]; then
         rm -f -- "$folder/$left"
     fi

@@ -28,7 +28,11 @@
 #include <cerrno>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace nettest;
@@ -373,6 +377,8 @@ private slots:
                 "Kolm-chart-DB は、バージョンアップされました。", "【終了】ボタンをクリックしてください。"}));
         QVERIFY(m_window->CmdEnd->isEnabled() && m_window->CmdDown->isEnabled());
         QVERIFY(prompt.shown.isEmpty());
+        // The window shows the version now in place.
+        QCOMPARE(m_window->lblLVer->text(), QStringLiteral("1.0.2"));
 
         // The program files are the new ones; the running updater is untouched
         // and its successor waits beside it, ready to run.
@@ -885,6 +891,38 @@ private slots:
         QCOMPARE(shownLines(m_window), QStringList {"リモートサーバの応答エラー発生 ［エラー番号：28］"});
         QVERIFY2(ticks >= 8, qPrintable(QString::number(ticks)));
         QVERIFY2(paints >= 8, qPrintable(QString::number(paints)));
+        QVERIFY(m_window->CmdEnd->isEnabled());
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // Hosts that take the connection and never greet: both together, with
+    // the rest of the check, wait no longer than the short time, however
+    // long one connection may take elsewhere.
+    void silentHostsAtStart()
+    {
+        platform::FakePrompt prompt;
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        const auto closeListener = qScopeGuard([&] { ::close(listener); });
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+        QCOMPARE(::listen(listener, 8), 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+        const QString silent = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+        pointAccountsAt(silent, silent);
+        setNetSetting("FtpConnectTimeoutMs", "6000");
+        setNetSetting("FtpShortTimeoutS", "2");
+        installOldVersion();
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(startProgram());
+        const qint64 took = elapsed.elapsed();
+        QVERIFY2(took >= 1500 && took < 8000, qPrintable(QString::number(took)));
+        QCOMPARE(shownLines(m_window), QStringList {"リモートサーバへの接続エラー発生 ［エラー番号：28］"});
         QVERIFY(m_window->CmdEnd->isEnabled());
         QVERIFY(prompt.shown.isEmpty());
     }

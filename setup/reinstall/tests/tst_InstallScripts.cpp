@@ -282,6 +282,9 @@ private slots:
                  ".DVKolmDBVerUp-backup-Xy34Zw/0", ".DVKolmDBVerUp-backup-Xy34Zw/1"})
             writeFile(s.staged + QLatin1Char('/') + QLatin1String(name));
         writeFile(s.install + QStringLiteral("/DVKolmDBVerUp.journal"), "a journal of a cut update");
+        // The version-up program an earlier update left to be swapped in
+        // would replace the one installed now.
+        writeFile(s.install + QStringLiteral("/DVKolmDBVerUp.new"), "an earlier update's version-up program");
         // The version an earlier update installed is not the one installed now.
         writeFile(s.install + QStringLiteral("/VersionKolmDBVerUp.txt"), "Version=9.9.9");
         QCOMPARE(runScript(s.staged + QStringLiteral("/install.sh"), {s.install}), 0);
