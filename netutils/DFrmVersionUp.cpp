@@ -101,9 +101,6 @@ qint64 downloadLimit()
     return ok && value > 0 ? value : qint64(512) * 1024 * 1024;
 }
 
-// The signed list names a handful of files; its signature is 64 bytes.
-constexpr qint64 kSignedListMaxBytes = 64 * 1024;
-constexpr qint64 kSignatureMaxBytes = 4096;
 // What a listing of a folder without entries gives.
 constexpr qint32 kNoEntries = 78;
 
@@ -113,50 +110,6 @@ QString responseErrorLine(qint32 code)
 {
     return QStringLiteral("リモートサーバの応答エラー発生 ［エラー番号：") + QString::number(code)
         + QStringLiteral("］");
-}
-
-// Reads at most limit bytes of a plain file (no link); nothing when it is
-// missing, unreadable or longer.
-std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit)
-        return std::nullopt;
-    return bytes;
-}
-
-// The signed list of a download folder on its own, before any file it names
-// is there: the key, the signature over the list, the list's form.
-PackageCheck checkSignedList(const QString &folder, const QString &publicKeyText)
-{
-    PackageCheck check;
-    if (platform::ed25519PublicKeyDer(publicKeyText).isEmpty()) {
-        check.status = PackageCheck::NoKey;
-        return check;
-    }
-    const auto list = readSmallFile(platform::joinPath(folder, kPackageListFile), kSignedListMaxBytes);
-    const auto signature = readSmallFile(platform::joinPath(folder, kPackageSignatureFile), kSignatureMaxBytes);
-    if (!list || !signature) {
-        check.status = PackageCheck::NoSignature;
-        return check;
-    }
-    if (!platform::verifyEd25519(publicKeyText, *list, *signature)) {
-        check.status = PackageCheck::BadSignature;
-        return check;
-    }
-    const auto files = ParsePackageList(*list);
-    if (!files) {
-        check.status = PackageCheck::BadList;
-        return check;
-    }
-    check.listed = files->keys();
-    return check;
 }
 
 QString archiver()
@@ -588,7 +541,7 @@ bool DFrmVersionUp::DownloadSignedFiles(const QStringList &names)
     if (!fetch(kPackageListFile, kSignedListMaxBytes, FtpShortSeconds())
         || !fetch(kPackageSignatureFile, kSignatureMaxBytes, FtpShortSeconds()))
         return false;
-    const PackageCheck check = checkSignedList(szDownloadFolder, updatePublicKey());
+    const PackageCheck check = CheckSignedList(szDownloadFolder, updatePublicKey());
     if (check.status != PackageCheck::Ok)
         return refuse(packageCheckLine(check));
     for (const QString &name : check.listed) {

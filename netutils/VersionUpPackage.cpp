@@ -35,12 +35,20 @@ const QString kWorkFolderLock = QStringLiteral("in-use.lock");
 
 namespace {
 
-std::optional<QByteArray> readWhole(const QString &path)
+// Reads at most limit bytes of a plain file (no link); nothing when it is
+// missing, unreadable or longer.
+std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
 {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    const QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
 }
 
 bool isRegularFileNoLink(const QString &path)
@@ -123,30 +131,49 @@ std::optional<QMap<QString, QByteArray>> ParsePackageList(const QByteArray &text
     return files;
 }
 
-PackageCheck CheckSignedPackage(const QString &folder, const QString &publicKeyText)
+namespace {
+
+// The list of the package in folder once its signature verified, read once;
+// nothing, with check saying why, otherwise.
+std::optional<QMap<QString, QByteArray>> verifiedList(
+    const QString &folder, const QString &publicKeyText, PackageCheck &check)
 {
-    PackageCheck check;
     if (platform::ed25519PublicKeyDer(publicKeyText).isEmpty()) {
         check.status = PackageCheck::NoKey;
-        return check;
+        return std::nullopt;
     }
-    const QString listPath = platform::joinPath(folder, kPackageListFile);
-    const QString signaturePath = platform::joinPath(folder, kPackageSignatureFile);
-    const auto list = isRegularFileNoLink(listPath) ? readWhole(listPath) : std::nullopt;
-    const auto signature = isRegularFileNoLink(signaturePath) ? readWhole(signaturePath) : std::nullopt;
+    const auto list = readSmallFile(platform::joinPath(folder, kPackageListFile), kSignedListMaxBytes);
+    const auto signature = readSmallFile(platform::joinPath(folder, kPackageSignatureFile), kSignatureMaxBytes);
     if (!list || !signature) {
         check.status = PackageCheck::NoSignature;
-        return check;
+        return std::nullopt;
     }
     if (!platform::verifyEd25519(publicKeyText, *list, *signature)) {
         check.status = PackageCheck::BadSignature;
-        return check;
+        return std::nullopt;
     }
-    const auto files = ParsePackageList(*list);
-    if (!files) {
+    auto files = ParsePackageList(*list);
+    if (!files)
         check.status = PackageCheck::BadList;
+    return files;
+}
+
+} // namespace
+
+PackageCheck CheckSignedList(const QString &folder, const QString &publicKeyText)
+{
+    PackageCheck check;
+    if (const auto files = verifiedList(folder, publicKeyText, check))
+        check.listed = files->keys();
+    return check;
+}
+
+PackageCheck CheckSignedPackage(const QString &folder, const QString &publicKeyText)
+{
+    PackageCheck check;
+    const auto files = verifiedList(folder, publicKeyText, check);
+    if (!files)
         return check;
-    }
     for (auto it = files->cbegin(); it != files->cend(); ++it) {
         const QString path = platform::joinPath(folder, it.key());
         if (!isRegularFileNoLink(path)) {

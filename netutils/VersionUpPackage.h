@@ -64,8 +64,17 @@ struct PackageCheck
     QStringList listed; // the names of a list that verified
 };
 
-// Checks the package in folder: the signature over the list under the public
-// key (the setting's text), then every listed file against its digest.
+// The signed list names a handful of files; its signature is 64 bytes.
+inline constexpr qint64 kSignedListMaxBytes = 64 * 1024;
+inline constexpr qint64 kSignatureMaxBytes = 4096;
+
+// Checks the signed list of the package in folder on its own, before any file
+// it names need be there: the public key (the setting's text), the signature
+// over the list, the list's form. A verified list's names are in listed.
+PackageCheck CheckSignedList(const QString &folder, const QString &publicKeyText);
+
+// Checks the package in folder: the signed list, then every listed file
+// against its digest.
 PackageCheck CheckSignedPackage(const QString &folder, const QString &publicKeyText);
 
 // One entry of the archiver's technical listing.
