@@ -840,10 +840,10 @@ std::shared_ptr<DbBackend> openAccessFile(const QString &path)
 
 bool isAccessStandIn(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = readPlainFileHead(path, kApplicationIdOffset + 4);
+    if (!read)
         return false;
-    const QByteArray head = file.read(kApplicationIdOffset + 4);
+    const QByteArray &head = *read;
     return head.size() == kApplicationIdOffset + 4 && head.startsWith(QByteArray(kSqliteHeader, sizeof kSqliteHeader))
         && qFromBigEndian<quint32>(head.constData() + kApplicationIdOffset) == kAccessStandInId;
 }

@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 
 DbError::DbError(int n, QString d)
@@ -394,12 +399,37 @@ bool DbConnection::readOnly() const
     return m_backend && m_backend->readOnly();
 }
 
+std::optional<QByteArray> readPlainFileHead(const QString &path, qint64 count)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info;
+    std::optional<QByteArray> head;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        QByteArray bytes(count, Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < count) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(count - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        head = bytes;
+    }
+    ::close(fd);
+    return head;
+}
+
 bool isAccessFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = readPlainFileHead(path, 32);
+    if (!read)
         return false;
-    const QByteArray head = file.read(32);
+    const QByteArray &head = *read;
     const bool jet
         = head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
     return jet || isAccessStandIn(path);

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -210,5 +211,10 @@ std::shared_ptr<DbBackend> openSqlServer(const QString &server, const QString &c
 // True when the file starts like an Access (Jet or ACE) database, or is a
 // stand-in for one (AccessBackend.h).
 bool isAccessFile(const QString &path);
+
+// The first bytes (at most count) of a plain file. Opened without blocking:
+// a FIFO, a device or a folder under the name gives nothing, so a look at a
+// file's kind never waits on another program.
+std::optional<QByteArray> readPlainFileHead(const QString &path, qint64 count);
 
 } // namespace platform

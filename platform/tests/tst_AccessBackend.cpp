@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -762,6 +763,11 @@ private slots:
         QVERIFY(isAccessStandIn(standIn));
         QVERIFY(isAccessFile(standIn));
         QVERIFY(!isAccessFile(ours));
+        // A FIFO chosen as the file is no database, and the look does not wait for a writer.
+        const QString fifo = folder.file(QStringLiteral("fifo.MDB"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!isAccessFile(fifo));
+        QVERIFY(!isAccessStandIn(fifo));
         QVERIFY_THROWS_EXCEPTION(DbError, makeAccessStandIn(ours, standIn)); // never over a file
         const QByteArray before = fileHash(standIn);
 
