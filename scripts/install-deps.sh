@@ -5,6 +5,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libqt6sql6-sqlite qt6-multimedia-dev fonts-ipafont-gothic fonts-ipafont-mincho
+  # names written with characters the sheet faces lack (𠮷 and the like) are
+  # drawn from this face instead of as empty boxes
+  fonts-ipamj-mincho
   mdbtools mdbtools-dev unixodbc-dev tdsodbc libsqliteodbc libzip-dev libcurl4-openssl-dev
   p7zip-full espeak-ng sox poppler-utils python3-pyftpdlib xvfb xauth
   qt6-translations-l10n libssl-dev openssl

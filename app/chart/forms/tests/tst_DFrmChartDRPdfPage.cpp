@@ -16,6 +16,8 @@
 #include "testing/PdfText.h"
 
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPointer>
@@ -187,6 +189,38 @@ private slots:
             found = found || (qAbs((byRight ? w.right : w.x) - x) < 0.5 && qAbs(w.y - top) < 0.5);
         }
         QVERIFY2(found, qPrintable(word + QStringLiteral(" at ") + seen.join(QStringLiteral("; "))));
+    }
+
+    // A case label with a character beyond the basic plane (a common surname
+    // character the sheet fonts lack) is drawn from a face that has it, not
+    // as an empty box: the sheet carries the label exactly.
+    void labelBeyondTheBasicPlane()
+    {
+        const char32_t tsuchiYoshi = 0x20BB7;
+        QStringList covering;
+        for (const QString &family : QFontDatabase::families()) {
+            QFont font(family);
+            font.setPixelSize(12);
+            if (QRawFont::fromFont(font).supportsCharacter(tsuchiYoshi))
+                covering << family;
+        }
+        QVERIFY2(!covering.isEmpty(), "no installed face has the character");
+        m_chart = new DFrmChartDR;
+        m_chart->setAttribute(Qt::WA_DeleteOnClose);
+        m_chart->Form_Load(98);
+        m_chart->LblApplyNo->setText(QString::fromUcs4(&tsuchiYoshi, 1) + QStringLiteral("田さん"));
+        for (Job job : {Job::Chart, Job::Data}) {
+            const QString pdf = m_pagesDir.filePath(QStringLiteral("label-%1.pdf").arg(int(job)));
+            m_prompt->shown.clear();
+            print(job, pdf);
+            QCOMPARE(m_prompt->shown.size(), 1);
+            QCOMPARE(m_prompt->shown[0].text, kDone);
+            const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
+            bool embedded = false;
+            for (const QString &family : covering)
+                embedded = embedded || fonts.contains(QString(family).remove(u' '));
+            QVERIFY2(embedded, qPrintable(fonts));
+        }
     }
 
     // A disk that fills up while the sheet is written (the file size limit
