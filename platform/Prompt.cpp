@@ -1,6 +1,8 @@
 #include "Prompt.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QInputDialog>
@@ -173,9 +175,28 @@ int msgBox(const QString &text, int style, const QString &title)
     return promptHandler().messageBox(request);
 }
 
+namespace {
+
+// A name typed into a file dialog opens its completer's list; the dialog
+// closed by Enter can leave that list on the screen, over the window below,
+// where it takes the user's next click. It goes with its dialog.
+void hideCompleterLists(QDialog &dialog)
+{
+    const auto completers = dialog.findChildren<QCompleter *>();
+    for (QCompleter *completer : completers) {
+        QAbstractItemView *list = completer->popup();
+        if (list && list->isVisible())
+            list->hide();
+    }
+}
+
+} // namespace
+
 int execDialog(QDialog &dialog)
 {
-    return promptHandler().execDialog(dialog);
+    const int result = promptHandler().execDialog(dialog);
+    hideCompleterLists(dialog);
+    return result;
 }
 
 QString inputBox(const QString &prompt, const QString &title, const QString &defaultText)

@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -57,6 +58,31 @@ std::function<int(QDialog &)> chooseFile(const QString &path, DialogSeen *seen =
             return int(QDialog::Rejected);
         files.selectFile(path);
         return int(QDialog::Accepted);
+    };
+}
+
+// Types the path into the dialog's name field key by key and presses Enter,
+// as a user does; the field's completer list opens on the way.
+std::function<int(QDialog &)> typeFileAndEnter(const QString &path, bool *listOpened)
+{
+    return [path, listOpened](QDialog &dialog) {
+        dialog.open();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return int(QDialog::Rejected);
+        auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!field)
+            return int(QDialog::Rejected);
+        field->setFocus();
+        field->selectAll();
+        for (const QChar c : path)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        *listOpened = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+        // The key goes where the keyboard is: to the list while it is open.
+        QWidget *keys = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : field;
+        QTest::keyClick(keys, Qt::Key_Return);
+        if (!QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 3000))
+            return int(QDialog::Rejected);
+        return dialog.result();
     };
 }
 
@@ -202,6 +228,26 @@ private slots:
         QTest::mouseClick(tab->CmdPathImpKolmChart, Qt::LeftButton);
         QCOMPARE(tab->LblImpKolmChart->text(), old);
         QVERIFY(m_prompt->shown.isEmpty());
+    }
+
+    // The file named by typing it and pressing Enter: the dialog's completer
+    // list goes with the dialog, and the next click lands on インポート実行.
+    void chooseByTypingAndEnter()
+    {
+        const QString old = oldFile(QStringLiteral("typed/DVKolm2.MDB"), {});
+        OldChartImportTab *tab = openTab();
+        bool listOpened = false;
+        m_prompt->dialogScripts << typeFileAndEnter(old, &listOpened);
+        QTest::mouseClick(tab->CmdPathImpKolmChart, Qt::LeftButton);
+        QVERIFY(listOpened);
+        QCOMPARE(tab->LblImpKolmChart->text(), old);
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        // Clicked through the window, as the pointer does.
+        m_prompt->answers << vbNo;
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {},
+            tab->CmdImpKolmChart->mapTo(m_window, tab->CmdImpKolmChart->rect().center()));
+        QCOMPARE(titles(*m_prompt), QStringList({QStringLiteral("確認")}));
     }
 
     // ---- Before anything is opened ----------------------------------------------------
