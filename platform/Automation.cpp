@@ -221,7 +221,7 @@ QString automationFolder()
         : runtime + QStringLiteral("/kolm-automation");
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        reportFolder(path, "the window automation folder cannot be made; the PDF save dialog is filled in by hand");
+        reportFolder(path, "the window automation folder cannot be made");
         return QString();
     }
     // Looked at and tightened through one handle, so a link put in its
@@ -231,13 +231,13 @@ QString automationFolder()
     if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::getuid()) {
         if (fd >= 0)
             ::close(fd);
-        reportFolder(path, "the window automation folder is not this user's; the PDF save dialog is filled in by hand");
+        reportFolder(path, "the window automation folder is not this user's");
         return QString();
     }
     const bool closed = (st.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0;
     ::close(fd);
     if (!closed) {
-        reportFolder(path, "the window automation folder is open to others; the PDF save dialog is filled in by hand");
+        reportFolder(path, "the window automation folder is open to others");
         return QString();
     }
     return path;
@@ -275,8 +275,10 @@ bool AutomationServer::start()
             qWarning("%s: the PDF save dialog is served from this folder of the run instead", qPrintable(folder));
         }
     }
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        qWarning("no window automation folder: the PDF save dialog is filled in by hand");
         return false;
+    }
     const QString name = folder + QLatin1Char('/') + folderKey(programFolder()) + QLatin1Char('-')
                          + QString::number(QCoreApplication::applicationPid());
     QLocalServer::removeServer(name);
