@@ -24,6 +24,8 @@ namespace {
 constexpr int kErrFileAccess = 75;
 // A file exists where a new one is to be written.
 constexpr int kErrFileExists = 58;
+// VB's "path not found": the folder of a copy is not there.
+constexpr int kErrPathNotFound = 76;
 // The new file does not match the original (Jet's "not a database or damaged").
 constexpr int kErrDamaged = 3049;
 
@@ -179,6 +181,12 @@ void CompactDatabaseFile(const QString &databaseFile, const QString &temporaryFi
 void CopyDatabaseFile(const QString &source, const QString &target)
 {
     const QFileInfo targetInfo(target);
+    // A backup folder on a stick that is not plugged in: said as such, with
+    // the folder the user chose, not as the engine's failure to open the
+    // work file the copy is written under first.
+    if (!QFileInfo(targetInfo.absolutePath()).isDir())
+        throw platform::DbError(
+            kErrPathNotFound, QStringLiteral("パスが見つかりません。 '%1'").arg(targetInfo.absolutePath()));
     const QString newFile = platform::joinPath(
         targetInfo.absolutePath(), QStringLiteral(".") + targetInfo.fileName() + QStringLiteral(".copying"));
     // Left over from a copy that was cut off: never the only copy of anything.

@@ -398,7 +398,11 @@ private slots:
         QTest::mouseClick(dialog->CmdBackUp, Qt::LeftButton);
 
         QCOMPARE(prompt.shown.size(), 1);
-        QVERIFY(prompt.last().text.startsWith(QStringLiteral("ファイルコピー(CopyFile)でエラーが発生しました。")));
+        // The user is told which folder is not there, not the engine's
+        // failure on a hidden work file.
+        QCOMPARE(prompt.last().text,
+            QStringLiteral("ファイルコピー(CopyFile)でエラーが発生しました。\r\n\r\n<76> パスが見つかりません。 '")
+                + gone + QStringLiteral("'"));
         QVERIFY(dialog->isVisible());
         QVERIFY(!DFrmCompact::current());
         QVERIFY(!QFileInfo::exists(gone));
