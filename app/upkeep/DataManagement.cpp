@@ -190,6 +190,43 @@ bool writeMemberNumber(const QString &file, const QString &newNo)
     return false;
 }
 
+// A backup made under the member's earlier number (a temporary one, changed
+// since) still holds that number. Restored into the member's own file it
+// takes the member's number again: the submission file is named by the
+// number the database holds, and it must not go out under another member's.
+void takeMemberNumber(const QString &file)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d{6}$"));
+    if (!UsesOwnMemberDatabase() || !IsSameFile(file, platform::joinPath(gDataFolder, gDbFileName))
+        || platform::isAccessFile(file))
+        return;
+    QString stored;
+    try {
+        stored = readStoredMemberNumber(file);
+    } catch (const platform::DbError &) {
+        return; // the restored file is reported when it is next opened
+    }
+    if (stored == gMemberNo || !number.match(stored).hasMatch())
+        return;
+    if (!gClinicCode)
+        gClinicCode = std::make_unique<CClinicCode>();
+    QString problem;
+    try {
+        // The row is read from the restored file first: its other values
+        // are the backup's, and the shared row follows the file in use.
+        if (!InitClinicCode() || !SaveClinicCode(gMemberNo))
+            problem = QStringLiteral("<") + QString::number(platform::DbErrCannotOpen) + QStringLiteral("> ") + file;
+        CloseMainDBAll();
+    } catch (const platform::DbError &error) {
+        CloseMainDBAll();
+        problem = QStringLiteral("<") + QString::number(error.number) + QStringLiteral("> ") + error.description;
+    }
+    if (problem.isEmpty())
+        return;
+    platform::msgBox(QStringLiteral("復元したデータベースに会員番号を書き込めませんでした。") + kCrLf + kCrLf + problem,
+        platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
+}
+
 } // namespace
 
 bool IsBackupFileName(const QString &name)
@@ -223,7 +260,10 @@ RestoreResult RestoreDatabase(const QString &source, const QString &current, QSt
     CloseMainDBAll();
     if (copyKeepingOthers(current, safety) == BackupResult::Failed)
         return RestoreResult::SafetyCopyFailed;
-    return CopyDatabase(source, current) ? RestoreResult::Restored : RestoreResult::CopyFailed;
+    if (!CopyDatabase(source, current))
+        return RestoreResult::CopyFailed;
+    takeMemberNumber(current);
+    return RestoreResult::Restored;
 }
 
 QString MemberFolder(const QString &memberNo)

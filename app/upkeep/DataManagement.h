@@ -42,7 +42,9 @@ enum class RestoreResult {
 // name it was written under (see BackupDatabase). The connections to the
 // database are closed first; source is written beside current, checked and
 // renamed over it, so the file under current is always either the old or the
-// new database, whole. The copy routines show their own messages.
+// new database, whole. The copy routines show their own messages. A backup
+// restored into the member's own file that holds another member number (made
+// before a change of number) takes the member's number.
 RestoreResult RestoreDatabase(const QString &source, const QString &current, QString &safety);
 
 // The folder the data of a member number lives in: the program folder + "/" + number.

@@ -785,6 +785,52 @@ private slots:
         QVERIFY(!conn->openRecordset(QStringLiteral("SELECT ID FROM TPatient WHERE ID=7"))->eof());
     }
 
+    // A backup made under a temporary number, changed since: restored, the
+    // cases are the backup's and the member number is the member's, on the
+    // tabs and in the file, so that the submission is named for this member.
+    void restoreBackupOfEarlierNumber()
+    {
+        const QString backupFolder = m_folder->file(QStringLiteral("\\backups"));
+        QDir().mkpath(backupFolder);
+        const QString backup = joinPath(backupFolder, QStringLiteral("Kolm-DB-111111_20240101_0900.MDB"));
+        addPatient(7);
+        QVERIFY(CopyDatabase(m_db, backup));
+        QVERIFY(makeSqliteFile(backup,
+            {QStringLiteral("UPDATE TClinicCode SET ClinicCode='111111', ClinicCodeSub='H' WHERE ID=0")}));
+        const QStringList backupRows = everyRow(backup);
+        addPatient(8); // the database moves on after the backup
+        const QStringList rows = everyRow(m_db);
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        tab->LblPathRestore->setText(backup);
+        m_prompt->shown.clear();
+        m_prompt->answers << vbYes;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+
+        QCOMPARE(messages().size(), 1); // the question only
+        QCOMPARE(tab->LblResultRestore->text(), QStringLiteral("復元結果"));
+        QCOMPARE(storedCategory(), QStringLiteral("123456/H"));
+        QCOMPARE(integrityCheck(m_db), QStringLiteral("ok"));
+        const QStringList restored = everyRow(m_db);
+        QCOMPARE(restored.size(), backupRows.size());
+        QCOMPARE(restored.filter(QStringLiteral("111111")), QStringList());
+        for (const QString &row : backupRows) {
+            if (!row.contains(QStringLiteral("111111")))
+                QVERIFY2(restored.contains(row), qPrintable(row));
+        }
+        auto conn = openDb();
+        QVERIFY(!conn->openRecordset(QStringLiteral("SELECT ID FROM TPatient WHERE ID=7"))->eof());
+        QVERIFY(conn->openRecordset(QStringLiteral("SELECT ID FROM TPatient WHERE ID=8"))->eof());
+        conn.reset();
+        // The backup and the safety copy are as they were made.
+        QCOMPARE(everyRow(backup), backupRows);
+        QCOMPARE(everyRow(joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100.MDB"))), rows);
+        clickTab(w, 1);
+        QCOMPARE(SubmitTab::of(*w)->TxtClinicCode->text(), kMember);
+        clickTab(w, 3);
+        QCOMPARE(tab->TxtKNoFrom->text(), kMember);
+    }
+
     // Refused this minute, the same restore works a minute later.
     void restoreNextMinute()
     {
