@@ -795,8 +795,8 @@ private slots:
         const QString backup = joinPath(backupFolder, QStringLiteral("Kolm-DB-111111_20240101_0900.MDB"));
         addPatient(7);
         QVERIFY(CopyDatabase(m_db, backup));
-        QVERIFY(makeSqliteFile(backup,
-            {QStringLiteral("UPDATE TClinicCode SET ClinicCode='111111', ClinicCodeSub='H' WHERE ID=0")}));
+        QVERIFY(makeSqliteFile(
+            backup, {QStringLiteral("UPDATE TClinicCode SET ClinicCode='111111', ClinicCodeSub='H' WHERE ID=0")}));
         const QStringList backupRows = everyRow(backup);
         addPatient(8); // the database moves on after the backup
         const QStringList rows = everyRow(m_db);
