@@ -299,7 +299,7 @@ private:
     // The unsaved-changes question of the file commands; false ends the command.
     bool beginFileCommand();
     // The chosen path, empty on cancel.
-    QString chooseDatabaseFile(const QString &title, bool open, bool confirmOverwrite);
+    QString chooseDatabaseFile(const QString &title, bool open);
     void useDatabaseFile(const QString &folder, const QString &name);
     void showFirstPatient();
     // The text a date or number field held when it got the focus, and that

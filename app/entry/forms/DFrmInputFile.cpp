@@ -53,7 +53,7 @@ bool DFrmInput::beginFileCommand()
     return true;
 }
 
-QString DFrmInput::chooseDatabaseFile(const QString &title, bool open, bool confirmOverwrite)
+QString DFrmInput::chooseDatabaseFile(const QString &title, bool open)
 {
     if (!ComDlg) {
         // Made when first needed: the dialog reads folders as it is built.
@@ -65,7 +65,8 @@ QString DFrmInput::chooseDatabaseFile(const QString &title, bool open, bool conf
     ComDlg->setWindowTitle(title);
     ComDlg->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     ComDlg->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    ComDlg->setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    // No command of the menu writes over a file: the dialog has nothing to ask.
+    ComDlg->setOption(QFileDialog::DontConfirmOverwrite, true);
     ComDlg->setNameFilter(kFilter);
     ComDlg->setDirectory(gDataFolder);
     QString name = gDbFileName;
@@ -102,7 +103,7 @@ void DFrmInput::mnuCreate_Click()
     if (!beginFileCommand())
         return;
     const QString chosen
-        = chooseDatabaseFile(QStringLiteral("新規に作成するファイルを指定して保存して下さい"), false, false);
+        = chooseDatabaseFile(QStringLiteral("新規に作成するファイルを指定して保存して下さい"), false);
     if (chosen.isEmpty())
         return;
     if (CheckFile(chosen)) {
@@ -136,7 +137,7 @@ void DFrmInput::mnuOpen_Click()
 {
     if (!beginFileCommand())
         return;
-    const QString chosen = chooseDatabaseFile(QStringLiteral("開くファイルを選択して下さい"), true, false);
+    const QString chosen = chooseDatabaseFile(QStringLiteral("開くファイルを選択して下さい"), true);
     if (chosen.isEmpty())
         return;
     QString folder;
@@ -193,7 +194,7 @@ void DFrmInput::mnuSave_Click()
 {
     if (!beginFileCommand())
         return;
-    const QString chosen = chooseDatabaseFile(QStringLiteral("コピーを作成"), false, true);
+    const QString chosen = chooseDatabaseFile(QStringLiteral("コピーを作成"), false);
     if (chosen.isEmpty())
         return;
     QString folder;
@@ -212,9 +213,20 @@ void DFrmInput::mnuSave_Click()
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
         return;
     }
+    // A file of the chosen name may be the only copy of a member's data as
+    // it once was: the copy takes a free name beside it instead.
+    const QString copy = FreeCopyName(target);
+    if (copy.isEmpty()) {
+        platform::msgBox(QStringLiteral("同じ名前のファイルが多すぎるため、コピーを作成できません。処理を中止します。"),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("指定エラー"));
+        return;
+    }
     // A checked copy through the database engine: the file in use may be open.
-    if (CopyDatabase(source, target)) {
-        platform::msgBox(QStringLiteral("コピーが作成されました。使用中ファイルは、そのままです。"),
-            platform::vbOKOnly | platform::vbInformation, QStringLiteral("コピー作成"));
+    if (CopyDatabase(source, copy)) {
+        QString text = QStringLiteral("コピーが作成されました。使用中ファイルは、そのままです。");
+        if (copy != target)
+            text += QStringLiteral("\r\n\r\n同じ名前のファイルがあるため、次の名前で作成しました。\r\n")
+                + copy;
+        platform::msgBox(text, platform::vbOKOnly | platform::vbInformation, QStringLiteral("コピー作成"));
     }
 }

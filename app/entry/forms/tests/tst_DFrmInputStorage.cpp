@@ -1500,31 +1500,34 @@ private slots:
     {
         QTest::addColumn<QString>("target"); // under the case's program folder
         QTest::addColumn<QString>("refusal"); // empty: copied
+        QTest::addColumn<QString>("written"); // where the copy lands, when not at the target
         const QString same = QStringLiteral("コピー元とコピー先が同じです。処理を中止します。");
         const QString programFile = QStringLiteral("プログラムのファイルにはコピーできません。処理を中止します。");
-        QTest::newRow("another folder") << "other/copy.MDB" << QString();
-        QTest::newRow("over an older copy") << "other/old.mdb" << QString();
-        QTest::newRow("the file in use") << "123456/Kolm-DB-123456.MDB" << same;
-        QTest::newRow("the file in use through a link") << "link/Kolm-DB-123456.MDB" << same;
-        QTest::newRow("another spelling of its folder") << "other/../123456/Kolm-DB-123456.MDB" << same;
+        QTest::newRow("another folder") << "other/copy.MDB" << QString() << QString();
+        // The file there may be the only copy of a member's data as it once was.
+        QTest::newRow("over an older copy") << "other/old.mdb" << QString() << "other/old_2.mdb";
+        QTest::newRow("the file in use") << "123456/Kolm-DB-123456.MDB" << same << QString();
+        QTest::newRow("the file in use through a link") << "link/Kolm-DB-123456.MDB" << same << QString();
+        QTest::newRow("another spelling of its folder") << "other/../123456/Kolm-DB-123456.MDB" << same << QString();
         // On a file system that tells cases apart this is another file.
-        QTest::newRow("a name in other case") << "123456/KOLM-DB-123456.MDB" << QString();
+        QTest::newRow("a name in other case") << "123456/KOLM-DB-123456.MDB" << QString() << QString();
         // Every new member starts from these two.
-        QTest::newRow("the template") << "Kolm-DB_ORG.MDB" << programFile;
-        QTest::newRow("the template in other case") << "kolm-db_org.mdb" << programFile;
-        QTest::newRow("the template through a link") << "link-up/Kolm-DB_ORG.MDB" << programFile;
-        QTest::newRow("the seed") << "Kolm-DB.MDB" << programFile;
-        QTest::newRow("the program") << "DVKolmDB" << programFile;
+        QTest::newRow("the template") << "Kolm-DB_ORG.MDB" << programFile << QString();
+        QTest::newRow("the template in other case") << "kolm-db_org.mdb" << programFile << QString();
+        QTest::newRow("the template through a link") << "link-up/Kolm-DB_ORG.MDB" << programFile << QString();
+        QTest::newRow("the seed") << "Kolm-DB.MDB" << programFile << QString();
+        QTest::newRow("the program") << "DVKolmDB" << programFile << QString();
         // Names the programs act on at their next start or build, there or not.
-        QTest::newRow("the version-up journal") << "DVKolmDBVerUp.journal" << programFile;
-        QTest::newRow("the archiver") << "7za" << programFile;
-        QTest::newRow("a new picture") << "BMP/t.gif" << programFile;
-        QTest::newRow("a database name in the program folder") << "mine.MDB" << QString();
+        QTest::newRow("the version-up journal") << "DVKolmDBVerUp.journal" << programFile << QString();
+        QTest::newRow("the archiver") << "7za" << programFile << QString();
+        QTest::newRow("a new picture") << "BMP/t.gif" << programFile << QString();
+        QTest::newRow("a database name in the program folder") << "mine.MDB" << QString() << QString();
     }
     void copyFile()
     {
         QFETCH(QString, target);
         QFETCH(QString, refusal);
+        QFETCH(QString, written);
         const QString other = m_folder->file(QStringLiteral("\\other"));
         QVERIFY(QDir().mkpath(other));
         QVERIFY(QFile::link(gDataFolder, m_folder->file(QStringLiteral("link"))));
@@ -1543,21 +1546,28 @@ private slots:
         const QString path = m_folder->path() + QStringLiteral("/") + target;
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         const bool there = QFileInfo::exists(path);
+        const QByteArray targetBytes = there ? bytesOf(path) : QByteArray();
         DialogSeen seen;
         m_prompt->dialogScripts.enqueue(chooseFile(path, &seen));
         w->mnuSave->trigger();
 
         QCOMPARE(seen.title, QStringLiteral("コピーを作成"));
         QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
-        QVERIFY(seen.confirmOverwrite);
+        QVERIFY(!seen.confirmOverwrite); // nothing is written over
         QCOMPARE(seen.proposed, m_db);
         QCOMPARE(m_prompt->shown.size(), 1);
         if (refusal.isEmpty()) {
-            QCOMPARE(m_prompt->last().text, QStringLiteral("コピーが作成されました。使用中ファイルは、そのままです。"));
+            const QString copy = written.isEmpty() ? path : m_folder->path() + QStringLiteral("/") + written;
+            QString text = QStringLiteral("コピーが作成されました。使用中ファイルは、そのままです。");
+            if (!written.isEmpty()) {
+                text += QStringLiteral("\r\n\r\n同じ名前のファイルがあるため、次の名前で作成しました。\r\n") + copy;
+                QCOMPARE(bytesOf(path), targetBytes);
+            }
+            QCOMPARE(m_prompt->last().text, text);
             QCOMPARE(m_prompt->last().title, QStringLiteral("コピー作成"));
             QCOMPARE(m_prompt->last().style, int(vbOKOnly | vbInformation));
-            QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
-            QCOMPARE(everyTable(path), before);
+            QCOMPARE(integrityCheck(copy), QStringLiteral("ok"));
+            QCOMPARE(everyTable(copy), before);
         } else {
             QCOMPARE(m_prompt->last().text, refusal);
             QCOMPARE(m_prompt->last().title, QStringLiteral("指定エラー"));
