@@ -3,12 +3,12 @@
 
 #include "DFrmImport.h"
 
+#include "Common.h"
 #include "DFrmInput.h"
 #include "State.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,38 +38,14 @@ QLabel *requiredMark(QWidget *parent, const QString &name = QString())
     return mark;
 }
 
-// The questionnaire is a long page scrolled with the wheel: a list the
-// pointer passes over while the page scrolls must keep its answer. A list
-// takes the wheel only once the user has given it the focus; otherwise the
-// wheel goes on to the page.
-class WheelOnFocusOnly : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Wheel) {
-            const auto *list = qobject_cast<QComboBox *>(watched);
-            if (list && !list->hasFocus()) {
-                event->ignore(); // handed on to the page below
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
 QComboBox *choiceList(const QString &name, QWidget *parent)
 {
     auto *list = new QComboBox(parent);
     list->setObjectName(name);
     list->setFixedWidth(kListWidth);
     list->setMaxVisibleItems(20);
-    // The wheel alone gives it no focus.
-    list->setFocusPolicy(Qt::StrongFocus);
-    list->installEventFilter(new WheelOnFocusOnly(list));
+    // The page is scrolled with the wheel; a list it passes keeps its answer.
+    KeepWheelToFocusedList(list);
     return list;
 }
 
