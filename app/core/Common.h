@@ -62,6 +62,9 @@ void SelectAllText(QWidget *input);
 bool SelectPrinter();
 qint16 CalcAge(const QDate &birthday);
 void SelectComboByItemData(QComboBox *combo, qint32 value, bool selectFirst = true);
+// The list turns with the wheel only while it has the focus; otherwise the
+// wheel goes on to what holds it.
+void KeepWheelToFocusedList(QComboBox *combo);
 
 // ---- Registry ----------------------------------------------------------------
 

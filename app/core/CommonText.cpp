@@ -14,12 +14,39 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDate>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
 #include <QWidget>
+
+namespace {
+
+// An answer is changed by a deliberate choice only: a wheel turned while the
+// pointer merely rests on a list, or passes over it as a page scrolls, leaves
+// the list alone.
+class WheelOnFocusOnly : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            const auto *list = qobject_cast<QComboBox *>(watched);
+            if (list && !list->hasFocus()) {
+                event->ignore(); // handed on to the widget below
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 qint16 SplitQuotedFields(const QString &line, QChar delimiter, QVector<QString> &fields)
 {
@@ -175,4 +202,13 @@ void SelectComboByItemData(QComboBox *combo, qint32 value, bool selectFirst)
     }
     if (selectFirst && combo->count() > 0)
         platform::selectListIndex(combo, 0);
+}
+
+void KeepWheelToFocusedList(QComboBox *combo)
+{
+    if (!combo)
+        return;
+    // The wheel alone gives it no focus.
+    combo->setFocusPolicy(Qt::StrongFocus);
+    combo->installEventFilter(new WheelOnFocusOnly(combo));
 }

@@ -118,6 +118,9 @@ QComboBox *makeCombo(const QString &name, bool editable, int width, QWidget *par
         combo->setCompleter(nullptr);
     }
     combo->setFixedWidth(width);
+    // A wheel turned with the pointer resting on the patient, examination or
+    // stage list would change the case or the stage on show unasked.
+    KeepWheelToFocusedList(combo);
     return combo;
 }
 

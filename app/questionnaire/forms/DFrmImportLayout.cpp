@@ -3,6 +3,7 @@
 
 #include "DFrmImport.h"
 
+#include "Common.h"
 #include "DFrmInput.h"
 #include "State.h"
 
@@ -43,6 +44,8 @@ QComboBox *choiceList(const QString &name, QWidget *parent)
     list->setObjectName(name);
     list->setFixedWidth(kListWidth);
     list->setMaxVisibleItems(20);
+    // The page is scrolled with the wheel; a list it passes keeps its answer.
+    KeepWheelToFocusedList(list);
     return list;
 }
 

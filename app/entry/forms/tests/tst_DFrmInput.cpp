@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <map>
 
@@ -1036,6 +1037,50 @@ private slots:
         QCOMPARE(background(w->TxtD, QPalette::Base), 0xFFFFFFu);
     }
 
+
+    // A wheel turned while the pointer rests on a list changes neither the
+    // case, the examination nor the stage on show; a list the user has
+    // chosen turns with it.
+    void wheelOverLists_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("patient") << "CmbOutNo";
+        QTest::newRow("examination") << "CmbEntry";
+        QTest::newRow("stage") << "CmbStage";
+    }
+    void wheelOverLists()
+    {
+        QFETCH(QString, list);
+        DFrmInput *w = openSample(2);
+        auto *combo = w->findChild<QComboBox *>(list);
+        QVERIFY(combo);
+        QWidget *cell = w->Th[1]; // 17: present in the sample
+        QVERIFY(cell->isEnabled());
+        cell->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), cell);
+        QVERIFY(!(combo->focusPolicy() & ~Qt::StrongFocus)); // the wheel gives it no focus
+        const int patient = w->CmbOutNo->currentIndex();
+        const int exam = w->CmbEntry->currentIndex();
+        const int stage = w->CmbStage->currentIndex();
+        const qsizetype messages = m_prompt->shown.size();
+        QVERIFY(exam > 0 && exam + 1 < w->CmbEntry->count());
+
+        for (int delta : {-120, 120, -120}) {
+            const QPoint at = combo->rect().center();
+            QWheelEvent wheel(QPointF(at), QPointF(combo->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+            QCoreApplication::processEvents();
+            QVERIFY(!wheel.isAccepted());
+        }
+        QCOMPARE(w->CmbOutNo->currentIndex(), patient);
+        QCOMPARE(w->CmbEntry->currentIndex(), exam);
+        QCOMPARE(w->CmbStage->currentIndex(), stage);
+        QCOMPARE(w->bModified, false);
+        QCOMPARE(m_prompt->shown.size(), messages);
+        QCOMPARE(QApplication::focusWidget(), cell);
+    }
     void stageAlreadyChosenIsNoChange()
     {
         DFrmInput *w = openSample(2);

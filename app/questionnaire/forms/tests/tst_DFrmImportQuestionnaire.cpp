@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QScrollArea>
+#include <QWheelEvent>
 #include <QTabBar>
 #include <QTest>
 
@@ -357,6 +358,42 @@ private slots:
         QCOMPARE(colorOf(w->LblBR[0]), DFrmImport::kUnmarkedCell);
     }
 
+
+    // The page is scrolled with the wheel: a list under the pointer keeps its
+    // answer and the page moves on, until the user has put the focus on it.
+    void wheelOverList()
+    {
+        DFrmImport *w = openTool(5);
+        auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("ScrPatientAdd"));
+        QVERIFY(scroll);
+        QComboBox *list = w->CmbMouthBreathing;
+        pick(list, entryOf(list, 0));
+        const int answer = list->currentIndex();
+        QVERIFY(answer >= 0 && answer + 1 < list->count());
+        typeInto(w->TxtBirthDay, QStringLiteral("198004"));
+        QVERIFY(!list->hasFocus());
+        for (QComboBox *any : scroll->widget()->findChildren<QComboBox *>())
+            QVERIFY2(!(any->focusPolicy() & ~Qt::StrongFocus), qPrintable(any->objectName()));
+
+        // Returns whether the list kept the wheel to itself.
+        auto wheelDown = [&] {
+            const QPoint at = list->rect().center();
+            QWheelEvent wheel(QPointF(at), QPointF(list->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list, &wheel);
+            QCoreApplication::processEvents();
+            return wheel.isAccepted();
+        };
+        // Left unaccepted, the wheel goes on to the page that holds the list.
+        QVERIFY(!wheelDown());
+        QCOMPARE(list->currentIndex(), answer);
+
+        // Given the focus, the list turns to its next entry, as lists do.
+        list->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(wheelDown());
+        QCOMPARE(list->currentIndex(), answer + 1);
+    }
     // F: leaving a number or birth-month box.
     void leaveBox_data()
     {
