@@ -129,8 +129,10 @@ void DFrmImport::buildQuestionnaire(QWidget *page)
 
     // Two columns of questions, each with rows of its own height.
     auto *columns = new QHBoxLayout(form);
-    columns->setContentsMargins(6, 4, 6, 4);
-    columns->setSpacing(16);
+    // Close enough that both columns fit the window across, with no question
+    // cut at its right edge.
+    columns->setContentsMargins(4, 4, 4, 4);
+    columns->setSpacing(10);
     QGridLayout *grids[2];
     for (QGridLayout *&grid : grids) {
         grid = new QGridLayout;

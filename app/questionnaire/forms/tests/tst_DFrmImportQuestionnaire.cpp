@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QTabBar>
 #include <QTest>
@@ -820,6 +821,13 @@ private slots:
         QVERIFY(w->CmdSave->isVisible());
         QVERIFY(w->LblKolmDiagnosisLW->isVisible());
         QCOMPARE(colorOf(w->LblPC[3]), DFrmImport::kMarkedCell);
+        // The page fits the window across: no question is cut at its right edge.
+        auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("ScrPatientAdd"));
+        QVERIFY(scroll);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        const QRect lastList(w->CmbLowerPositionalRelationL->mapTo(scroll->viewport(), QPoint(0, 0)),
+            w->CmbLowerPositionalRelationL->size());
+        QVERIFY(lastList.right() < scroll->viewport()->width());
         const QImage picture = w->grab().toImage();
         QCOMPARE(picture.size(), QSize(1017, 704) * picture.devicePixelRatio());
         // The marked cell shows in light green on the picture.
