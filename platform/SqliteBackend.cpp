@@ -280,20 +280,30 @@ QSqlDatabase SqliteBackend::database() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+namespace {
+
+// A connection of its own to the database, opened with the options given and
+// nothing read yet; the connection is removed again when it cannot open.
+QString addOpenConnection(const QString &database, const QString &options)
+{
+    const QString name = SqliteBackend::newConnectionName();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(database);
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        const DbError error = toDbError(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw error;
+    }
+    return name;
+}
+
+} // namespace
+
 std::shared_ptr<SqliteBackend> SqliteBackend::openMemory()
 {
-    const QString name = newConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        if (!db.open()) {
-            const DbError error = toDbError(db.lastError());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw error;
-        }
-    }
-    return std::make_shared<SqliteBackend>(name, false);
+    return std::make_shared<SqliteBackend>(addOpenConnection(QStringLiteral(":memory:"), QString()), false);
 }
 
 namespace {
@@ -381,20 +391,8 @@ std::shared_ptr<DbBackend> openDamagedSqliteFile(const QString &path)
 {
     if (!SqliteBackend::isDamagedFile(path))
         throw DbError(DbErrCannotOpen, QStringLiteral("ファイル '%1' を開けません。").arg(path));
-    const QString name = SqliteBackend::newConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            const DbError error = toDbError(db.lastError());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw error;
-        }
-    }
     // The backend makes the connection refuse every change from the start.
-    return std::make_shared<SqliteBackend>(name, false);
+    return std::make_shared<SqliteBackend>(addOpenConnection(path, QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")), false);
 }
 
 void SqliteBackend::close()
