@@ -186,6 +186,20 @@ int openAccessChild(const char *path)
     }
 }
 
+// A copy of this test program opening a damaged 747-page file at path, and
+// its checker's process id once that runs; 0 when it did not come to run.
+qint64 startOpeningDamagedFile(QProcess &program, const QString &path)
+{
+    if (!writeDamagedCopy(path, 747, -1))
+        return 0;
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-access"), path});
+    if (!program.waitForStarted(10000))
+        return 0;
+    qint64 checker = 0;
+    waitUntil([&] { return (checker = runningChecker(program.processId())) != 0; }, 10000);
+    return checker;
+}
+
 } // namespace
 
 class tst_AccessBackend : public QObject
@@ -647,13 +661,9 @@ private slots:
     void checkerEndsWithTheProgram()
     {
         TestProgramFolder folder;
-        const QString path = folder.file(QStringLiteral("Damaged.mdb"));
-        QVERIFY(writeDamagedCopy(path, 747, -1));
         QProcess program;
-        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-access"), path});
-        QVERIFY(program.waitForStarted(10000));
-        qint64 checker = 0;
-        QVERIFY(waitUntil([&] { return (checker = runningChecker(program.processId())) != 0; }, 10000));
+        const qint64 checker = startOpeningDamagedFile(program, folder.file(QStringLiteral("Damaged.mdb")));
+        QVERIFY(checker != 0);
         ::kill(pid_t(program.processId()), SIGKILL);
         QVERIFY(program.waitForFinished(10000));
         QElapsedTimer timer;
@@ -670,13 +680,9 @@ private slots:
     void checkerLimitedInProcessorTime()
     {
         TestProgramFolder folder;
-        const QString path = folder.file(QStringLiteral("Damaged.mdb"));
-        QVERIFY(writeDamagedCopy(path, 747, -1));
         QProcess program;
-        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-access"), path});
-        QVERIFY(program.waitForStarted(10000));
-        qint64 checker = 0;
-        QVERIFY(waitUntil([&] { return (checker = runningChecker(program.processId())) != 0; }, 10000));
+        const qint64 checker = startOpeningDamagedFile(program, folder.file(QStringLiteral("Damaged.mdb")));
+        QVERIFY(checker != 0);
         ::kill(pid_t(program.processId()), SIGSTOP);
         // 3 s and a little for 1.5 MB: 4 s of processor time at most.
         const QByteArray limits = procText(checker, "limits");

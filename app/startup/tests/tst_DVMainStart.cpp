@@ -10,6 +10,7 @@
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "FakeSound.h"
+#include "MainRunTesting.h"
 #include "MemberDbFixture.h"
 #include "Process.h"
 #include "State.h"
@@ -183,15 +184,7 @@ private slots:
     void cleanup()
     {
         delete EntryWindow();
-        // An entry window the tool window brought back is the run's too.
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<DFrmInput *>(widget) || qobject_cast<DFrmImport *>(widget))
-                widget->deleteLater();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DFrmPlayWave::Unload();
-        ReleaseInstanceLock();
-        resetSlots();
+        endMainRun();
         setEndProcessHandler(nullptr);
     }
 

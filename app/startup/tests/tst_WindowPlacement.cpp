@@ -15,6 +15,7 @@
 #include "FakeClock.h"
 #include "FakePrompt.h"
 #include "FakeSound.h"
+#include "MainRunTesting.h"
 #include "MemberDbFixture.h"
 #include "Process.h"
 #include "State.h"
@@ -166,14 +167,7 @@ private slots:
         checkPlaced(ChartWindow(), false);
 
         delete ChartWindow();
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<DFrmInput *>(widget) || qobject_cast<DFrmImport *>(widget))
-                widget->deleteLater();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DFrmPlayWave::Unload();
-        ReleaseInstanceLock();
-        resetSlots();
+        endMainRun();
         setSoundBackend(nullptr);
     }
 

@@ -212,6 +212,21 @@ struct MemberFolder
 
     QString backup() const { return joinPath(folder, QLatin1Char('\\') + kBackupName); }
 
+    // The member's file of the Windows program as the working file: a copy
+    // of the template with the rows given, written as a stand-in. Returns the
+    // copy of ours it was made from; empty when it could not be made.
+    QString placeWindowsFile(const TestProgramFolder &programFolder, const QStringList &statements) const
+    {
+        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
+        if (!QFile::copy(templateCopy, ours))
+            return QString();
+        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!makeSqliteFile(ours, statements))
+            return QString();
+        makeAccessStandIn(ours, working);
+        return ours;
+    }
+
     QString folder;
     QString working;
     QString templateCopy;
@@ -588,11 +603,8 @@ private slots:
         const MemberFolder member(programFolder);
         QFile::setPermissions(member.templateCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
-        QVERIFY(QFile::copy(member.templateCopy, ours));
-        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY(makeSqliteFile(ours, memberRows()));
-        makeAccessStandIn(ours, member.working);
+        const QString ours = member.placeWindowsFile(programFolder, memberRows());
+        QVERIFY(!ours.isEmpty());
         QVERIFY(QFile::setPermissions(member.working, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         const QByteArray before = bytesOf(member.working);
 
@@ -654,11 +666,8 @@ private slots:
         FakeClock clock;
         FakePrompt prompt;
         const MemberFolder member(programFolder);
-        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
-        QVERIFY(QFile::copy(member.templateCopy, ours));
-        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY(makeSqliteFile(ours, memberRows() + statements));
-        makeAccessStandIn(ours, member.working);
+        const QString ours = member.placeWindowsFile(programFolder, memberRows() + statements);
+        QVERIFY(!ours.isEmpty());
         const QByteArray before = bytesOf(member.working);
 
         QVERIFY(TakeOverAccessFile());
@@ -700,11 +709,8 @@ private slots:
         FakeClock clock;
         FakePrompt prompt;
         const MemberFolder member(programFolder);
-        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
-        QVERIFY(QFile::copy(member.templateCopy, ours));
-        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY(makeSqliteFile(ours, memberRows()));
-        makeAccessStandIn(ours, member.working);
+        const QString ours = member.placeWindowsFile(programFolder, memberRows());
+        QVERIFY(!ours.isEmpty());
         const QByteArray before = bytesOf(member.working);
         const QString path = QDir::cleanPath(joinPath(member.folder, failing));
         int seen = 0;
@@ -737,11 +743,8 @@ private slots:
         FakeClock clock;
         FakePrompt prompt;
         const MemberFolder member(programFolder);
-        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
-        QVERIFY(QFile::copy(member.templateCopy, ours));
-        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY(makeSqliteFile(ours, memberRows()));
-        makeAccessStandIn(ours, member.working);
+        const QString ours = member.placeWindowsFile(programFolder, memberRows());
+        QVERIFY(!ours.isEmpty());
         const QByteArray before = bytesOf(member.working);
 
         QProcess child;
@@ -782,11 +785,8 @@ private slots:
         FakeClock clock;
         FakePrompt prompt;
         const MemberFolder member(programFolder);
-        const QString ours = programFolder.file(QStringLiteral("ours.MDB"));
-        QVERIFY(QFile::copy(member.templateCopy, ours));
-        QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY(makeSqliteFile(ours, statements));
-        makeAccessStandIn(ours, member.working);
+        const QString ours = member.placeWindowsFile(programFolder, statements);
+        QVERIFY(!ours.isEmpty());
         const QByteArray before = bytesOf(member.working);
 
         QVERIFY(!MemberDatabase::isMemberDatabase(member.working));

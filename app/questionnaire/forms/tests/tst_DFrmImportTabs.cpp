@@ -154,6 +154,21 @@ class tst_DFrmImportTabs : public QObject, public ToolWindowFixture
         QCOMPARE(DataTab::of(*w)->TxtKNoFrom->text(), kMember);
     }
 
+    // A good backup of the file in use at backup, then the file in use damaged
+    // as start-up's open finds it; its damaged bytes, empty when that failed.
+    QByteArray damageFileInUse(const QString &backup)
+    {
+        if (!CopyDatabase(m_db, backup))
+            return QByteArray();
+        QStringList filler {QStringLiteral("CREATE TABLE Filler (Text TEXT)")};
+        for (int i = 0; i < 100; ++i)
+            filler << QStringLiteral("INSERT INTO Filler VALUES ('%1')").arg(QString(400, QLatin1Char('a' + i % 26)));
+        if (!makeSqliteFile(m_db, filler) || damageTablePage(m_db, QStringLiteral("Filler")) <= 0)
+            return QByteArray();
+        openSqliteFile(m_db, false)->close();
+        return SqliteBackend::isDamagedFile(m_db) ? readFile(m_db) : QByteArray();
+    }
+
 private slots:
     void initTestCase() { prepare(); }
     void init()
@@ -588,15 +603,8 @@ private slots:
     void backupDamaged()
     {
         const QString backup = m_folder->file(QStringLiteral("\\good.MDB"));
-        QVERIFY(CopyDatabase(m_db, backup));
-        QStringList filler {QStringLiteral("CREATE TABLE Filler (Text TEXT)")};
-        for (int i = 0; i < 100; ++i)
-            filler << QStringLiteral("INSERT INTO Filler VALUES ('%1')").arg(QString(400, QLatin1Char('a' + i % 26)));
-        QVERIFY(makeSqliteFile(m_db, filler));
-        QVERIFY(damageTablePage(m_db, QStringLiteral("Filler")) > 0);
-        openSqliteFile(m_db, false)->close(); // start-up's open finds the damage
-        QVERIFY(SqliteBackend::isDamagedFile(m_db));
-        const QByteArray damaged = readFile(m_db);
+        const QByteArray damaged = damageFileInUse(backup);
+        QVERIFY(!damaged.isEmpty());
         DFrmImport *w = openTool(0, 3);
         DataTab *tab = DataTab::of(*w);
         m_prompt->shown.clear();
@@ -627,15 +635,8 @@ private slots:
     void restoreDamagedSafetyNotOnDisk()
     {
         const QString backup = m_folder->file(QStringLiteral("\\good.MDB"));
-        QVERIFY(CopyDatabase(m_db, backup));
-        QStringList filler {QStringLiteral("CREATE TABLE Filler (Text TEXT)")};
-        for (int i = 0; i < 100; ++i)
-            filler << QStringLiteral("INSERT INTO Filler VALUES ('%1')").arg(QString(400, QLatin1Char('a' + i % 26)));
-        QVERIFY(makeSqliteFile(m_db, filler));
-        QVERIFY(damageTablePage(m_db, QStringLiteral("Filler")) > 0);
-        openSqliteFile(m_db, false)->close(); // start-up's open finds the damage
-        QVERIFY(SqliteBackend::isDamagedFile(m_db));
-        const QByteArray damaged = readFile(m_db);
+        const QByteArray damaged = damageFileInUse(backup);
+        QVERIFY(!damaged.isEmpty());
         const QString safety = joinPath(gDataFolder, QStringLiteral("Kolm-DB-123456_20240603_1100_DAMAGED.MDB"));
         int seen = 0;
         setDiskSyncFault([&](const QString &path) { return path == safety && ++seen ? EIO : 0; });
