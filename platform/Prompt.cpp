@@ -5,7 +5,9 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QCloseEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -55,6 +57,42 @@ QString displayText(QString text)
     return text;
 }
 
+// A box whose buttons are its only way out (はい/いいえ, 中止/再試行/無視):
+// Esc and the title bar's close do nothing, so a stray key never answers a
+// question about the user's data. Qt would otherwise take いいえ for them.
+class AnswerOnlyMessageBox : public QMessageBox
+{
+public:
+    explicit AnswerOnlyMessageBox(bool answerOnly) : m_answerOnly(answerOnly)
+    {
+        if (m_answerOnly)
+            setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+                           & ~Qt::WindowCloseButtonHint);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_answerOnly && event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_answerOnly && !clickedButton()) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool m_answerOnly;
+};
+
 class WidgetPromptHandler : public PromptHandler
 {
 public:
@@ -63,7 +101,8 @@ public:
         // Application-modal and parentless: a window that closes while the
         // box is up (a timed notice) must not take the box with it. Qt still
         // keeps it above the window that was active.
-        QMessageBox box;
+        const int escape = request.escapeAnswer();
+        AnswerOnlyMessageBox box(escape == 0);
         box.setWindowTitle(request.title);
         box.setText(displayText(request.text));
         switch (request.icon()) {
@@ -113,7 +152,6 @@ public:
         }
         const int defaultIndex = qMin(request.defaultButton(), int(buttons.size()) - 1);
         box.setDefaultButton(buttons.at(defaultIndex));
-        const int escape = request.escapeAnswer();
         if (escape != 0)
             box.setEscapeButton(buttons.at(answers.indexOf(escape)));
         box.exec();

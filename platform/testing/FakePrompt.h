@@ -18,8 +18,14 @@ public:
     FakePrompt() { setPromptHandler(this); }
     ~FakePrompt() override { setPromptHandler(nullptr); }
 
+    // Queued as an answer: the user presses Esc or the title bar's close. A
+    // box that takes them answers as the real one does; a box that only its
+    // buttons can answer stays, and the next queued answer is its button.
+    static constexpr int Escape = -1;
+
     QList<MessageBoxRequest> shown;
     QQueue<int> answers;
+    int escapesRefused = 0;
     QQueue<std::function<int(QDialog &)>> dialogScripts;
     QQueue<QString> inputAnswers;
     QStringList inputPrompts;
@@ -27,7 +33,15 @@ public:
     int messageBox(const MessageBoxRequest &request) override
     {
         shown.append(request);
-        return answers.isEmpty() ? request.defaultAnswer() : answers.dequeue();
+        while (!answers.isEmpty()) {
+            const int answer = answers.dequeue();
+            if (answer != Escape)
+                return answer;
+            if (request.escapeAnswer() != 0)
+                return request.escapeAnswer();
+            ++escapesRefused;
+        }
+        return request.defaultAnswer();
     }
 
     int execDialog(QDialog &dialog) override

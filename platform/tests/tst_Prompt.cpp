@@ -146,6 +146,77 @@ private slots:
         QCOMPARE(shown, captions);
     }
 
+    // Esc and the title bar's close: a question about the user's data is
+    // answered by its buttons only; a box with キャンセル takes them as
+    // キャンセル, a box with OK only as OK.
+    void escapeAndClose_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("byClose");
+        QTest::addColumn<int>("expected"); // 0: the box stays until a button answers
+        const struct
+        {
+            const char *name;
+            int style;
+            int expected;
+        } boxes[] = {
+            {"yes/no", vbYesNo | vbQuestion, 0},
+            {"yes/no, no default", vbYesNo | vbExclamation | vbDefaultButton2, 0},
+            {"abort/retry/ignore", vbAbortRetryIgnore, 0},
+            {"yes/no/cancel", vbYesNoCancel, vbCancel},
+            {"ok/cancel", vbOKCancel | vbQuestion, vbCancel},
+            {"retry/cancel", vbRetryCancel, vbCancel},
+            {"ok", vbOKOnly | vbInformation, vbOK},
+        };
+        for (const auto &box : boxes) {
+            QTest::addRow("%s, Esc", box.name) << box.style << false << box.expected;
+            QTest::addRow("%s, close", box.name) << box.style << true << box.expected;
+        }
+    }
+    void escapeAndClose()
+    {
+        QFETCH(int, style);
+        QFETCH(bool, byClose);
+        QFETCH(int, expected);
+        bool stayed = false;
+        bool closeButtonShown = true;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            closeButtonShown = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+            if (byClose)
+                box->close();
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+            QTimer::singleShot(50, [&, box = QPointer<QMessageBox>(box)] {
+                stayed = box && box->isVisible();
+                if (stayed)
+                    box->buttons().constFirst()->click();
+            });
+        });
+        const int answer = msgBox(QStringLiteral("データが保存されていません。保存しますか？"), style);
+        MessageBoxRequest request;
+        request.style = style;
+        if (expected == 0) {
+            QVERIFY(stayed);
+            QVERIFY(!closeButtonShown);
+            QVERIFY(request.answers().contains(answer)); // a button answered
+        } else {
+            QVERIFY(!stayed);
+            QCOMPARE(answer, expected);
+        }
+    }
+
+    void fakeEscape()
+    {
+        FakePrompt prompt;
+        prompt.answers << FakePrompt::Escape << vbNo << FakePrompt::Escape << FakePrompt::Escape;
+        QCOMPARE(msgBox(QStringLiteral("q"), vbYesNo), int(vbNo));
+        QCOMPARE(prompt.escapesRefused, 1);
+        QCOMPARE(msgBox(QStringLiteral("q"), vbYesNoCancel), int(vbCancel));
+        QCOMPARE(msgBox(QStringLiteral("i"), vbOKOnly), int(vbOK));
+    }
+
     void dialogScripts()
     {
         FakePrompt prompt;
