@@ -693,8 +693,7 @@ bool DFrmInput::CheckRequiredFields()
         fault = CmbOutNo;
         text = QStringLiteral("患者番号を指定してください。");
         title = QStringLiteral("患者番号エラー");
-    } else if (!platform::isDate(
-                   TxtY->text() + QStringLiteral("/") + TxtM->text() + QStringLiteral("/") + TxtD->text())) {
+    } else if (!typedExamDate().isValid()) {
         fault = TxtY;
         text = QStringLiteral("正しい検査日を入力してください。");
         title = QStringLiteral("検査日エラー");
@@ -730,6 +729,12 @@ qint32 DFrmInput::selectedItemData(const QComboBox *combo, qint32 fallback)
 
 QDateTime DFrmInput::typedExamDate() const
 {
+    // The year is taken only whole: a short one would be read as 19xx or
+    // 20xx, and two stray digits in the year box would move an examination
+    // by decades without a word.
+    const QString year = TxtY->text();
+    if (year.size() != 4 || !std::all_of(year.cbegin(), year.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return QDateTime();
     const std::optional<QDateTime> date
         = platform::cDate(TxtY->text() + QStringLiteral("/") + TxtM->text() + QStringLiteral("/") + TxtD->text());
     if (!date)

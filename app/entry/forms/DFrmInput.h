@@ -312,7 +312,8 @@ private:
     bool askSaveChanges();
     // Item data of the selected entry, or fallback when none is selected.
     static qint32 selectedItemData(const QComboBox *combo, qint32 fallback);
-    // The date in the three date boxes, invalid when they hold none.
+    // The date in the three date boxes, invalid when they hold none (a year
+    // of other than four digits is none).
     QDateTime typedExamDate() const;
     void setDateBoxColor(quint32 bbggrr);
     void setLabelColors(QLabel *label, quint32 fore, quint32 back);

@@ -135,9 +135,8 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
         CmbOutNo->setFocus(Qt::OtherFocusReason);
         return stop();
     }
-    QString newDate = TxtY->text() + QStringLiteral("/") + TxtM->text() + QStringLiteral("/") + TxtD->text();
-    if (const std::optional<QDateTime> date = platform::cDate(newDate))
-        newDate = platform::vbFormatDate(*date, QStringLiteral("yyyy/mm/dd"));
+    // The same reading of the date boxes as the check above: it passed.
+    const QString newDate = platform::vbFormatDate(typedExamDate(), QStringLiteral("yyyy/mm/dd"));
 
     bool stored = false;
     // The shared patient buffer takes a new patient row's values; a save that

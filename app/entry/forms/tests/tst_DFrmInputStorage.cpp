@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -267,6 +268,21 @@ private:
     }
 
     void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Keys as the user types them, each to whatever has the focus then.
+    void type(const QString &keys)
+    {
+        for (const QChar c : keys)
+            QTest::keyClick(QApplication::focusWidget(), char(c.unicode()));
+    }
+
+    // A text the input method hands over whole, as a Japanese one or a paste does.
+    void handOver(const QString &text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    }
 
     // The compaction window that ends every normal exit, through to its end.
     void compactsAndEnds()
@@ -573,6 +589,87 @@ private slots:
         QCOMPARE(examsOf(m_db, 98),
             (QStringList {QStringLiteral("2023-04-10/2/基本治療終了時"), QStringLiteral("2023-07-03/0/"), kSample[2],
                 kSample[3]}));
+    }
+
+    // The year is taken only with its four digits (two would be read as
+    // 19xx): a short one is refused where the date is checked, on leaving the
+    // date boxes and on clicking the grid, and at the save; nothing written.
+    void yearRule_data()
+    {
+        QTest::addColumn<QString>("typed"); // into the year box
+        QTest::addColumn<bool>("whole"); // handed over whole, not key by key
+        QTest::addColumn<QString>("year"); // what the box then holds
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("two digits") << "34" << false << "34" << QString();
+        QTest::newRow("three digits") << "234" << false << "234" << QString();
+        QTest::newRow("two digits after zeros") << "0034" << false << "0034" << QString();
+        // The box takes four characters: a fifth never reaches the date.
+        QTest::newRow("five digits at once") << "20234" << true << "2023" << QStringLiteral("2023-01-15/0/");
+        // As the questionnaire's dates, the year is read in narrow digits only.
+        QTest::newRow("full-width digits")
+            << QStringLiteral("２０２７") << true << QStringLiteral("２０２７") << QString();
+        QTest::newRow("four digits") << "2027" << false << "2027" << QStringLiteral("2027-01-15/0/");
+    }
+    void yearRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, whole);
+        QFETCH(QString, year);
+        QFETCH(QString, stored);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openPatient(1);
+        QVERIFY(w->bNewExam);
+        const QStringList before = dump(m_db);
+        // The boxes shown since the last look, each as the date check's
+        // refusal or as itself.
+        const QString refusal
+            = QStringLiteral("検査日エラー|正しい検査日を入力してください。|%1").arg(vbOKOnly | vbCritical);
+        auto refusals = [&] {
+            QStringList seen;
+            for (const MessageBoxRequest &request : prompt.shown)
+                seen << request.title + u'|' + request.text + u'|' + QString::number(request.style);
+            prompt.shown.clear();
+            return seen;
+        };
+
+        QTest::mouseClick(w->TxtY, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (whole)
+            handOver(typed);
+        else
+            type(typed);
+        QCOMPARE(w->TxtY->text(), year);
+        if (QApplication::focusWidget() != w->TxtM)
+            QTest::mouseClick(w->TxtM, Qt::LeftButton);
+        // The day complete, the focus moves on to the hospital number, whose
+        // box checks the date first.
+        type(QStringLiteral("0115"));
+        if (stored.isEmpty()) {
+            QCOMPARE(refusals(), QStringList {refusal});
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            QTest::mouseClick(w->Th[0], Qt::LeftButton);
+            QCoreApplication::processEvents();
+            const QStringList onClick = refusals();
+            QVERIFY(!onClick.isEmpty());
+            QCOMPARE(onClick, QStringList(onClick.size(), refusal));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(refusals(), QStringList {refusal});
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            QCOMPARE(w->TxtY->text(), year);
+            QCOMPARE(dump(m_db), before);
+            return;
+        }
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        QTest::mouseClick(w->Th[0], Qt::LeftButton);
+        QCoreApplication::processEvents();
+        type(QStringLiteral("3"));
+        QVERIFY(prompt.shown.isEmpty());
+        QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        QCOMPARE(questions(prompt), QStringList());
+        QCOMPARE(prompt.last().title, QStringLiteral("正常終了"));
+        QCOMPARE(examsOf(m_db, 1), QStringList {stored});
     }
 
     // What the summary says: the case the grid shows, its text, the total.
