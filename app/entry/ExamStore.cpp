@@ -92,6 +92,45 @@ void WritePatientRow(qint32 lPatientID, const QString &szClinicCode, const QStri
     rs->close();
 }
 
+namespace {
+
+bool replacesOldDate(const ExamRowsToStore &exam)
+{
+    return exam.dOldDate.isValid() && (exam.nSaveMode == ExamSaveAgain || exam.nSaveMode == ExamMoveOverwrite);
+}
+
+bool replacesNewDate(const ExamRowsToStore &exam)
+{
+    return exam.dNewDate.isValid() && (exam.nSaveMode == ExamOverwrite || exam.nSaveMode == ExamMoveOverwrite);
+}
+
+} // namespace
+
+QList<QDateTime> StageHeldElsewhere(const ExamRowsToStore &exam)
+{
+    QList<QDateTime> dates;
+    if (exam.lStage <= 0)
+        return dates;
+    MainDbWork work;
+    if (!work.isOpen())
+        throw notOpen();
+    auto rs = gConn->openRecordset(QStringLiteral("SELECT DISTINCT ExamDate FROM TExamData WHERE PatientID=? AND "
+                                                  "CommentID=? ORDER BY ExamDate"),
+        {exam.lPatientID, exam.lStage});
+    for (; !rs->eof(); rs->moveNext()) {
+        const QDateTime date = dayOf(platform::fromDbDate(rs->value(QStringLiteral("ExamDate"))));
+        // Rows the save deletes anyway lose nothing to it but what the user
+        // already agreed to replace.
+        if ((replacesOldDate(exam) && date == dayOf(exam.dOldDate))
+            || (replacesNewDate(exam) && date == dayOf(exam.dNewDate)))
+            continue;
+        if (!dates.contains(date))
+            dates << date;
+    }
+    rs->close();
+    return dates;
+}
+
 void StoreExamRows(const ExamRowsToStore &exam)
 {
     // New IDs come from the shared counter record, which lives as long as the program runs.
@@ -106,11 +145,9 @@ void StoreExamRows(const ExamRowsToStore &exam)
         {0, QString(), exam.lPatientID, exam.lStage});
     ExamSaveReached(ExamSaveStep::StageCleared);
 
-    const bool replacesOld = exam.nSaveMode == ExamSaveAgain || exam.nSaveMode == ExamMoveOverwrite;
-    const bool replacesNew = exam.nSaveMode == ExamOverwrite || exam.nSaveMode == ExamMoveOverwrite;
-    if (replacesOld && exam.dOldDate.isValid())
+    if (replacesOldDate(exam))
         deleteDate(exam.lPatientID, exam.dOldDate);
-    if (replacesNew && exam.dNewDate.isValid())
+    if (replacesNewDate(exam))
         deleteDate(exam.lPatientID, exam.dNewDate);
     ExamSaveReached(ExamSaveStep::RowsDeleted);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -55,6 +56,11 @@ struct ExamRowsToStore
     qint32 lStage = 0;
     QString szStageText;
 };
+
+// The dates of the patient's other examinations that hold the stage and keep
+// their rows through this save (none for no stage): the save takes the stage
+// away from them.
+QList<QDateTime> StageHeldElsewhere(const ExamRowsToStore &exam);
 
 // Takes the stage off every examination of the patient, deletes the rows the
 // mode replaces and stores the six buffers as new rows with new IDs. Throws

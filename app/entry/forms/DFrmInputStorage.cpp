@@ -153,6 +153,31 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
                 TxtY->setFocus(Qt::OtherFocusReason);
                 return stop();
             }
+            // A patient keeps each stage on one date: taking it from another
+            // examination takes that one out of the case's chart, sheets and
+            // archive, so the user says so first.
+            ExamRowsToStore exam;
+            exam.lPatientID = lPatientID;
+            exam.dNewDate = dayOf(newDate);
+            exam.dOldDate = dayOf(szExamDate);
+            exam.nSaveMode = nSaveMode;
+            exam.lStage = lStage;
+            const QList<QDateTime> holders = StageHeldElsewhere(exam);
+            if (!holders.isEmpty()) {
+                QStringList dates;
+                for (const QDateTime &date : holders)
+                    dates << platform::vbFormatDate(date, QStringLiteral("yyyy/mm/dd"));
+                const QString held = dates.join(QStringLiteral("、"));
+                const QString stage = QStringLiteral("「")
+                    + (lStage < int(szStageName.size()) ? szStageName[lStage] : QString()) + QStringLiteral("」");
+                if (platform::msgBox(held + QStringLiteral("の検査データは") + stage + QStringLiteral("です。") + kCrLf
+                            + QStringLiteral("この検査データを") + stage + QStringLiteral("として保存すると、") + held
+                            + QStringLiteral("の検査データの治療ステージはなくなります。") + kCrLf + kCrLf
+                            + QStringLiteral("保存しますか？"),
+                        platform::vbYesNo | platform::vbQuestion, QStringLiteral("治療ステージ確認"))
+                    != platform::vbYes)
+                    return stop();
+            }
             // The patient row, the stage and the six rows are one piece of
             // work: a failure anywhere leaves the stored examination whole.
             const DbConnectionPtr conn = gConn;

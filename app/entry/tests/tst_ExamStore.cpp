@@ -143,27 +143,42 @@ private slots:
         QTest::addColumn<QDateTime>("oldDate");
         QTest::addColumn<QDateTime>("newDate");
         QTest::addColumn<int>("stage");
+        QTest::addColumn<QStringList>("taken"); // other examinations that lose the stage
         QTest::addColumn<QStringList>("stored");
+        const QStringList none;
         QTest::newRow("add at a free date")
-            << int(ExamAddNew) << QDateTime() << day(2024, 3, 1) << 3
+            << int(ExamAddNew) << QDateTime() << day(2024, 3, 1) << 3 << none
             << QStringList {QStringLiteral("2024-01-10/1/100x6"), QStringLiteral("2024-02-20/2/200x6"),
                    QStringLiteral("2024-03-01/3/10000050x6")};
         QTest::newRow("again at its date")
-            << int(ExamSaveAgain) << day(2024, 1, 10) << day(2024, 1, 10) << 1
+            << int(ExamSaveAgain) << day(2024, 1, 10) << day(2024, 1, 10) << 1 << none
             << QStringList {QStringLiteral("2024-01-10/1/10000050x6"), QStringLiteral("2024-02-20/2/200x6")};
         QTest::newRow("moved to a free date")
-            << int(ExamSaveAgain) << day(2024, 1, 10) << day(2024, 1, 12) << 1
+            << int(ExamSaveAgain) << day(2024, 1, 10) << day(2024, 1, 12) << 1 << none
             << QStringList {QStringLiteral("2024-01-12/1/10000050x6"), QStringLiteral("2024-02-20/2/200x6")};
         // The other examination loses stage 2, which the new one takes.
         QTest::newRow("added beside") << int(ExamAddNew) << day(2024, 1, 10) << day(2024, 1, 12) << 2
+                                      << QStringList {QStringLiteral("2024-02-20")}
                                       << QStringList {QStringLiteral("2024-01-10/1/100x6"),
                                              QStringLiteral("2024-01-12/2/10000050x6"),
                                              QStringLiteral("2024-02-20/0/200x6")};
+        QTest::newRow("new, with another's stage")
+            << int(ExamAddNew) << QDateTime() << day(2024, 3, 1) << 1 << QStringList {QStringLiteral("2024-01-10")}
+            << QStringList {QStringLiteral("2024-01-10/0/100x6"), QStringLiteral("2024-02-20/2/200x6"),
+                   QStringLiteral("2024-03-01/1/10000050x6")};
         QTest::newRow("overwrite another date")
-            << int(ExamOverwrite) << QDateTime() << day(2024, 2, 20) << 4
+            << int(ExamOverwrite) << QDateTime() << day(2024, 2, 20) << 4 << none
             << QStringList {QStringLiteral("2024-01-10/1/100x6"), QStringLiteral("2024-02-20/4/10000050x6")};
+        // What is overwritten was given up already.
+        QTest::newRow("overwrite the date holding the stage")
+            << int(ExamOverwrite) << QDateTime() << day(2024, 2, 20) << 2 << none
+            << QStringList {QStringLiteral("2024-01-10/1/100x6"), QStringLiteral("2024-02-20/2/10000050x6")};
         QTest::newRow("move onto another date") << int(ExamMoveOverwrite) << day(2024, 1, 10) << day(2024, 2, 20) << 1
-                                                << QStringList {QStringLiteral("2024-02-20/1/10000050x6")};
+                                                << none << QStringList {QStringLiteral("2024-02-20/1/10000050x6")};
+        QTest::newRow("no stage") << int(ExamAddNew) << QDateTime() << day(2024, 3, 1) << 0 << none
+                                  << QStringList {QStringLiteral("2024-01-10/1/100x6"),
+                                         QStringLiteral("2024-02-20/2/200x6"),
+                                         QStringLiteral("2024-03-01/0/10000050x6")};
     }
     void modes()
     {
@@ -171,9 +186,10 @@ private slots:
         QFETCH(QDateTime, oldDate);
         QFETCH(QDateTime, newDate);
         QFETCH(int, stage);
+        QFETCH(QStringList, taken);
         QFETCH(QStringList, stored);
         QVERIFY(makeDb(examRows(5, day(2024, 1, 10), 1, 100) + examRows(5, day(2024, 2, 20), 2, 200)
-            + examRows(6, day(2024, 1, 10), 1, 300)));
+            + examRows(6, day(2024, 1, 10), 1, 300) + examRows(6, day(2024, 3, 5), 3, 400)));
         ExamRowsToStore exam;
         exam.lPatientID = 5;
         exam.dNewDate = newDate;
@@ -181,10 +197,15 @@ private slots:
         exam.nSaveMode = qint16(mode);
         exam.lStage = stage;
         exam.szStageText = QStringLiteral("stage%1").arg(stage);
+        QStringList held;
+        for (const QDateTime &date : StageHeldElsewhere(exam))
+            held << date.toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(held, taken);
         StoreExamRows(exam);
         QCOMPARE(storedExams(m_db, 5), stored);
-        // Another patient's examination of the same date and stage stays as it was.
-        QCOMPARE(storedExams(m_db, 6), QStringList {QStringLiteral("2024-01-10/1/300x6")});
+        // Another patient's examinations of the same dates and stages stay as they were.
+        QCOMPARE(storedExams(m_db, 6),
+            (QStringList {QStringLiteral("2024-01-10/1/300x6"), QStringLiteral("2024-03-05/3/400x6")}));
     }
 
     void rowsAndEncodings()

@@ -284,6 +284,20 @@ private:
         QApplication::sendEvent(QApplication::focusWidget(), &event);
     }
 
+    // A new examination entered as a user does: the date typed into the
+    // year box on, the stage picked, a depth typed on the first tooth.
+    void enterExamination(DFrmInput *w, const QString &digits, int stage, char depth)
+    {
+        QTest::mouseClick(w->TxtY, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        type(digits);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        pick(w->CmbStage, entryOf(w->CmbStage, stage));
+        QTest::mouseClick(w->Th[0], Qt::LeftButton);
+        QCoreApplication::processEvents();
+        type(QString(QLatin1Char(depth)));
+    }
+
     // The compaction window that ends every normal exit, through to its end.
     void compactsAndEnds()
     {
@@ -380,6 +394,7 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         const QString change = QStringLiteral("確認");
         const QString overwrite = QStringLiteral("上書確認");
+        const QString stageTaken = QStringLiteral("治療ステージ確認");
         const QList<int> none;
         auto with = [](QStringList list, const QString &line) {
             list << line;
@@ -400,10 +415,11 @@ private slots:
         QTest::newRow("stored, same date") << 2 << "2023/10/02" << none << QStringList() << 2 << kSample;
         QTest::newRow("moved to a free date") << 2 << "2023/10/05" << QList<int> {vbYes} << QStringList {change} << 2
                                               << with(without(kSample, 2), QStringLiteral("2023-10-05/3/ＳＰＴ移行時"));
-        // The old one stays and gives its stage to the new one.
-        QTest::newRow("added at a free date") << 2 << "2023/10/05" << QList<int> {vbNo} << QStringList {change} << 1
-                                              << with(with(without(kSample, 2), QStringLiteral("2023-10-02/0/")),
-                                                     QStringLiteral("2023-10-05/3/ＳＰＴ移行時"));
+        // The old one stays and, when the user agrees, gives its stage to the new one.
+        QTest::newRow("added at a free date")
+            << 2 << "2023/10/05" << QList<int> {vbNo, vbYes} << QStringList {change, stageTaken} << 1
+            << with(with(without(kSample, 2), QStringLiteral("2023-10-02/0/")),
+                   QStringLiteral("2023-10-05/3/ＳＰＴ移行時"));
         QTest::newRow("date change cancelled")
             << 2 << "2023/10/05" << QList<int> {vbCancel} << QStringList {change} << 0 << kSample;
         QTest::newRow("moved onto a date, overwrite")
@@ -412,7 +428,7 @@ private slots:
         QTest::newRow("moved onto a date, back")
             << 2 << "2023/07/03" << QList<int> {vbYes, vbNo} << QStringList {change, overwrite} << 0 << kSample;
         QTest::newRow("added onto a date, overwrite")
-            << 2 << "2023/07/03" << QList<int> {vbNo, vbYes} << QStringList {change, overwrite} << 3
+            << 2 << "2023/07/03" << QList<int> {vbNo, vbYes, vbYes} << QStringList {change, overwrite, stageTaken} << 3
             << with(with(without(without(kSample, 2), 1), QStringLiteral("2023-07-03/3/ＳＰＴ移行時")),
                    QStringLiteral("2023-10-02/0/"));
         QTest::newRow("added onto a date, back")
@@ -672,6 +688,74 @@ private slots:
         QCOMPARE(examsOf(m_db, 1), QStringList {stored});
     }
 
+    // A save that takes the stage from another examination of the patient
+    // asks first; いいえ leaves everything as it was. Esc does not answer.
+    void stageQuestion_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("yes") << QList<int> {vbYes} << true;
+        QTest::newRow("no") << QList<int> {vbNo} << false;
+        QTest::newRow("Esc, then yes") << QList<int> {FakePrompt::Escape, vbYes} << true;
+        QTest::newRow("Esc, then no") << QList<int> {FakePrompt::Escape, vbNo} << false;
+    }
+    void stageQuestion()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, saved);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openPatient(1);
+        enterExamination(w, QStringLiteral("20270115"), 1, '3');
+        QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        // No other examination held the stage: nothing more is asked.
+        QCOMPARE(questions(prompt), QStringList());
+        QCOMPARE(prompt.last().title, QStringLiteral("正常終了"));
+        const QString first = QStringLiteral("2027-01-15/1/初診時");
+        QCOMPARE(examsOf(m_db, 1), QStringList {first});
+        auto depths = [this] {
+            auto conn = openDb(m_db);
+            auto rs = conn->openRecordset(
+                QStringLiteral("SELECT Data1 FROM TExamData WHERE PatientID=1 AND ExamDate=? AND Row=0"),
+                {QDateTime(QDate(2027, 1, 15), QTime(0, 0))});
+            return rs->eof() ? QString() : rs->value(QStringLiteral("Data1")).toString();
+        };
+        const QString firstDepths = depths();
+        QVERIFY(firstDepths.contains(QStringLiteral("  3")));
+
+        QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        enterExamination(w, QStringLiteral("20270201"), 1, '4');
+        const QStringList before = dump(m_db);
+        prompt.shown.clear();
+        for (const int answer : answers)
+            prompt.answers.enqueue(answer);
+        QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+
+        QCOMPARE(questions(prompt), QStringList {QStringLiteral("治療ステージ確認")});
+        const MessageBoxRequest &question = prompt.shown.first();
+        QCOMPARE(question.text,
+            QStringLiteral("2027/01/15の検査データは「初診時」です。") + kCrLf
+                + QStringLiteral(
+                    "この検査データを「初診時」として保存すると、2027/01/15の検査データの治療ステージはなくなります。")
+                + kCrLf + kCrLf + QStringLiteral("保存しますか？"));
+        QCOMPARE(question.style, int(vbYesNo | vbQuestion));
+        QCOMPARE(prompt.escapesRefused, int(answers.count(FakePrompt::Escape)));
+        if (!saved) {
+            // Not even the patient row was written; the entry stays unsaved on the window.
+            QCOMPARE(dump(m_db), before);
+            QCOMPARE(prompt.shown.size(), 1);
+            QVERIFY(w->bModified);
+            QVERIFY(w->bNewExam);
+            QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), QStringLiteral("20270201"));
+            return;
+        }
+        QCOMPARE(prompt.last().title, QStringLiteral("正常終了"));
+        // The earlier examination keeps its values, without a stage.
+        QCOMPARE(
+            examsOf(m_db, 1), (QStringList {QStringLiteral("2027-01-15/0/"), QStringLiteral("2027-02-01/1/初診時")}));
+        QCOMPARE(depths(), firstDepths);
+        QVERIFY(!w->bModified);
+    }
+
     // What the summary says: the case the grid shows, its text, the total.
     void unexaminedSummary_data()
     {
@@ -819,7 +903,8 @@ private slots:
         QTest::mouseClick(w->CmdSave, Qt::LeftButton);
 
         QCOMPARE(dump(m_db), before);
-        QCOMPARE(titles(prompt), QStringList {QStringLiteral("保存エラー")});
+        // Stage 2 is taken from 2023-07-03, which the user agreed to first.
+        QCOMPARE(titles(prompt), (QStringList {QStringLiteral("治療ステージ確認"), QStringLiteral("保存エラー")}));
         QCOMPARE(prompt.last().text,
             QStringLiteral("検査データを保存できませんでした。保存されていたデータは変更されていません。") + kCrLf
                 + kCrLf + QStringLiteral("<3022> injected"));
