@@ -231,6 +231,13 @@ bool IsSameFile(const QString &a, const QString &b)
 bool IsProgramFile(const QString &target)
 {
     const QFileInfo info(target);
+    // The engine keeps its journal and write-ahead files beside a database
+    // under these endings and deletes them when it finds no use for them: a
+    // copy of that name is gone as soon as it is made.
+    for (const char *ending : {"-journal", "-wal", "-shm"}) {
+        if (info.fileName().endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+            return true;
+    }
     const QString program = QFileInfo(platform::programFolder()).canonicalFilePath();
     if (program.isEmpty())
         return false;

@@ -59,7 +59,9 @@ bool IsSameFile(const QString &a, const QString &b);
 // settings and the files they look for at start, such as the version-up
 // journal or the archiver). Copies never land on them: a new member would
 // start from a member's data, the program would be gone, or a program would
-// act on a member's data as on its own file.
+// act on a member's data as on its own file. Names the database engine
+// keeps for itself beside a database (ending in -journal, -wal or -shm, in
+// any case and in any folder) count as such too: the engine deletes them.
 bool IsProgramFile(const QString &target);
 
 // path itself when nothing is there under that name; else the first free

@@ -320,6 +320,15 @@ private slots:
         QTest::newRow("a new name elsewhere") << QStringLiteral("home/7za") << false;
         QTest::newRow("a new name in the member folder") << QStringLiteral("123456/7za") << false;
         QTest::newRow("a folder that is not there") << QStringLiteral("none/7za") << false;
+        // The engine's own files beside a database: it deletes them on sight.
+        QTest::newRow("the engine's journal of a member's file")
+            << QStringLiteral("123456/Kolm-DB-123456.MDB-journal") << true;
+        QTest::newRow("its write-ahead log, upper case") << QStringLiteral("123456/Kolm-DB-123456.MDB-WAL") << true;
+        QTest::newRow("its shared memory, mixed case") << QStringLiteral("123456/Kolm-DB-123456.MDB-Shm") << true;
+        QTest::newRow("an engine name elsewhere") << QStringLiteral("home/copy.MDB-journal") << true;
+        QTest::newRow("an engine name in a folder that is not there") << QStringLiteral("none/a-wal") << true;
+        QTest::newRow("an engine name inside the name") << QStringLiteral("123456/Kolm-DB-journal.MDB") << false;
+        QTest::newRow("an engine name without its dash") << QStringLiteral("123456/Kolm-DB.MDBwal") << false;
     }
 
     // The program's own files, reached by any name, are never a copy's target.

@@ -1567,6 +1567,10 @@ private slots:
         QTest::newRow("the archiver") << QStringLiteral("7za");
         QTest::newRow("a new sound") << QStringLiteral("wave/new.wav");
         QTest::newRow("the seed, not there") << QStringLiteral("Kolm-DB.MDB");
+        // Names the database engine deletes beside a database, in any folder.
+        QTest::newRow("the engine's journal") << QStringLiteral("123456/Kolm-DB-123456.MDB-journal");
+        QTest::newRow("the engine's write-ahead log") << QStringLiteral("other/new.MDB-wal");
+        QTest::newRow("the engine's shared memory, upper case") << QStringLiteral("other/new.MDB-SHM");
     }
 
     // A new file beside the program takes only a database name, as a copy.
@@ -1704,6 +1708,10 @@ private slots:
         QTest::newRow("the archiver") << "7za" << programFile << QString();
         QTest::newRow("a new picture") << "BMP/t.gif" << programFile << QString();
         QTest::newRow("a database name in the program folder") << "mine.MDB" << QString() << QString();
+        // The database engine deletes files of these names beside a database.
+        QTest::newRow("the engine's journal") << "123456/Kolm-DB-123456.MDB-journal" << programFile << QString();
+        QTest::newRow("the engine's write-ahead log, upper case") << "other/copy.MDB-WAL" << programFile << QString();
+        QTest::newRow("the engine's shared memory") << "other/copy.mdb-shm" << programFile << QString();
     }
     void copyFile()
     {

@@ -543,6 +543,11 @@ private slots:
         QTest::newRow("a new sound") << QStringLiteral("program/wave") << QStringLiteral("a.wav") << program;
         QTest::newRow("a database name among the pictures")
             << QStringLiteral("program/BMP") << QStringLiteral("mine.MDB") << QString();
+        // The database engine deletes files of these names beside a database.
+        QTest::newRow("the engine's journal") << QString() << QStringLiteral("Kolm-DB-123456.MDB-journal") << program;
+        QTest::newRow("the engine's write-ahead log, upper case")
+            << QString() << QStringLiteral("Kolm-DB-123456.MDB-WAL") << program;
+        QTest::newRow("the engine's shared memory") << QString() << QStringLiteral("mine.MDB-shm") << program;
     }
 
     // A backup never replaces a file: pressed twice in one minute, the second
