@@ -674,6 +674,14 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
             QCOMPARE(w->TxtY->text(), year);
             QCOMPARE(dump(m_db), before);
+            // Nor does the calendar take it: it opens at today.
+            QDate startedAt;
+            prompt.dialogScripts.enqueue([&startedAt](QDialog &) {
+                startedAt = CalendarDate.date();
+                return 0;
+            });
+            QTest::mouseClick(w->CmdDate, Qt::LeftButton);
+            QCOMPARE(startedAt, QDate(2024, 1, 31));
             return;
         }
         QVERIFY(prompt.shown.isEmpty());
