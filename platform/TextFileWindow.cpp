@@ -1,5 +1,6 @@
 #include "TextFileWindow.h"
 
+#include "Fonts.h"
 #include "FormLook.h"
 #include "Prompt.h"
 #include "TextFile.h"
@@ -105,7 +106,11 @@ TextFileWindow::TextFileWindow(const QString &path, const TextFileTail &content,
     TxtText->setObjectName(QStringLiteral("TxtText"));
     TxtText->setReadOnly(true);
     TxtText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    TxtText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // One fixed-pitch face for the Latin and the Japanese of a log line alike.
+    QFont font(substituteFontName(QStringLiteral("ＭＳ ゴシック")));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSize());
+    TxtText->setFont(font);
     TxtText->setPlainText(content.text);
     layout->addWidget(TxtText, 1);
     auto *buttons = new QHBoxLayout;
