@@ -2,7 +2,6 @@
 
 #include "Clock.h"
 #include "Color.h"
-#include "DesktopOpen.h"
 #include "FormLook.h"
 #include "NetUtility.h"
 #include "Process.h"
@@ -11,6 +10,7 @@
 #include "Registry.h"
 #include "Signature.h"
 #include "TextFile.h"
+#include "TextFileWindow.h"
 #include "VbCompat.h"
 #include "VersionUpPackage.h"
 
@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -892,9 +891,9 @@ void DFrmVersionUp::CmdShowLog_Click()
             platform::vbOKOnly | platform::vbExclamation, QStringLiteral("ファイルなし"));
         return;
     }
-    platform::openForUser(QUrl::fromLocalFile(log),
-        QStringLiteral("ログファイルを開けませんでした。") + QStringLiteral("\r\n\r\n") + log,
-        QStringLiteral("ファイルを開けません"));
+    // The log is CP932: the program shows it itself.
+    platform::showTextFile(log, QStringLiteral("ログファイルを開けませんでした。") + QStringLiteral("\r\n\r\n") + log,
+        QStringLiteral("ファイルを開けません"), this);
 }
 
 void DFrmVersionUp::CmdDeleteLog_Click()

@@ -8,6 +8,7 @@
 #include "Signature.h"
 #include "TestProgramFolder.h"
 #include "TextFile.h"
+#include "TextFileWindow.h"
 #include "VersionUpPackage.h"
 
 #include <QDesktopServices>
@@ -18,9 +19,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1040,6 +1043,64 @@ private slots:
         QTest::mouseClick(m_window->CmdDeleteLog, Qt::LeftButton);
         QCOMPARE(m_window->lstL->count(), 0);
         QCOMPARE(QFileInfo(folder.file("Log_KolmDB.txt")).size(), 0);
+    }
+
+    void logShown_data()
+    {
+        QTest::addColumn<QString>("kind"); // what lies under the log's name
+        QTest::addColumn<QString>("message"); // title|text; empty: the window shows the log
+        QTest::newRow("CP932 log") << "log" << "";
+        QTest::newRow("too large") << "large" << "";
+        // Not taken for the log at all, and nothing waits on it.
+        QTest::newRow("not a plain file") << "fifo" << "ファイルなし|ログファイルが見つかりません。\r\n\r\n%LOG%";
+    }
+
+    // The log is CP932: the program shows it in its own read-only window.
+    void logShown()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        installOldVersion();
+        QVERIFY(startProgram());
+        const QString log = folder.file("Log_KolmDB.txt");
+        message.replace("%LOG%", log);
+        QVERIFY(QFile::remove(log));
+        const QByteArray last = platform::encodeCp932(QStringLiteral("2026/12/17 10:00:05 バージョンアップ完了\r\n"));
+        // The program writes its log as it closes: a pipe left there would hold it.
+        auto removePipe = qScopeGuard([log] { QFile::remove(log); });
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+        } else {
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == "large") {
+                const QByteArray line = platform::encodeCp932(QStringLiteral("2026/12/16 09:00:00 接続\r\n"));
+                for (qint64 written = 0; written <= platform::kTextFileShownBytes; written += line.size())
+                    file.write(line);
+            }
+            file.write(last);
+        }
+        prompt.shown.clear();
+        QTest::mouseClick(m_window->CmdShowLog, Qt::LeftButton);
+        auto *window = m_window->findChild<platform::TextFileWindow *>();
+        if (!message.isEmpty()) {
+            QVERIFY(!window);
+            QCOMPARE(prompt.shown.size(), 1);
+            QCOMPARE(prompt.last().title + '|' + prompt.last().text, message);
+            return;
+        }
+        QVERIFY(window);
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Log_KolmDB.txt"));
+        const QString text = window->TxtText->toPlainText();
+        QVERIFY(text.endsWith(QStringLiteral("2026/12/17 10:00:05 バージョンアップ完了\n")));
+        if (kind == "log")
+            QCOMPARE(text, QStringLiteral("2026/12/17 10:00:05 バージョンアップ完了\n"));
+        QCOMPARE(window->LblNote->isVisible(), kind == "large");
+        QTest::mouseClick(window->CmdClose, Qt::LeftButton);
+        QVERIFY(!window->isVisible());
     }
 
     void runKilledDuringCopy_data()

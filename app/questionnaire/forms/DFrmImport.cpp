@@ -11,6 +11,7 @@
 #include "Prompt.h"
 #include "State.h"
 #include "ToolLinks.h"
+#include "TextFileWindow.h"
 #include "UpdaterSwap.h"
 
 #include <QApplication>
@@ -158,7 +159,7 @@ void DFrmImport::SSTabTool_Click()
 {
     // A questionnaire box left for another tab is checked before that tab is
     // set up; a refusal has brought the questionnaire back.
-    if (!runPendingFocusCheck())
+    if (!CheckBoxBeingLeft())
         return;
     const int tab = SSTabTool->currentIndex();
     CmdSave->setVisible(tab == TabPatientAdd);
@@ -182,7 +183,9 @@ void DFrmImport::CmdEnd_Click()
 
 bool DFrmImport::confirmClose()
 {
-    if (!runPendingFocusCheck())
+    // The title bar's close and Alt+F4 take no focus from the box: its text
+    // is checked here as leaving it would, before the question on saving.
+    if (!CheckBoxBeingLeft())
         return false;
     const bool keepOpen = !AskSaveQuestionnaire();
     const int tab = SSTabTool->currentIndex();
@@ -252,9 +255,11 @@ void DFrmImport::CmdLogKolmDB_Click()
 {
     const QString log = platform::appFile(UploadLogFileName);
     if (CheckFile(log)) {
-        platform::openForUser(QUrl::fromLocalFile(log),
+        // Shown by the program itself: the log is CP932, which the desktop's
+        // editors need not read.
+        platform::showTextFile(log,
             QStringLiteral("ログファイルを開けませんでした。") + QStringLiteral("\r\n\r\n") + log,
-            QStringLiteral("ファイルを開けません"));
+            QStringLiteral("ファイルを開けません"), this);
         return;
     }
     platform::msgBox(QStringLiteral("ログファイルが見つかりません。") + QStringLiteral("\r\n\r\n") + log,
@@ -315,4 +320,19 @@ bool DFrmImport::runPendingFocusCheck()
     QLineEdit *box = m_pendingFocusCheck;
     m_pendingFocusCheck = nullptr;
     return !box || EntryBox_LostFocus(box);
+}
+
+bool DFrmImport::CheckBoxBeingLeft()
+{
+    // A check handing the focus back is already under way.
+    if (m_inFocusCheck)
+        return true;
+    if (!runPendingFocusCheck())
+        return false;
+    // The box that still holds the window's focus is left by this road too,
+    // whether or not the window is active (the focus stays with it then).
+    auto *box = qobject_cast<QLineEdit *>(focusWidget());
+    if (!box || !box->isEnabled() || !numberEntryBoxes().contains(box))
+        return true;
+    return EntryBox_LostFocus(box);
 }

@@ -235,4 +235,9 @@ public:
     // The close button's question on changed questionnaire answers, for a
     // handler that ends the program: false when the window is to stay.
     bool AskSaveQuestionnaire();
+    // Checks the number or birth-month box that a road out of the
+    // questionnaire leaves (one whose leaving is still to be checked, and the
+    // one holding the window's focus) as leaving it does; false when a box
+    // refused its text and took the focus back.
+    bool CheckBoxBeingLeft();
 };

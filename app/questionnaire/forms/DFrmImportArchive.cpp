@@ -6,7 +6,6 @@
 #include "Clock.h"
 #include "ColorfulButton.h"
 #include "Common.h"
-#include "DesktopOpen.h"
 #include "DFrmImport.h"
 #include "DFrmSplash.h"
 #include "DatabaseFiles.h"
@@ -29,7 +28,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -197,16 +195,15 @@ qint16 SubmitTab::CheckAllPatientAdd()
         throw platform::VbError {75, QStringLiteral("ファイル '%1' に書き込めません。").arg(log)};
     if (check.lines.isEmpty())
         return -1;
-    if (!platform::desktopOpen(QUrl::fromLocalFile(log)))
-        ShowCheckProblems(check.lines, log);
+    ShowCheckProblems(check.lines, log);
     return 0;
 }
 
 void SubmitTab::ShowCheckProblems(const QStringList &lines, const QString &log)
 {
-    // Without a program to show the log the build would stop without a
-    // word: the problems are shown here instead, the first of them in full
-    // and the rest counted, with the log's path for the whole list.
+    // The program says itself why it builds nothing, whatever the desktop
+    // could open: the first problems in full, the rest counted, and the
+    // log's path for the whole list.
     constexpr int kShownLines = 20;
     QString text = QStringLiteral("追加情報に次の問題があるため、ファイル作成はできません。") + kCrLf + kCrLf
         + lines.mid(0, kShownLines).join(kCrLf);

@@ -248,7 +248,7 @@ qint16 DFrmImport::SavePatientAdd()
 void DFrmImport::CmdSave_Click()
 {
     // A box still to be checked as it was left speaks first.
-    if (!runPendingFocusCheck())
+    if (!CheckBoxBeingLeft())
         return;
     SavePatientAdd();
 }

@@ -113,6 +113,9 @@ void VersionUpTab::CmdVersionUp_Click()
 // whatever the stored texts look like.
 bool DFrmImport::AskSaveQuestionnaire()
 {
+    // A box's text not yet checked is never offered for saving.
+    if (!CheckBoxBeingLeft())
+        return false;
     if (!SSTabTool->isTabEnabled(TabPatientAdd) || !m_loaded || gnInputOK == 0)
         return true;
     // The program's end has let the shared records go: nothing is left to save into.

@@ -284,15 +284,25 @@ private slots:
         checkNothingChanged(before);
     }
 
+    void declined_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::newRow("No") << QList<int> {vbNo};
+        // Esc and the box's close leave the question standing.
+        QTest::newRow("Esc, ×, No") << QList<int> {FakePrompt::Escape, FakePrompt::Escape, vbNo};
+    }
+
     void declined()
     {
+        QFETCH(QList<int>, answers);
         addMemberCases({1, 2});
         const QStringList before = everyRow(m_db);
         OldChartImportTab *tab = openTab();
         choose(tab, oldFile(QStringLiteral("DVKolm2.MDB"), {}));
-        m_prompt->answers << vbNo;
+        m_prompt->answers.append(answers);
         QTest::mouseClick(tab->CmdImpKolmChart, Qt::LeftButton);
         QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->escapesRefused, int(answers.count(FakePrompt::Escape)));
         QCOMPARE(m_prompt->last().title, QStringLiteral("確認"));
         QCOMPARE(m_prompt->last().text, QStringLiteral("インポートを開始します。\r\n\r\nよろしいですか？"));
         QCOMPARE(m_prompt->last().style, int(vbYesNo | vbExclamation));

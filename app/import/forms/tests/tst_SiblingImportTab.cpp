@@ -319,17 +319,22 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("escape"); // Esc and the box's close first
 
         QTest::newRow("no sibling patient") << "77" << 2 << false << "ＤＶの患者番号が指定されていません。" << "入力エラー"
-                                            << "TxtInNo";
+                                            << "TxtInNo" << false;
         QTest::newRow("no case") << "12" << -1 << true << "ＫＯＬＭ（本システム）の患者番号が指定されていません。"
-                                 << "入力エラー" << "CmbOutNo";
+                                 << "入力エラー" << "CmbOutNo" << false;
         QTest::newRow("no date chosen") << "12" << 2 << false << "ＤＶの検査日付が指定されていません。" << "入力エラー"
-                                        << "unchanged";
+                                        << "unchanged" << false;
         QTest::newRow("empty date list") << "5" << 2 << false << "ＤＶの検査日付が指定されていません。" << "入力エラー"
-                                         << "unchanged";
+                                         << "unchanged" << false;
         QTest::newRow("No at the question") << "12" << 2 << true << "インポートを開始します。\r\n\r\nよろしいですか？"
-                                            << "確認" << "TxtInNo";
+                                            << "確認" << "TxtInNo" << false;
+        // The question stays through Esc and its close; No then answers it.
+        QTest::newRow("Esc, ×, No at the question") << "12" << 2 << true
+                                                    << "インポートを開始します。\r\n\r\nよろしいですか？" << "確認"
+                                                    << "TxtInNo" << true;
     }
 
     // Each refusal and No at the question write nothing.
@@ -341,6 +346,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, title);
         QFETCH(QString, focus);
+        QFETCH(bool, escape);
         QVERIFY(openTab(2, siblingRows() << patientRow(12, QStringLiteral("5"), QStringLiteral("'二'"),
                                                QStringLiteral("NULL"), QStringLiteral("1"))));
         type(chartNo);
@@ -349,12 +355,15 @@ private slots:
         if (chooseDate)
             clickItem(m_tab->LstDV3, 0);
         const QStringList before = written();
+        if (escape)
+            m_prompt->answers << FakePrompt::Escape << FakePrompt::Escape;
         m_prompt->answers.enqueue(vbNo);
         QWidget *focusBefore = QApplication::focusWidget();
 
         QTest::mouseClick(m_tab->CmdImport, Qt::LeftButton);
 
         QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->escapesRefused, escape ? 2 : 0);
         QCOMPARE(m_prompt->last().text, message);
         QCOMPARE(m_prompt->last().title, title);
         QCOMPARE(m_prompt->last().icon(), int(vbExclamation));

@@ -1,11 +1,18 @@
 #include "ToolWindowTesting.h"
 
 #include "Registry.h"
+#include "TextFile.h"
+#include "TextFileWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QTabBar>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -277,6 +284,181 @@ private slots:
         }
     }
 
+    // Leaves the window by one of the user's roads: the title bar's close,
+    // Alt+F4, the close button or another tab.
+    void leaveBy(DFrmImport *w, const QString &road)
+    {
+        if (road == QStringLiteral("×") || road == QStringLiteral("Alt+F4")) {
+            // Alt+F4 is the window manager's: the keys may reach the window
+            // (they do nothing there), then it sends the close event, as the
+            // title bar's close does. Neither takes the focus.
+            if (road == QStringLiteral("Alt+F4") && QApplication::focusWidget())
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::AltModifier);
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w->windowHandle(), &close);
+        } else if (road == QStringLiteral("入力画面に戻る")) {
+            QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+        } else if (road == QStringLiteral("保存")) {
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(w->SSTabTool->tabBar(), Qt::LeftButton, {}, w->SSTabTool->tabBar()->tabRect(1).center());
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // Every road out checks the box being typed in exactly as leaving it
+    // does, before anything is asked or stored: a text the box refuses never
+    // reaches the file, and the window stays with the focus in the box, its
+    // text selected for retyping.
+    void leavingChecksBoxInFocus_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown"); // the box's text after its check
+        QTest::addColumn<QString>("refusal"); // the box's message; empty: taken
+
+        const QString number = QStringLiteral("入力が間違っています。数値を再入力してください。");
+        const QString comma = QStringLiteral("カンマは使用できません。数値を再入力してください。");
+        const QStringList roads = {QStringLiteral("×"), QStringLiteral("Alt+F4"), QStringLiteral("入力画面に戻る"),
+            QStringLiteral("タブ")};
+        const QList<std::pair<QString, QString>> boxes
+            = {{QStringLiteral("TxtWeight"), QStringLiteral("体重")}, {QStringLiteral("TxtHeight"), QStringLiteral("身長")}};
+        for (const QString &road : roads) {
+            for (const auto &[box, label] : boxes) {
+                auto row = [&](const QString &typed, const QString &shown, const QString &refusal) {
+                    QTest::addRow("%s, %s %s", qPrintable(road), qPrintable(label), qPrintable(typed))
+                        << road << box << typed << shown << refusal;
+                };
+                row(QStringLiteral("60kg"), QStringLiteral("60kg"), number);
+                row(QStringLiteral("abc"), QStringLiteral("abc"), number);
+                row(QStringLiteral("1,0"), QStringLiteral("1,0"), comma);
+                row(QStringLiteral("62.5"), QStringLiteral("62.5"), QString());
+                row(QStringLiteral("６２"), QStringLiteral("62"), QString());
+            }
+        }
+    }
+
+    void leavingChecksBoxInFocus()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, refusal);
+        storeRow(5, [](CPatientAdd &row) {
+            row.szHeight = QStringLiteral("158");
+            row.szWeight = QStringLiteral("58");
+        });
+        const QString before = box == QStringLiteral("TxtWeight") ? QStringLiteral("58") : QStringLiteral("158");
+        auto stored = [this, box] {
+            const CPatientAdd row = storedRow(5);
+            return box == QStringLiteral("TxtWeight") ? row.szWeight : row.szHeight;
+        };
+        DFrmImport *w = openTool(5);
+        auto *edit = w->findChild<QLineEdit *>(box);
+        QVERIFY(edit);
+        typeInto(edit, typed); // and not left
+        QVERIFY(edit->hasFocus());
+        const bool closes = road != QStringLiteral("タブ");
+        // Saved with the check's incomplete answers.
+        m_prompt->answers << vbYes << vbYes << vbOK << vbOK;
+        leaveBy(w, road);
+
+        if (!refusal.isEmpty()) {
+            QCOMPARE(m_prompt->shown.size(), 1);
+            QCOMPARE(m_prompt->last().text, refusal);
+            QCOMPARE(m_prompt->last().title, QStringLiteral("再入力"));
+            QCOMPARE(m_prompt->last().icon(), int(vbCritical));
+            QVERIFY(m_window && m_window->isVisible());
+            QCOMPARE(m_entryShown, 0);
+            QCOMPARE(w->SSTabTool->currentIndex(), 0);
+            QCOMPARE(QApplication::focusWidget(), edit);
+            QCOMPARE(edit->text(), shown);
+            QCOMPARE(edit->selectedText(), shown);
+            QCOMPARE(stored(), before);
+
+            // Corrected, the same road goes on.
+            m_prompt->shown.clear();
+            m_prompt->answers.clear();
+            m_prompt->answers << vbNo;
+            typeInto(edit, QStringLiteral("61"));
+            leaveBy(w, road);
+            QCOMPARE(m_prompt->shown.size(), closes ? 1 : 0);
+            QCOMPARE(bool(m_window) && m_window->isVisible(), !closes);
+            QCOMPARE(stored(), before);
+            return;
+        }
+        if (closes) {
+            QCOMPARE(m_prompt->shown.size(), 4);
+            QCOMPARE(m_prompt->shown[0].text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+            QVERIFY(!m_window || !m_window->isVisible());
+            QCOMPARE(m_entryShown, 1);
+            QCOMPARE(stored(), shown);
+        } else {
+            QVERIFY(m_prompt->shown.isEmpty());
+            QCOMPARE(w->SSTabTool->currentIndex(), 1);
+            QCOMPARE(edit->text(), shown);
+            QCOMPARE(stored(), before);
+        }
+    }
+
+    // The tool window's Yes/No questions on the user's answers cannot be
+    // answered by Esc or the box's own close: the box stays, nothing is
+    // dropped or stored, and the next button answers.
+    void questionsIgnoreEscape_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<QString>("weight"); // in the file afterwards
+
+        const QString save = QStringLiteral("追加情報が変更されています。保存しますか？");
+        for (const QString &road : {QStringLiteral("×"), QStringLiteral("Alt+F4"), QStringLiteral("入力画面に戻る")}) {
+            QTest::addRow("%s, はい", qPrintable(road)) << road << save << int(vbYes) << false << "61";
+            QTest::addRow("%s, いいえ", qPrintable(road)) << road << save << int(vbNo) << false << "58";
+        }
+        // The save's own question on incomplete answers, asked by 保存 and by
+        // a close answered はい.
+        const QString incomplete = QStringLiteral("このまま保存しますか。");
+        QTest::newRow("保存, incomplete, はい") << "保存" << incomplete << int(vbYes) << true << "61";
+        QTest::newRow("保存, incomplete, いいえ") << "保存" << incomplete << int(vbNo) << true << "58";
+        QTest::newRow("×, incomplete, いいえ") << "×" << incomplete << int(vbNo) << true << "58";
+        QTest::newRow("入力画面に戻る, incomplete, いいえ") << "入力画面に戻る" << incomplete << int(vbNo) << true << "58";
+    }
+
+    void questionsIgnoreEscape()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, question);
+        QFETCH(int, answer);
+        QFETCH(bool, stays);
+        QFETCH(QString, weight);
+        storeRow(5, [](CPatientAdd &row) { row.szWeight = QStringLiteral("58"); });
+        DFrmImport *w = openTool(5);
+        typeInto(w->TxtWeight, QStringLiteral("61"));
+        // Esc, then the box's title-bar close, then a button.
+        const bool first = question.startsWith(QStringLiteral("追加情報"));
+        if (!first && road != QStringLiteral("保存"))
+            m_prompt->answers << vbYes;
+        m_prompt->answers << FakePrompt::Escape << FakePrompt::Escape << answer;
+        if (answer == vbYes && first)
+            m_prompt->answers << vbYes; // the incomplete answers saved anyway
+        if (answer == vbYes)
+            m_prompt->answers << vbOK << vbOK;
+        leaveBy(w, road);
+        QCOMPARE(m_prompt->escapesRefused, 2);
+        const MessageBoxRequest &asked = m_prompt->shown[first || road == QStringLiteral("保存") ? 0 : 1];
+        QVERIFY2(asked.text.endsWith(question), qPrintable(asked.text));
+        QCOMPARE(asked.buttons(), int(vbYesNo));
+        QCOMPARE(bool(m_window) && m_window->isVisible(), stays);
+        QCOMPARE(storedRow(5).szWeight, weight);
+        if (stays)
+            QCOMPARE(w->TxtWeight->text(), QStringLiteral("61")); // nothing dropped
+    }
+
     // A questionnaire that is only shown asks nothing as it closes, even when
     // its stored flag texts are not of the length the window writes.
     void closeReadOnly()
@@ -294,23 +476,66 @@ private slots:
 
     // ---- Links -------------------------------------------------------------------------------
 
+    void uploadLog_data()
+    {
+        QTest::addColumn<QString>("kind"); // what lies under the log's name
+        QTest::addColumn<QString>("shown"); // the window's text; empty: none
+        QTest::addColumn<QString>("message"); // title|text; empty: none
+        const QString log = QStringLiteral("%LOG%");
+        QTest::newRow("CP932 log") << "log" << "2026/12/17 10:00:05 アップロード完了\n" << "";
+        QTest::newRow("too large") << "large" << "2026/12/17 10:00:05 アップロード完了\n" << "";
+        QTest::newRow("missing") << "none" << "" << "ファイルなし|ログファイルが見つかりません。\r\n\r\n" + log;
+        QTest::newRow("not a plain file")
+            << "fifo" << ""
+            << "ファイルを開けません|ログファイルを開けませんでした。\r\n\r\n" + log
+                + "\r\n\r\n通常のファイルではありません。";
+    }
+
+    // The upload program's log is CP932: the program shows it in its own
+    // window, never through the desktop's editor.
     void uploadLog()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        const QString log = appFile(QStringLiteral("\\Log_KolmDB_Upload.txt"));
+        message.replace(QStringLiteral("%LOG%"), log);
+        const QByteArray last = encodeCp932(QStringLiteral("2026/12/17 10:00:05 アップロード完了\r\n"));
+        if (kind == QStringLiteral("log") || kind == QStringLiteral("large")) {
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == QStringLiteral("large")) {
+                const QByteArray line = encodeCp932(QStringLiteral("2026/12/16 09:00:00 接続 ftp.example.org\r\n"));
+                for (qint64 written = 0; written <= kTextFileShownBytes; written += line.size())
+                    file.write(line);
+            }
+            file.write(last);
+        } else if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+        }
         DFrmImport *w = openTool(5, 1);
         QTest::mouseClick(w->CmdLogKolmDB, Qt::LeftButton);
-        const QString log = appFile(QStringLiteral("\\Log_KolmDB_Upload.txt"));
-        QCOMPARE(m_prompt->shown.size(), 1);
-        QCOMPARE(m_prompt->last().text, QStringLiteral("ログファイルが見つかりません。\r\n\r\n") + log);
-        QCOMPARE(m_prompt->last().title, QStringLiteral("ファイルなし"));
-        QCOMPARE(m_prompt->last().icon(), int(vbExclamation));
         QVERIFY(m_opened.isEmpty());
-
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QTest::mouseClick(w->CmdLogKolmDB, Qt::LeftButton);
+        auto *window = w->findChild<TextFileWindow *>();
+        QCOMPARE(window != nullptr, !shown.isEmpty());
+        if (window) {
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->windowTitle(), QStringLiteral("Log_KolmDB_Upload.txt"));
+            const QString text = window->TxtText->toPlainText();
+            QCOMPARE(window->LblNote->isVisible(), kind == QStringLiteral("large"));
+            if (kind == QStringLiteral("large"))
+                QVERIFY(text.endsWith(shown) && text.startsWith(QStringLiteral("2026/12/16 09:00:00 接続")));
+            else
+                QCOMPARE(text, shown);
+            QVERIFY(m_prompt->shown.isEmpty());
+            QVERIFY(w->isVisible());
+            QTest::mouseClick(window->CmdClose, Qt::LeftButton);
+            QVERIFY(!window->isVisible());
+            return;
+        }
         QCOMPARE(m_prompt->shown.size(), 1);
-        QCOMPARE(m_opened, QList<QUrl>({QUrl::fromLocalFile(log)}));
+        QCOMPARE(m_prompt->last().title + QLatin1Char('|') + m_prompt->last().text, message);
+        QCOMPARE(m_prompt->last().icon(), int(vbExclamation));
     }
 
     void manual()
@@ -356,8 +581,6 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("manual") << 5 << "CmdManual" << "\\Kolm-Chart-DB Ver1 操作マニュアル.pdf"
                                 << "操作マニュアルを開けませんでした。" << "ファイルを開けません";
-        QTest::newRow("upload log") << 1 << "CmdLogKolmDB" << "\\Log_KolmDB_Upload.txt"
-                                    << "ログファイルを開けませんでした。" << "ファイルを開けません";
         QTest::newRow("FAQ") << 5 << "CmdFAQ" << "https://faq.example.org/kolm"
                              << "よくある質問のWebページを開けませんでした。" << "Webページを開けません";
     }

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabBar>
 
 using namespace platform;
@@ -279,31 +280,50 @@ private slots:
         QTest::mouseClick(tab->CmdUploadKolmDB, Qt::LeftButton);
         const QString log = joinPath(gDataFolder, QStringLiteral("Log_Error.txt"));
         QCOMPARE(readFile(log), encodeCp932(QStringLiteral("患者番号:2  追加情報が入力されていません。\r\n")));
-        QCOMPARE(m_opened, QList<QUrl> {QUrl::fromLocalFile(log)});
-        QVERIFY(m_prompt->shown.isEmpty());
+        // Said by the program itself, not left to the desktop's editor.
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(messages(),
+            QStringList {QStringLiteral("追加情報の確認|追加情報に次の問題があるため、ファイル作成はできません。\r\n\r\n"
+                                        "患者番号:2  追加情報が入力されていません。\r\n\r\nログファイル: ")
+                + log});
         QVERIFY(!QFileInfo::exists(outputFolder()));
         QVERIFY(tab->CmdUploadKolmDB->isEnabled());
         QCOMPARE(gConnState.open, qint16(0));
     }
 
-    // With nothing here to show the log, the problems come in a message: the
-    // first twenty lines, the rest counted, and where the log lies.
-    void archiveCheckLogNotShown()
+    void archiveCheckBox_data()
     {
+        QTest::addColumn<bool>("opener"); // a desktop opener on PATH
+        QTest::newRow("with an opener") << true;
+        QTest::newRow("without an opener") << false;
+    }
+
+    // The problems come in the program's own box, whatever the desktop could
+    // open: the first twenty lines, the rest counted, and where the log lies.
+    void archiveCheckBox()
+    {
+        QFETCH(bool, opener);
+        QTemporaryDir bin;
+        const QString ran = bin.filePath(QStringLiteral("ran"));
+        if (opener) {
+            writeFile(bin.filePath(QStringLiteral("xdg-open")),
+                "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(ran) + "'\n", true);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+        setShellOpenHandler(nullptr); // the desktop's own opener, as on the user's machine
         for (int patient = 1; patient <= 22; ++patient)
             addPatient(patient);
         storeComplete(1);
         gClinicCode->szClinicCodeSub = QStringLiteral("S");
-        setShellOpenHandler([this](const QUrl &url) {
-            m_opened << url;
-            return false;
-        });
         DFrmImport *w = openTool(0, 1);
         SubmitTab *tab = SubmitTab::of(*w);
         m_prompt->shown.clear();
         QTest::mouseClick(tab->CmdUploadKolmDB, Qt::LeftButton);
+        QCoreApplication::processEvents();
         const QString log = joinPath(gDataFolder, QStringLiteral("Log_Error.txt"));
-        QCOMPARE(m_opened, QList<QUrl> {QUrl::fromLocalFile(log)});
+        QVERIFY(!QFile::exists(ran));
         QStringList lines;
         for (int patient = 2; patient <= 21; ++patient)
             lines << QStringLiteral("患者番号:%1  追加情報が入力されていません。").arg(patient);
@@ -478,6 +498,10 @@ private slots:
         QTest::addColumn<bool>("ended");
         QTest::newRow("not saved") << QList<int> {vbNo} << true;
         QTest::newRow("save declined at its check") << QList<int> {vbYes, vbNo} << false;
+        // Esc and the box's close leave the question standing.
+        QTest::newRow("Esc, ×, not saved") << QList<int> {FakePrompt::Escape, FakePrompt::Escape, vbNo} << true;
+        QTest::newRow("Esc, ×, save declined at its check")
+            << QList<int> {FakePrompt::Escape, FakePrompt::Escape, vbYes, vbNo} << false;
     }
 
     // Answers of the questionnaire not yet saved are asked about before the program ends.
@@ -497,6 +521,7 @@ private slots:
         m_prompt->answers.append(answers);
         QTest::mouseClick(tab->CmdVersionUp, Qt::LeftButton);
         QCOMPARE(m_prompt->shown.first().text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+        QCOMPARE(m_prompt->escapesRefused, int(answers.count(FakePrompt::Escape)));
         QCOMPARE(m_ended, ended ? 1 : 0);
         QVERIFY(w->isVisible());
     }
@@ -761,6 +786,34 @@ private slots:
         QCOMPARE(tab->LblDesRestoreBackup->text(), QStringLiteral("復元先バックアップ：") + safety);
     }
 
+    void restoreQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Esc, ×, はい") << int(vbYes);
+        QTest::newRow("Esc, ×, いいえ") << int(vbNo);
+    }
+
+    // Esc and the box's close do not answer the restore's question: it
+    // stays until a button answers, and only はい replaces the data.
+    void restoreQuestion()
+    {
+        QFETCH(int, answer);
+        const QString backup = m_folder->file(QStringLiteral("\\Kolm-DB-123456_20240101_0900.MDB"));
+        QVERIFY(CopyDatabase(m_db, backup));
+        addPatient(7);
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        tab->LblPathRestore->setText(backup);
+        m_prompt->shown.clear();
+        m_prompt->answers << FakePrompt::Escape << FakePrompt::Escape << answer;
+        QTest::mouseClick(tab->CmdRestore, Qt::LeftButton);
+        QCOMPARE(m_prompt->shown.first().title, QStringLiteral("復元確認"));
+        QCOMPARE(m_prompt->shown.first().buttons(), int(vbYesNo));
+        QCOMPARE(m_prompt->escapesRefused, 2);
+        auto conn = openDb();
+        QCOMPARE(conn->openRecordset(QStringLiteral("SELECT ID FROM TPatient WHERE ID=7"))->eof(), answer == vbYes);
+    }
+
     // A member database of the Windows program is restored as it stands and
     // taken over at the next start.
     void restoreAccess()
@@ -1003,6 +1056,9 @@ private slots:
         QTest::addColumn<bool>("changed");
         QTest::newRow("not saved") << QList<int> {vbNo} << true;
         QTest::newRow("save declined at its check") << QList<int> {vbYes, vbNo} << false;
+        QTest::newRow("Esc, ×, not saved") << QList<int> {FakePrompt::Escape, FakePrompt::Escape, vbNo} << true;
+        QTest::newRow("Esc, ×, save declined at its check")
+            << QList<int> {FakePrompt::Escape, FakePrompt::Escape, vbYes, vbNo} << false;
     }
 
     // Answers of the questionnaire not yet saved are asked about before
@@ -1020,6 +1076,7 @@ private slots:
         m_prompt->answers.append(answers);
         QTest::mouseClick(tab->CmdConvKNo, Qt::LeftButton);
         QCOMPARE(m_prompt->shown.first().text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+        QCOMPARE(m_prompt->escapesRefused, int(answers.count(FakePrompt::Escape)));
         QCOMPARE(m_ended, changed ? 1 : 0);
         QCOMPARE(QFileInfo::exists(m_folder->file(QStringLiteral("\\654321"))), changed);
         QCOMPARE(QFile::exists(m_db), !changed);
