@@ -292,6 +292,11 @@ void DFrmInput::Form_KeyPress(int &KeyAscii)
 {
     if (focusInField())
         return;
+    // A number left in the patient box is settled before a key acts on the grid.
+    if (!settleGridNumber()) {
+        KeyAscii = 0;
+        return;
+    }
     if (KeyAscii == kKeyEscape) {
         szKeyPrefix.clear();
         KeyAscii = 0;
@@ -324,6 +329,11 @@ void DFrmInput::Form_KeyPress(int &KeyAscii)
     }
     szKeyPrefix.clear();
     KeyAscii = 0;
+}
+
+bool DFrmInput::readyForGrid()
+{
+    return settleGridNumber() && CheckRequiredFields();
 }
 
 void DFrmInput::MoveByKey(int direction)
@@ -425,7 +435,7 @@ void DFrmInput::CmdVal_Click(int Index)
 {
     if (Index < 0 || Index >= int(CmdVal.size()))
         return;
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     PlayVoice(QString::number(Index) + QStringLiteral(".wav"));
     EndBloodMode();
@@ -435,7 +445,7 @@ void DFrmInput::CmdVal_Click(int Index)
 
 void DFrmInput::CmdFurcationNone_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     PlayVoice(QStringLiteral("無.wav"));
     EndBloodMode();
@@ -483,7 +493,7 @@ void DFrmInput::enterValue(int nValue, const QPushButton *button, bool bFurcatio
 
 void DFrmInput::CmdNot_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     PlayVoice(QStringLiteral("click1.wav"));
     EndBloodMode();
@@ -511,7 +521,7 @@ void DFrmInput::CmdNot_Click()
 
 void DFrmInput::CmdBlood_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     EndBloodMode();
     EndHainouMode();
@@ -520,7 +530,7 @@ void DFrmInput::CmdBlood_Click()
 
 void DFrmInput::CmdHainou_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     EndBloodMode();
     EndHainouMode();
@@ -542,7 +552,7 @@ void DFrmInput::toggleSiteFlag(int layer)
 
 void DFrmInput::CmdBloodMode_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     if (nBloodMode == 0) {
         nBloodMode = 1;
@@ -557,7 +567,7 @@ void DFrmInput::CmdBloodMode_Click()
 
 void DFrmInput::CmdHainouMode_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     if (nHainouMode == 0) {
         nHainouMode = 1;
@@ -580,7 +590,7 @@ void DFrmInput::LblTh_Click(int Index)
     if (nBloodMode != 1 && nHainouMode != 1) {
         // A number typed into the patient box is settled first, so that the
         // label acts on the teeth of that patient.
-        if (!settlePatientNumber())
+        if (!settleGridNumber())
             return;
         const quint16 status = quint16(nToothStatus[t]);
         for (const StatusMark &mark : kMarks) {
@@ -593,6 +603,7 @@ void DFrmInput::LblTh_Click(int Index)
                 ApplyToothStatus(mark.bit, t);
                 bModified = true;
             }
+            keysAfterRoad();
             return;
         }
         // Otherwise the label stands for a click on its cell: on a furcation
@@ -668,7 +679,7 @@ void DFrmInput::CmdPontic_Click()
 void DFrmInput::askToothStatus(quint16 bit)
 {
     const StatusMark *mark = markOf(bit);
-    if (!mark || !CheckRequiredFields())
+    if (!mark || !readyForGrid())
         return;
     EndBloodMode();
     EndHainouMode();
@@ -761,7 +772,7 @@ void DFrmInput::CmdPL_Click(int Index)
 {
     if (Index < 0 || Index >= int(CmdPL.size()))
         return;
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     const bool plaque = Index % 2 == 0;
     PlayVoice(plaque ? QStringLiteral("subeteari.wav") : QStringLiteral("subetenashi.wav"));

@@ -173,6 +173,12 @@ private:
         return rs->eof() ? QString() : rs->value(QStringLiteral("ClinicName")).toString();
     }
 
+    // The cell the cursor of the current row marks.
+    static ToothButton *cursorCell(DFrmInput *w)
+    {
+        return w->Th[w->nCurrentRow * 32 + gToothPosition[w->nCurrentRow]->nNowTooth];
+    }
+
     DFrmInput *openWindow()
     {
         m_window = openEntryWindow();
@@ -555,8 +561,8 @@ private slots:
         QCOMPARE(w->lFocusStage, -1);
         QCOMPARE(gStartDate, QDateTime(QDate(2023, 4, 10), QTime(0, 0)));
         checkCellsShow(w, readStoredExam(m_db, 98, QDate(2023, 4, 10)));
-        // The patient choice ends in the year box.
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        // The patient choice ends in the grid, at the cursor.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cursorCell(w)));
         QCOMPARE(gConnState.open, qint16(0));
     }
 
@@ -722,7 +728,8 @@ private slots:
             QCOMPARE(gPatientId, patient);
             QCOMPARE(w->CmbOutNo->currentData().toInt(), patient);
             QCOMPARE(w->CmbEntry->count(), 4);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            // Tab goes on to the next field, where the user sent the focus.
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
         }
     }
 
@@ -801,7 +808,7 @@ private slots:
             pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
             QTest::mouseClick(w->CmdSave, Qt::LeftButton);
             QCOMPARE(prompt.last().title, QStringLiteral("正常終了"));
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cursorCell(w)));
         } else {
             w->CmbOutNo->setFocus(Qt::MouseFocusReason);
             QTest::keyClicks(w->CmbOutNo, QStringLiteral("98"));
@@ -928,7 +935,8 @@ private slots:
         QCOMPARE(prompt.shown.size(), 0);
         QVERIFY(w->bModified); // still offered for saving
         QCOMPARE(w->CmbEntry->currentIndex(), 1);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        // Nothing loaded, no focus moved: the box keeps it.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
     }
 
     void returningWindowSelectsPatientShownBefore()
