@@ -693,7 +693,7 @@ void DFrmInput::askToothStatus(quint16 bit)
         bModified = true;
     }
     // Entry goes on at the cursor, which may have moved on.
-    Th[nCurrentRow * 32 + gToothPosition[nCurrentRow]->nNowTooth]->setFocus(Qt::OtherFocusReason);
+    keysToCursorCell();
 }
 
 void DFrmInput::ApplyToothStatus(quint16 bit, int tooth)
