@@ -533,8 +533,8 @@ void DFrmInput::CmdDate_Click()
     TxtM->setText(date.mid(5, 2));
     TxtD->setText(date.mid(8, 2));
     // The picked date counts as typed: a changed date is a change to save,
-    // the stage period is checked against it, and the complete day moves the
-    // focus on to the hospital's patient number.
+    // and the stage period is checked against it. The keys go on in the
+    // grid: the hospital's number is no box the user chose here.
     if (date != before)
         bModified = true;
     try {
@@ -542,5 +542,5 @@ void DFrmInput::CmdDate_Click()
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
     }
-    TxtInNo->setFocus(Qt::OtherFocusReason);
+    keysAfterRoad();
 }

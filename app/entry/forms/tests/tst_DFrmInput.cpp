@@ -1231,7 +1231,8 @@ private slots:
         QCOMPARE(w->TxtY->text() + u'/' + w->TxtM->text() + u'/' + w->TxtD->text(), result);
         QCOMPARE(w->bModified, changed);
         QCOMPARE(background(w->TxtY, QPalette::Base), red ? 0x0000FFu : 0xFFFFFFu);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        // Entry goes on in the grid, at the cursor.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cursorCell(w)));
         QCOMPARE(prompt.shown.size(), 0);
     }
 
@@ -1775,6 +1776,7 @@ private slots:
         row("表示データ 削除, Esc, いいえ", grid, 98, 1);
         row("ファイル, 開く", grid, 1);
         row("検査データ追加", QStringLiteral("TxtY"), 98);
+        row("検査データ追加, 検査日指定", grid, 98);
         // The unsaved-changes question on the other roads that ask it.
         row("unsaved, patient picked, Esc, はい", grid, 99, 1, 1);
         row("unsaved, 後へ, ×, いいえ", grid, 98, 1, 0);
@@ -1982,6 +1984,14 @@ private slots:
             openFile();
         } else if (road == QStringLiteral("検査データ追加")) {
             QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        } else if (road == QStringLiteral("検査データ追加, 検査日指定")) {
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+            prompt.dialogScripts.enqueue([](QDialog &dialog) {
+                dialog.accept(); // today, as the calendar opens on it
+                return 1;
+            });
+            QTest::mouseClick(w->CmdDate, Qt::LeftButton);
+            QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), QStringLiteral("20240131"));
         } else if (road.startsWith(QStringLiteral("上書確認"))) {
             // A new examination at the date of the second one.
             QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
