@@ -1792,6 +1792,7 @@ private slots:
         row("１患者 削除, Esc, いいえ", grid, 98, 1);
         row("title bar, Esc, いいえ", grid, 98, 1, 0);
         row("終了, Esc, いいえ, backup Esc, いいえ", QStringLiteral("none"), 98, 2, 0);
+        row("import offer, ×, いいえ", grid, 98, 1);
     }
     void keysAfterRoads()
     {
@@ -1808,6 +1809,13 @@ private slots:
         const int esc = FakePrompt::Escape;
 
         const QString memberDb = m_db;
+        // The offer to import comes once the first window of a run has loaded.
+        const bool offer = road.startsWith(QStringLiteral("import offer"));
+        if (offer) {
+            setClinicName(QStringLiteral("0"));
+            gFirstLoad = 1;
+            prompt.answers << esc << vbNo;
+        }
         DFrmInput *w = openSample(1);
         ToothButton *changed = w->Th[2]; // 16 of the first examination
         auto change = [&] {
@@ -2030,6 +2038,9 @@ private slots:
             QCOMPARE(prompt.last().text, QStringLiteral("データのバックアップを実行しますか？"));
             QVERIFY(DFrmCompact::current()); // No: no backup, the compaction
             delete DFrmCompact::current();
+        } else if (offer) {
+            QTRY_COMPARE(storedClinicName(), QStringLiteral("1"));
+            QCOMPARE(prompt.last().title, QStringLiteral("インポート確認"));
         } else {
             QFAIL("unknown road");
         }
