@@ -292,11 +292,6 @@ void DFrmInput::Form_KeyPress(int &KeyAscii)
 {
     if (focusInField())
         return;
-    // A number left in the patient box is settled before a key acts on the grid.
-    if (!settleGridNumber()) {
-        KeyAscii = 0;
-        return;
-    }
     if (KeyAscii == kKeyEscape) {
         szKeyPrefix.clear();
         KeyAscii = 0;
@@ -318,6 +313,13 @@ void DFrmInput::Form_KeyPress(int &KeyAscii)
         key = (szKeyPrefix == QStringLiteral("/") ? QStringLiteral("1") : QString()) + QChar(KeyAscii);
     }
 
+    // A number left in the patient box is settled before a key acts on the grid.
+    const bool acts = KeyAscii == kKeyBack || KeyAscii == kKeyReturn || !key.isEmpty();
+    if (acts && !settleGridNumber()) {
+        szKeyPrefix.clear();
+        KeyAscii = 0;
+        return;
+    }
     if (KeyAscii == kKeyBack) {
         MoveByKey(0);
         nAdvancePending = 0;
