@@ -1743,7 +1743,6 @@ private slots:
         QTest::addColumn<int>("patient"); // on show afterwards
         QTest::addColumn<int>("escapes"); // Esc or x pressed on a box that stays
         QTest::addColumn<int>("kept"); // the 7 typed before: 1 stored, 0 not, -1 no matter
-        const QString keys = QStringLiteral("34");
         const QString grid = QStringLiteral("grid");
         auto row = [&](const char *name, const QString &lands, int patient, int escapes = 0, int kept = -1,
                        const QString &typed = QStringLiteral("34")) {
