@@ -425,6 +425,10 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
         // refused, or a patient loaded and the focus placed elsewhere, this
         // control's own handler has nothing to do.
         if (watched != CmbOutNo) {
+            // The fields' own handler of this same move may have sent the
+            // focus on already (a refused patient number takes it back).
+            if (!static_cast<QWidget *>(watched)->hasFocus())
+                return QWidget::eventFilter(watched, event);
             const bool accepted = settlePatientNumber();
             if (!accepted || !static_cast<QWidget *>(watched)->hasFocus())
                 return QWidget::eventFilter(watched, event);

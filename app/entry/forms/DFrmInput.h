@@ -273,11 +273,11 @@ private:
     void setSiteFlag(int layer, int onOff);
     void askToothStatus(quint16 bit);
     friend class tst_DFrmInputValues;
-    void connectStorage();    // DFrmInputStorage.cpp
+    void connectStorage(); // DFrmInputStorage.cpp
     friend class tst_DFrmInputStorage;
-    void connectFields();   // DFrmInputFields.cpp
+    void connectFields(); // DFrmInputFields.cpp
     void connectFileMenu(); // DFrmInputFile.cpp
-    void connectExit();     // DFrmInputExit.cpp
+    void connectExit(); // DFrmInputExit.cpp
     // Puts the lists back on the patient and examination on show after a save
     // that did not happen.
     void restoreChoiceOnShow();
@@ -290,8 +290,27 @@ private:
     bool settlePatientNumber();
     // The patient box's check of its number; false when it refused the text.
     bool checkTypedPatientNumber();
+    // The patient box holds a text that is not the number of the patient on show.
+    bool patientBoxDiffers() const;
+    // Before a key or a click acts on the grid: the number in the patient box
+    // is settled first, so that nothing lands in the patient on show while
+    // the box names another. False when it was refused (the user has seen why).
+    bool settleGridNumber();
+    // The required fields, after the patient number: the value, flag, status
+    // and PCR handlers' first step.
+    bool readyForGrid();
     // The grid cell that holds the keyboard focus, or none.
     ToothButton *gridCellWithFocus() const;
+    // Where the keys go once a road of the window has run (a load, a save,
+    // a question, the chart or the tool window gone): the dentist's keys
+    // belong to the grid, at the cell the cursor marks. Only an examination
+    // without its date sends them to the year, where the date is typed. A
+    // road that loads through another one places them once, at its end.
+    void keysAfterRoad();
+    // The cell the cursor marks takes the keys.
+    void keysToCursorCell();
+    // The patient box takes the keys back, its text selected for retyping.
+    void keysToPatientBox();
     void rememberFocusText(QLineEdit *box);
     void dateGotFocus(QLineEdit *box);
     void dateLostFocus(QLineEdit *box, int length);
@@ -356,6 +375,8 @@ private:
     bool m_patientTyped = false;
     // The patient box was left and its check is still to run.
     bool m_patientCheckPending = false;
+    // Set while a road loads through another one (keysAfterRoad).
+    bool m_holdKeys = false;
     // Rows of the examination on show could not be read: saving it would
     // replace stored rows the window never showed, so it is refused.
     bool m_examUnreadable = false;

@@ -59,7 +59,9 @@ void DFrmInput::connectFields()
         // A number typed into the patient box is settled first; when it was
         // refused, or a patient loaded and the focus placed elsewhere, the
         // field has nothing to do.
-        if (gotFocus && (m_switchingCells || !settlePatientNumber() || !static_cast<QWidget *>(field)->hasFocus()))
+        if (gotFocus
+            && (m_switchingCells || !static_cast<QWidget *>(field)->hasFocus() || !settlePatientNumber()
+                || !static_cast<QWidget *>(field)->hasFocus()))
             return;
         if (field == TxtY)
             gotFocus ? TxtY_GotFocus() : TxtY_LostFocus();

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -90,20 +91,23 @@ void DFrmInput::useDatabaseFile(const QString &folder, const QString &name)
 
 void DFrmInput::showFirstPatient()
 {
-    if (CmbOutNo->count() > 0)
-        platform::selectListIndex(CmbOutNo, 0);
-    szFocusText.clear();
-    lFocusStage = -1;
-    LoadPatient();
-    ListExamDates();
+    {
+        const QScopedValueRollback<bool> hold(m_holdKeys, true);
+        if (CmbOutNo->count() > 0)
+            platform::selectListIndex(CmbOutNo, 0);
+        szFocusText.clear();
+        lFocusStage = -1;
+        LoadPatient();
+        ListExamDates();
+    }
+    keysAfterRoad();
 }
 
 void DFrmInput::mnuCreate_Click()
 {
     if (!beginFileCommand())
         return;
-    const QString chosen
-        = chooseDatabaseFile(QStringLiteral("新規に作成するファイルを指定して保存して下さい"), false);
+    const QString chosen = chooseDatabaseFile(QStringLiteral("新規に作成するファイルを指定して保存して下さい"), false);
     if (chosen.isEmpty())
         return;
     if (CheckFile(chosen)) {
@@ -225,8 +229,7 @@ void DFrmInput::mnuSave_Click()
     if (CopyDatabase(source, copy)) {
         QString text = QStringLiteral("コピーが作成されました。使用中ファイルは、そのままです。");
         if (copy != target)
-            text += QStringLiteral("\r\n\r\n同じ名前のファイルがあるため、次の名前で作成しました。\r\n")
-                + copy;
+            text += QStringLiteral("\r\n\r\n同じ名前のファイルがあるため、次の名前で作成しました。\r\n") + copy;
         platform::msgBox(text, platform::vbOKOnly | platform::vbInformation, QStringLiteral("コピー作成"));
     }
 }

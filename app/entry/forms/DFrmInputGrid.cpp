@@ -350,13 +350,13 @@ bool moveInFamily(CToothPosition &cursor, CursorFamily family, CursorStep step)
     using Move = bool (*)(CToothPosition &);
     static const Move moves[4][4] = {
         {[](CToothPosition &c) { return c.MoveFirst(); }, [](CToothPosition &c) { return c.MoveLast(); },
-         [](CToothPosition &c) { return c.MoveNext(); }, [](CToothPosition &c) { return c.MovePrev(); }},
+            [](CToothPosition &c) { return c.MoveNext(); }, [](CToothPosition &c) { return c.MovePrev(); }},
         {[](CToothPosition &c) { return c.MoveFirst6(); }, [](CToothPosition &c) { return c.MoveLast6(); },
-         [](CToothPosition &c) { return c.MoveNext6(); }, [](CToothPosition &c) { return c.MovePrev6(); }},
+            [](CToothPosition &c) { return c.MoveNext6(); }, [](CToothPosition &c) { return c.MovePrev6(); }},
         {[](CToothPosition &c) { return c.MoveFirstPlaque(); }, [](CToothPosition &c) { return c.MoveLastPlaque(); },
-         [](CToothPosition &c) { return c.MoveNextPlaque(); }, [](CToothPosition &c) { return c.MovePrevPlaque(); }},
+            [](CToothPosition &c) { return c.MoveNextPlaque(); }, [](CToothPosition &c) { return c.MovePrevPlaque(); }},
         {[](CToothPosition &c) { return c.MoveFirstGap(); }, [](CToothPosition &c) { return c.MoveLastGap(); },
-         [](CToothPosition &c) { return c.MoveNextGap(); }, [](CToothPosition &c) { return c.MovePrevGap(); }},
+            [](CToothPosition &c) { return c.MoveNextGap(); }, [](CToothPosition &c) { return c.MovePrevGap(); }},
     };
     if (family == CursorFamily::None)
         return false;
@@ -452,6 +452,10 @@ void DFrmInput::Th_ClickData(int Index, qint16 nPosition)
     const int t = Index % 32;
     ToothButton *cell = Th[Index];
     const qint32 mode = cell->ExamMode();
+    // A number in the patient box other than the patient on show is settled
+    // first; a refused one leaves the patient on show untouched.
+    if (!settleGridNumber())
+        return;
     if (nBloodMode != 1 && nHainouMode != 1) {
         if (row != nCurrentRow) {
             FocusCursorSite(nCurrentRow, gToothPosition[nCurrentRow]->nNowTooth);

@@ -4,9 +4,11 @@
 #include "DFrmInput.h"
 
 #include "ADODBMain.h"
+#include "CToothPosition.h"
 #include "Clock.h"
 #include "Common.h"
 #include "DFrmCalendar.h"
+#include "EntryState.h"
 #include "ListClick.h"
 #include "PeriodontalMeasures.h"
 #include "PlayVoice.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <optional>
@@ -40,15 +43,22 @@ QDateTime today()
 
 void DFrmInput::CmbOutNo_GotFocus()
 {
-    szFocusText = CmbOutNo->currentText();
+    // A refused number coming back for retyping is not the patient on show.
+    if (!patientBoxDiffers())
+        szFocusText = CmbOutNo->currentText();
 }
 
 void DFrmInput::CmbOutNo_Click()
 {
     // A click on a tooth cell confirms the number on the way to the grid: the
-    // keys that follow belong to the place clicked, not to the year. The
-    // loading below moves the focus itself, so the cell is taken first.
+    // keys that follow belong to the place clicked. The loading below places
+    // the keys itself, so the cell is taken first.
     const QPointer<ToothButton> clickedCell = gridCellWithFocus();
+    // The number is confirmed as the box is left for another control (a
+    // button, the next field): the focus stays where the user went. A pick
+    // from the list has the focus in the list.
+    QWidget *focus = QApplication::focusWidget();
+    const bool leftBox = focus && focus != CmbOutNo && !CmbOutNo->isAncestorOf(focus) && isAncestorOf(focus);
     // The entry chosen is what the box now says: nothing typed waits any
     // more, nor does the check of the box being left (it would run again
     // under the question about unsaved changes below, and ask it twice).
@@ -59,6 +69,7 @@ void DFrmInput::CmbOutNo_Click()
     // ones on show: a number typed and confirmed later has not been loaded yet.
     const bool sameAsShown = CmbOutNo->currentText() == szFocusText && selectedItemData(CmbOutNo, -1) == gPatientId;
     if (!sameAsShown && OpenMainDBKeep()) {
+        const QScopedValueRollback<bool> hold(m_holdKeys, true);
         if (bModified && askSaveChanges()) {
             // The changes belong to the patient whose examination is on show.
             if (!SaveExam(gPatientId, CmbEntry->currentText().left(10), selectedItemData(CmbStage, -1))) {
@@ -81,23 +92,55 @@ void DFrmInput::CmbOutNo_Click()
         szFocusText = CmbOutNo->currentText();
     }
     // Only a load drops the changes; confirming the same number keeps them
-    // offered for saving.
-    if (loaded)
-        bModified = false;
+    // offered for saving, and moves no focus.
+    if (!loaded)
+        return;
+    bModified = false;
     // A patient without an examination date yet: the cell's focus check asks
     // for it and sends the focus to the year. A cell of a tooth the patient
-    // turns out to miss takes no focus; the keys stay with the grid, where the
-    // loaded examination has put them.
-    if (clickedCell && clickedCell->isEnabled())
+    // turns out to miss takes no focus; the keys go to the cursor's cell.
+    if (clickedCell && clickedCell->isEnabled()) {
         clickedCell->setFocus(Qt::MouseFocusReason);
-    else if (!clickedCell || !gridCellWithFocus())
-        TxtY->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (leftBox && !clickedCell && typedExamDate().isValid())
+        return;
+    keysAfterRoad();
 }
 
 ToothButton *DFrmInput::gridCellWithFocus() const
 {
     auto *cell = qobject_cast<ToothButton *>(QApplication::focusWidget());
     return cell && std::find(Th.begin(), Th.end(), cell) != Th.end() ? cell : nullptr;
+}
+
+void DFrmInput::keysAfterRoad()
+{
+    if (m_holdKeys || CmbOutNo->currentIndex() < 0)
+        return;
+    if (!typedExamDate().isValid()) {
+        TxtY->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    keysToCursorCell();
+}
+
+void DFrmInput::keysToCursorCell()
+{
+    const CToothPosition *cursor = gToothPosition[nCurrentRow].get();
+    ToothButton *cell = cursor ? Th[nCurrentRow * 32 + cursor->nNowTooth] : nullptr;
+    if (cell && cell->isEnabled()) {
+        cell->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // No cell can take them: the window does, so that no box keeps them.
+    setFocus(Qt::OtherFocusReason);
+}
+
+void DFrmInput::keysToPatientBox()
+{
+    CmbOutNo->setFocus(Qt::OtherFocusReason);
+    CmbOutNo->lineEdit()->selectAll();
 }
 
 void DFrmInput::CmbOutNo_Validate()
@@ -112,13 +155,35 @@ bool DFrmInput::settlePatientNumber()
     return checkTypedPatientNumber();
 }
 
+bool DFrmInput::patientBoxDiffers() const
+{
+    const QString text = platform::vbTrim(platform::toNarrow(CmbOutNo->currentText()));
+    if (text.isEmpty())
+        return false;
+    const std::optional<double> number = platform::toNumber(text);
+    return !number || CmbOutNo->currentIndex() < 0 || CmbOutNo->currentData().toDouble() != *number;
+}
+
+bool DFrmInput::settleGridNumber()
+{
+    if (!settlePatientNumber())
+        return false;
+    if (m_inValidate || m_inRequiredCheck || !patientBoxDiffers())
+        return true;
+    // Refused a moment ago, as the focus came here: the keys are back in the box.
+    if (CmbOutNo->hasFocus())
+        return false;
+    return checkTypedPatientNumber();
+}
+
 bool DFrmInput::checkTypedPatientNumber()
 {
     if (m_inValidate || m_inRequiredCheck || !CmbOutNo->isVisible())
         return true;
     m_patientTyped = false;
     m_patientCheckPending = false;
-    const QString text = platform::vbTrim(CmbOutNo->currentText());
+    // Full-width digits read as their narrow forms, as everywhere a number is typed.
+    const QString text = platform::vbTrim(platform::toNarrow(CmbOutNo->currentText()));
     if (text.isEmpty())
         return true;
     m_inValidate = true;
@@ -137,6 +202,9 @@ bool DFrmInput::checkTypedPatientNumber()
     } else {
         platform::msgBox(QStringLiteral("患者番号が範囲外です。再入力してください。"),
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("範囲外エラー"));
+        // Retyped there: nothing typed or clicked on the grid meanwhile may
+        // go to the patient on show.
+        keysToPatientBox();
     }
     m_inValidate = false;
     return match >= 0;
@@ -219,9 +287,9 @@ void DFrmInput::ListExamDates()
     LoadExamData();
     ShowExamData();
     SetupExamRow(kPocketSubExam, true);
+    nAdvancePending = 0;
     bNewExam = true;
     bModified = false;
-    TxtY->setFocus(Qt::OtherFocusReason);
 }
 
 void DFrmInput::CmbEntry_Click()
@@ -257,6 +325,8 @@ void DFrmInput::CmbEntry_Click()
     LoadExamData();
     ShowExamData();
     SetupExamRow(kPocketSubExam, true);
+    // The first value goes on the place the cursor marks.
+    nAdvancePending = 0;
     try {
         SelectComboByItemData(CmbStage, CmbEntry->currentData().toInt(), true);
     } catch (const platform::DbError &) {
@@ -265,18 +335,7 @@ void DFrmInput::CmbEntry_Click()
     // The entry now on show is the one a second pick of it leaves alone.
     lFocusEntry = CmbEntry->currentIndex();
 
-    if (TxtY->text().isEmpty()) {
-        TxtY->setFocus(Qt::OtherFocusReason);
-    } else {
-        // The focus goes to the last cell of the PPD row that takes input; its
-        // focus handler checks the fields once.
-        for (int t = 31; t >= 0; --t) {
-            if (Th[t]->isEnabled()) {
-                Th[t]->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-        }
-    }
+    keysAfterRoad();
     CloseMainDBAll();
 }
 
@@ -349,7 +408,8 @@ void DFrmInput::LoadExamData()
                 const QString crlf = QStringLiteral("\r\n");
                 platform::msgBox(QStringLiteral("検査データの読み込みでエラーが発生しました。") + crlf + crlf
                         + QStringLiteral("読み込めない行：") + crlf + unreadable.join(crlf) + crlf + crlf
-                        + QStringLiteral("この検査データは保存できません。削除するか、新しい検査データを入力してください。"),
+                        + QStringLiteral(
+                            "この検査データは保存できません。削除するか、新しい検査データを入力してください。"),
                     platform::vbOKOnly | platform::vbCritical, QStringLiteral("エラー"));
             }
         }
@@ -445,8 +505,10 @@ void DFrmInput::CmdAdd_Click()
     LoadExamData();
     ShowExamData();
     SetupExamRow(kPocketSubExam, true);
+    nAdvancePending = 0;
     bNewExam = true;
     bModified = false;
+    // The new examination starts with its date.
     TxtY->setFocus(Qt::OtherFocusReason);
 }
 
@@ -471,8 +533,8 @@ void DFrmInput::CmdDate_Click()
     TxtM->setText(date.mid(5, 2));
     TxtD->setText(date.mid(8, 2));
     // The picked date counts as typed: a changed date is a change to save,
-    // the stage period is checked against it, and the complete day moves the
-    // focus on to the hospital's patient number.
+    // and the stage period is checked against it. The keys go on in the
+    // grid: the hospital's number is no box the user chose here.
     if (date != before)
         bModified = true;
     try {
@@ -480,5 +542,5 @@ void DFrmInput::CmdDate_Click()
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
     }
-    TxtInNo->setFocus(Qt::OtherFocusReason);
+    keysAfterRoad();
 }

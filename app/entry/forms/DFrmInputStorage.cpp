@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include <bit>
 #include <optional>
@@ -113,8 +114,8 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
     if (m_examUnreadable) {
         // Writing the examination replaces all its rows, the unreadable ones
         // too, with what the grid shows of them.
-        platform::msgBox(QStringLiteral("この検査データは読み込めなかった行があるため、保存できません。") + kCrLf + kCrLf
-                + QStringLiteral("削除するか、「検査データ追加」で新しい検査データを入力してください。"),
+        platform::msgBox(QStringLiteral("この検査データは読み込めなかった行があるため、保存できません。") + kCrLf
+                + kCrLf + QStringLiteral("削除するか、「検査データ追加」で新しい検査データを入力してください。"),
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("保存エラー"));
         return stop();
     }
@@ -213,6 +214,7 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
     bModified = false;
 
     try {
+        const QScopedValueRollback<bool> hold(m_holdKeys, true);
         ListExamDates();
         for (int i = 0; i < CmbEntry->count(); ++i) {
             if (CmbEntry->itemText(i).left(10) == newDate) {
@@ -223,8 +225,10 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
     }
-    CmbOutNo->setFocus(Qt::OtherFocusReason);
     nAdvancePending = 0;
+    // Entry goes on in the grid: a digit typed next must not edit the
+    // patient number (the next click would load another patient).
+    keysAfterRoad();
     return true;
 }
 
@@ -432,8 +436,10 @@ void DFrmInput::CmdDelExamData_Click()
     }
     if (platform::msgBox(QStringLiteral("表示されているデータを削除します。よろしいですか？　　"),
             platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2, QStringLiteral("確認"))
-        != platform::vbYes)
+        != platform::vbYes) {
+        keysAfterRoad();
         return;
+    }
     const qint32 patient = selectedItemData(CmbOutNo, 0);
     const int index = CmbEntry->currentIndex();
     const QDateTime date = dayOf(CmbEntry->currentText().left(10));
@@ -454,13 +460,14 @@ void DFrmInput::CmdDelExamData_Click()
     // What the deleted examination showed is gone with it, not left to be saved again.
     bModified = false;
     try {
+        const QScopedValueRollback<bool> hold(m_holdKeys, true);
         ListExamDates();
         if (CmbEntry->count() > 0)
             platform::selectListIndex(CmbEntry, qMin(index, CmbEntry->count() - 1));
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
     }
-    TxtY->setFocus(Qt::OtherFocusReason);
+    keysAfterRoad();
 }
 
 void DFrmInput::CmdDelPatient_Click()
@@ -486,6 +493,7 @@ void DFrmInput::CmdDelPatient_Click()
     lFocusStage = -1;
     bModified = false;
     try {
+        const QScopedValueRollback<bool> hold(m_holdKeys, true);
         // Reading the deleted patient again empties the hospital and case
         // numbers, which a later save would otherwise store again.
         LoadPatient();
@@ -495,7 +503,7 @@ void DFrmInput::CmdDelPatient_Click()
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
     }
-    TxtY->setFocus(Qt::OtherFocusReason);
+    keysAfterRoad();
 }
 
 // ---- Chart window -------------------------------------------------------------------------
@@ -513,6 +521,9 @@ void DFrmInput::CmdChartDR_Click()
             dropChanges();
         }
     }
+    // The keys wait in the grid for the chart window to close, by its end
+    // button or its title bar: the entry window gets them back there.
+    keysAfterRoad();
     if (showChartWindow)
         showChartWindow();
 }
@@ -521,6 +532,7 @@ void DFrmInput::dropChanges()
 {
     // Picking the entry on show again reloads it from the database.
     const int index = CmbEntry->currentIndex();
+    const QScopedValueRollback<bool> hold(m_holdKeys, true);
     lFocusEntry = -1;
     bModified = false;
     platform::selectListIndex(CmbEntry, -1);

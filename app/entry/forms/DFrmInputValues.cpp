@@ -313,6 +313,13 @@ void DFrmInput::Form_KeyPress(int &KeyAscii)
         key = (szKeyPrefix == QStringLiteral("/") ? QStringLiteral("1") : QString()) + QChar(KeyAscii);
     }
 
+    // A number left in the patient box is settled before a key acts on the grid.
+    const bool acts = KeyAscii == kKeyBack || KeyAscii == kKeyReturn || !key.isEmpty();
+    if (acts && !settleGridNumber()) {
+        szKeyPrefix.clear();
+        KeyAscii = 0;
+        return;
+    }
     if (KeyAscii == kKeyBack) {
         MoveByKey(0);
         nAdvancePending = 0;
@@ -324,6 +331,11 @@ void DFrmInput::Form_KeyPress(int &KeyAscii)
     }
     szKeyPrefix.clear();
     KeyAscii = 0;
+}
+
+bool DFrmInput::readyForGrid()
+{
+    return settleGridNumber() && CheckRequiredFields();
 }
 
 void DFrmInput::MoveByKey(int direction)
@@ -425,7 +437,7 @@ void DFrmInput::CmdVal_Click(int Index)
 {
     if (Index < 0 || Index >= int(CmdVal.size()))
         return;
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     PlayVoice(QString::number(Index) + QStringLiteral(".wav"));
     EndBloodMode();
@@ -435,7 +447,7 @@ void DFrmInput::CmdVal_Click(int Index)
 
 void DFrmInput::CmdFurcationNone_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     PlayVoice(QStringLiteral("無.wav"));
     EndBloodMode();
@@ -483,7 +495,7 @@ void DFrmInput::enterValue(int nValue, const QPushButton *button, bool bFurcatio
 
 void DFrmInput::CmdNot_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     PlayVoice(QStringLiteral("click1.wav"));
     EndBloodMode();
@@ -511,7 +523,7 @@ void DFrmInput::CmdNot_Click()
 
 void DFrmInput::CmdBlood_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     EndBloodMode();
     EndHainouMode();
@@ -520,7 +532,7 @@ void DFrmInput::CmdBlood_Click()
 
 void DFrmInput::CmdHainou_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     EndBloodMode();
     EndHainouMode();
@@ -542,7 +554,7 @@ void DFrmInput::toggleSiteFlag(int layer)
 
 void DFrmInput::CmdBloodMode_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     if (nBloodMode == 0) {
         nBloodMode = 1;
@@ -557,7 +569,7 @@ void DFrmInput::CmdBloodMode_Click()
 
 void DFrmInput::CmdHainouMode_Click()
 {
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     if (nHainouMode == 0) {
         nHainouMode = 1;
@@ -580,7 +592,7 @@ void DFrmInput::LblTh_Click(int Index)
     if (nBloodMode != 1 && nHainouMode != 1) {
         // A number typed into the patient box is settled first, so that the
         // label acts on the teeth of that patient.
-        if (!settlePatientNumber())
+        if (!settleGridNumber())
             return;
         const quint16 status = quint16(nToothStatus[t]);
         for (const StatusMark &mark : kMarks) {
@@ -593,6 +605,7 @@ void DFrmInput::LblTh_Click(int Index)
                 ApplyToothStatus(mark.bit, t);
                 bModified = true;
             }
+            keysAfterRoad();
             return;
         }
         // Otherwise the label stands for a click on its cell: on a furcation
@@ -668,7 +681,7 @@ void DFrmInput::CmdPontic_Click()
 void DFrmInput::askToothStatus(quint16 bit)
 {
     const StatusMark *mark = markOf(bit);
-    if (!mark || !CheckRequiredFields())
+    if (!mark || !readyForGrid())
         return;
     EndBloodMode();
     EndHainouMode();
@@ -682,7 +695,7 @@ void DFrmInput::askToothStatus(quint16 bit)
         bModified = true;
     }
     // Entry goes on at the cursor, which may have moved on.
-    Th[nCurrentRow * 32 + gToothPosition[nCurrentRow]->nNowTooth]->setFocus(Qt::OtherFocusReason);
+    keysToCursorCell();
 }
 
 void DFrmInput::ApplyToothStatus(quint16 bit, int tooth)
@@ -761,7 +774,7 @@ void DFrmInput::CmdPL_Click(int Index)
 {
     if (Index < 0 || Index >= int(CmdPL.size()))
         return;
-    if (!CheckRequiredFields())
+    if (!readyForGrid())
         return;
     const bool plaque = Index % 2 == 0;
     PlayVoice(plaque ? QStringLiteral("subeteari.wav") : QStringLiteral("subetenashi.wav"));

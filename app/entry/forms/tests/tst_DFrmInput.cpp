@@ -1,7 +1,12 @@
 #include "ADODBMain.h"
 #include "CExamData.h"
+#include "CPatientAdd.h"
+#include "ChartWindow.h"
 #include "Color.h"
 #include "ColorfulButton.h"
+#include "DFrmChartDR.h"
+#include "DFrmCompact.h"
+#include "DFrmImport.h"
 #include "DFrmInput.h"
 #include "EntryWindowTesting.h"
 #include "DVMain.h"
@@ -12,6 +17,7 @@
 #include "MemberDbFixture.h"
 #include "State.h"
 #include "TestProgramFolder.h"
+#include "ToolWindow.h"
 #include "ToothButton.h"
 
 #include <QAbstractItemView>
@@ -20,12 +26,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <map>
 
@@ -173,6 +181,12 @@ private:
         return rs->eof() ? QString() : rs->value(QStringLiteral("ClinicName")).toString();
     }
 
+    // The cell the cursor of the current row marks.
+    static ToothButton *cursorCell(DFrmInput *w)
+    {
+        return w->Th[w->nCurrentRow * 32 + gToothPosition[w->nCurrentRow]->nNowTooth];
+    }
+
     DFrmInput *openWindow()
     {
         m_window = openEntryWindow();
@@ -259,6 +273,16 @@ private slots:
     void cleanup()
     {
         setPromptHandler(m_prompt.get());
+        // What a road left: the chart and tool windows, an entry window the
+        // tool window brought back.
+        if (ChartWindow())
+            ChartWindow()->close();
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<DFrmImport *>(widget) || (qobject_cast<DFrmInput *>(widget) && widget != m_window))
+                widget->deleteLater();
+        }
+        DFrmInput::showChartWindow = nullptr;
+        DFrmImport::showEntryWindow = nullptr;
         if (m_window)
             m_window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -555,8 +579,8 @@ private slots:
         QCOMPARE(w->lFocusStage, -1);
         QCOMPARE(gStartDate, QDateTime(QDate(2023, 4, 10), QTime(0, 0)));
         checkCellsShow(w, readStoredExam(m_db, 98, QDate(2023, 4, 10)));
-        // The patient choice ends in the year box.
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        // The patient choice ends in the grid, at the cursor.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cursorCell(w)));
         QCOMPARE(gConnState.open, qint16(0));
     }
 
@@ -657,7 +681,7 @@ private slots:
         conn.open();
         auto rs = conn.openRecordset(QStringLiteral("SELECT CommentID FROM TExamData WHERE PatientID=98 AND Row=0 "
                                                     "AND ExamDate=?"),
-                                     {QDateTime(QDate::fromString(date, QStringLiteral("yyyy/MM/dd")), QTime(0, 0))});
+            {QDateTime(QDate::fromString(date, QStringLiteral("yyyy/MM/dd")), QTime(0, 0))});
         QVERIFY(!rs->eof());
         QCOMPARE(rs->value(QStringLiteral("CommentID")).toInt() == 2, saved);
     }
@@ -722,7 +746,8 @@ private slots:
             QCOMPARE(gPatientId, patient);
             QCOMPARE(w->CmbOutNo->currentData().toInt(), patient);
             QCOMPARE(w->CmbEntry->count(), 4);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            // Tab goes on to the next field, where the user sent the focus.
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
         }
     }
 
@@ -801,7 +826,7 @@ private slots:
             pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
             QTest::mouseClick(w->CmdSave, Qt::LeftButton);
             QCOMPARE(prompt.last().title, QStringLiteral("正常終了"));
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cursorCell(w)));
         } else {
             w->CmbOutNo->setFocus(Qt::MouseFocusReason);
             QTest::keyClicks(w->CmbOutNo, QStringLiteral("98"));
@@ -928,7 +953,8 @@ private slots:
         QCOMPARE(prompt.shown.size(), 0);
         QVERIFY(w->bModified); // still offered for saving
         QCOMPARE(w->CmbEntry->currentIndex(), 1);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        // Nothing loaded, no focus moved: the box keeps it.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
     }
 
     void returningWindowSelectsPatientShownBefore()
@@ -1036,7 +1062,6 @@ private slots:
         pick(w->CmbEntry, 0);
         QCOMPARE(background(w->TxtD, QPalette::Base), 0xFFFFFFu);
     }
-
 
     // A wheel turned while the pointer rests on a list changes neither the
     // case, the examination nor the stage on show; a list the user has
@@ -1169,8 +1194,8 @@ private slots:
             << 3 << QString() << false << QStringLiteral("2024/01/31") << true << false;
         QTest::newRow("cancel keeps the date")
             << 3 << QStringLiteral("2023/10/02") << false << QStringLiteral("2023/10/02") << false << false;
-        QTest::newRow("picked")
-            << 3 << QStringLiteral("2023/10/02") << true << QStringLiteral("2023/10/05") << true << false;
+        QTest::newRow("picked") << 3 << QStringLiteral("2023/10/02") << true << QStringLiteral("2023/10/05") << true
+                                << false;
         QTest::newRow("picked for the latest SPT, too soon")
             << 4 << QStringLiteral("2024/04/08") << true << QStringLiteral("2023/10/05") << true << true;
         QTest::newRow("latest SPT, kept")
@@ -1201,11 +1226,13 @@ private slots:
             return 1;
         });
         QTest::mouseClick(w->CmdDate, Qt::LeftButton);
-        QCOMPARE(startedAt, typed.isEmpty() ? QDate(2024, 1, 31) : QDate::fromString(typed, QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(
+            startedAt, typed.isEmpty() ? QDate(2024, 1, 31) : QDate::fromString(typed, QStringLiteral("yyyy/MM/dd")));
         QCOMPARE(w->TxtY->text() + u'/' + w->TxtM->text() + u'/' + w->TxtD->text(), result);
         QCOMPARE(w->bModified, changed);
         QCOMPARE(background(w->TxtY, QPalette::Base), red ? 0x0000FFu : 0xFFFFFFu);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        // Entry goes on in the grid, at the cursor.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cursorCell(w)));
         QCOMPARE(prompt.shown.size(), 0);
     }
 
@@ -1700,6 +1727,386 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(prompt.shown.size(), 1);
+    }
+
+    // ---- Where the keys go after each road ----------------------------------------------
+
+    // Each row is a road through the window as a user takes it, then keys
+    // typed to whatever has the focus, as a user's keys reach it. The keys
+    // land in the grid at the cursor, or in the box the user or the window's
+    // question put them in; never into the year or the patient number unasked.
+    void keysAfterRoads_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("lands"); // grid, or the box that takes the keys, or none
+        QTest::addColumn<int>("patient"); // on show afterwards
+        QTest::addColumn<int>("escapes"); // Esc or x pressed on a box that stays
+        QTest::addColumn<int>("kept"); // the 7 typed before: 1 stored, 0 not, -1 no matter
+        const QString grid = QStringLiteral("grid");
+        auto row = [&](const char *name, const QString &lands, int patient, int escapes = 0, int kept = -1,
+                       const QString &typed = QStringLiteral("34")) {
+            QTest::newRow(name) << QString::fromUtf8(name) << typed << lands << patient << escapes << kept;
+        };
+        row("保存", grid, 98, 0, 1);
+        row("保存, 表示／印刷, 終了", grid, 98, 0, 1);
+        row("患者番号, 表示／印刷, 終了", grid, 98);
+        row("表示／印刷, title bar", grid, 98);
+        row("98 typed, 表示／印刷, 終了", grid, 98);
+        row("追加情報／ツール, 入力画面に戻る", grid, 98);
+        row("追加情報／ツール, title bar", grid, 98);
+        row("前へ", grid, 98);
+        row("後へ", grid, 98);
+        row("examination picked", grid, 98);
+        row("patient picked", grid, 99);
+        row("patient without examinations picked", QStringLiteral("TxtY"), 1);
+        row("98 typed, Tab", QStringLiteral("TxtInNo"), 98);
+        row("98 typed, Enter", QStringLiteral("TxtInNo"), 98);
+        row("98 typed, cell", grid, 98);
+        row("９８ typed, cell", grid, 98);
+        row("unsaved, はい", grid, 98, 0, 1);
+        row("unsaved, いいえ", grid, 98, 0, 0);
+        row("unsaved, Esc, はい", grid, 98, 1, 1);
+        row("unsaved, ×, いいえ", grid, 98, 1, 0);
+        row("x98, cell", QStringLiteral("CmbOutNo"), 99, 0, -1, QStringLiteral("98"));
+        row("x98, Tab", QStringLiteral("CmbOutNo"), 99, 0, -1, QStringLiteral("98"));
+        row("x98, Enter", QStringLiteral("CmbOutNo"), 99, 0, -1, QStringLiteral("98"));
+        row("表示データ 削除", grid, 98);
+        row("表示データ 削除, Esc, いいえ", grid, 98, 1);
+        row("ファイル, 開く", grid, 1);
+        row("検査データ追加", QStringLiteral("TxtY"), 98);
+        row("検査データ追加, 検査日指定", grid, 98);
+        // The unsaved-changes question on the other roads that ask it.
+        row("unsaved, patient picked, Esc, はい", grid, 99, 1, 1);
+        row("unsaved, 後へ, ×, いいえ", grid, 98, 1, 0);
+        row("unsaved, 検査データ追加, Esc, はい", QStringLiteral("TxtY"), 98, 1, 1);
+        row("unsaved, 表示／印刷, Esc, はい", grid, 98, 1, 1);
+        row("unsaved, 追加情報／ツール, ×, いいえ", grid, 98, 1, 0);
+        row("unsaved, ファイル, 開く, Esc, はい", grid, 1, 1, 1);
+        // The questions of the save: the overwrite question's いいえ and the
+        // date question's キャンセル go back to the date, as they say.
+        row("上書確認, Esc, いいえ", QStringLiteral("TxtY"), 98, 1);
+        row("検査日変更, Esc", QStringLiteral("TxtY"), 98, 0);
+        row("ＭＴ解除, ×, いいえ", grid, 98, 1);
+        row("１患者 削除, Esc, いいえ", grid, 98, 1);
+        row("title bar, Esc, いいえ", grid, 98, 1, 0);
+        row("終了, Esc, いいえ, backup Esc, いいえ", QStringLiteral("none"), 98, 2, 0);
+        row("import offer, ×, いいえ", grid, 98, 1);
+    }
+    void keysAfterRoads()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, keys);
+        QFETCH(QString, lands);
+        QFETCH(int, patient);
+        QFETCH(int, escapes);
+        QFETCH(int, kept);
+        FakePrompt &prompt = *m_prompt;
+        gPatientAdd = std::make_unique<CPatientAdd>();
+        InstallToolWindow();
+        DFrmInput::showChartWindow = ShowChartWindow;
+        const int esc = FakePrompt::Escape;
+
+        const QString memberDb = m_db;
+        // The offer to import comes once the first window of a run has loaded.
+        const bool offer = road.startsWith(QStringLiteral("import offer"));
+        if (offer) {
+            setClinicName(QStringLiteral("0"));
+            gFirstLoad = 1;
+            prompt.answers << esc << vbNo;
+        }
+        DFrmInput *w = openSample(1);
+        ToothButton *changed = w->Th[2]; // 16 of the first examination
+        auto change = [&] {
+            QTest::mouseClick(changed, Qt::LeftButton, {}, sitePoint(changed, 0));
+            QTest::keyClick(changed, '7');
+            QVERIFY(w->bModified);
+        };
+        auto typeNumber = [&](const QString &text) {
+            w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+            w->CmbOutNo->lineEdit()->selectAll();
+            for (const QChar c : text)
+                QTest::sendKeyEvent(QTest::Click, w->CmbOutNo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        };
+        // The window manager activates the entry window once the other one is gone.
+        auto backToEntry = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *entry = qobject_cast<DFrmInput *>(widget); entry && entry->isVisible())
+                    m_window = entry;
+            }
+            w = m_window;
+            QVERIFY(w);
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            QCoreApplication::processEvents();
+        };
+        auto closeChart = [&](bool titleBar) {
+            QPointer<DFrmChartDR> chart = ChartWindow();
+            QVERIFY(chart && chart->isVisible());
+            if (titleBar) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(chart->windowHandle(), &close);
+            } else {
+                QTest::mouseClick(chart->BtnEnd, Qt::LeftButton);
+            }
+            QCoreApplication::processEvents();
+            QVERIFY(!chart || !chart->isVisible());
+            backToEntry();
+        };
+        auto closeTool = [&](bool titleBar) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            DFrmImport *tool = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<DFrmImport *>(widget); found && found->isVisible())
+                    tool = found;
+            }
+            QVERIFY(tool);
+            if (titleBar) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(tool->windowHandle(), &close);
+            } else {
+                QTest::mouseClick(tool->CmdEnd, Qt::LeftButton);
+            }
+            QCoreApplication::processEvents();
+            backToEntry();
+        };
+        auto openFile = [&] {
+            // Another member file whose first patient has an examination.
+            const QString other = QDir(gDataFolder).filePath(QStringLiteral("other.MDB"));
+            QVERIFY(QFile::copy(m_db, other));
+            QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            {
+                DbConnection conn;
+                conn.setConnectionString(jetConnectionText(other));
+                conn.open();
+                conn.execute(QStringLiteral("CREATE TEMP TABLE first AS SELECT * FROM TExamData WHERE PatientID=98"));
+                conn.execute(QStringLiteral("UPDATE first SET ID=ID+500000000, PatientID=1"));
+                conn.execute(QStringLiteral("INSERT INTO TExamData SELECT * FROM first"));
+            }
+            prompt.dialogScripts.enqueue([other](QDialog &dialog) {
+                static_cast<QFileDialog &>(dialog).selectFile(other);
+                return int(QDialog::Accepted);
+            });
+            w->mnuOpen->trigger();
+            QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("1"));
+            m_db = other;
+        };
+
+        if (road == QStringLiteral("保存")) {
+            change();
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        } else if (road == QStringLiteral("保存, 表示／印刷, 終了")) {
+            change();
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
+            closeChart(false);
+        } else if (road == QStringLiteral("患者番号, 表示／印刷, 終了")) {
+            w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+            QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
+            closeChart(false);
+        } else if (road == QStringLiteral("表示／印刷, title bar")) {
+            QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
+            closeChart(true);
+        } else if (road == QStringLiteral("98 typed, 表示／印刷, 終了")) {
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+            typeNumber(QStringLiteral("98"));
+            QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
+            QCOMPARE(ChartWindow()->CmbOutNo->currentText(), QStringLiteral("98"));
+            closeChart(false);
+        } else if (road.startsWith(QStringLiteral("追加情報／ツール"))) {
+            QTest::mouseClick(w->CmdImport, Qt::LeftButton);
+            closeTool(road.endsWith(QStringLiteral("title bar")));
+        } else if (road == QStringLiteral("前へ")) {
+            pick(w->CmbEntry, 1);
+            QTest::mouseClick(w->CmdPrevStage, Qt::LeftButton);
+        } else if (road == QStringLiteral("後へ")) {
+            QTest::mouseClick(w->CmdNextStage, Qt::LeftButton);
+        } else if (road == QStringLiteral("examination picked")) {
+            pick(w->CmbEntry, 2);
+        } else if (road == QStringLiteral("patient picked")) {
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        } else if (road == QStringLiteral("patient without examinations picked")) {
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 1));
+        } else if (road.startsWith(QStringLiteral("98 typed")) || road.startsWith(QStringLiteral("９８ typed"))) {
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+            typeNumber(road.left(2));
+            if (road.endsWith(QStringLiteral("Tab")))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else if (road.endsWith(QStringLiteral("Enter")))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else
+                QTest::mouseClick(changed, Qt::LeftButton, {}, sitePoint(changed, 0));
+        } else if (road.startsWith(QStringLiteral("x98"))) {
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+            prompt.shown.clear();
+            typeNumber(QStringLiteral("x98"));
+            if (road.endsWith(QStringLiteral("Tab")))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else if (road.endsWith(QStringLiteral("Enter")))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else
+                QTest::mouseClick(changed, Qt::LeftButton, {}, sitePoint(changed, 0));
+            QCoreApplication::processEvents();
+            QCOMPARE(prompt.shown.size(), 1);
+            QCOMPARE(prompt.last().text, QStringLiteral("患者番号が範囲外です。再入力してください。"));
+            QCOMPARE(w->CmbOutNo->lineEdit()->selectedText(), QStringLiteral("x98"));
+        } else if (road.startsWith(QStringLiteral("unsaved"))) {
+            change();
+            const QStringList answers = road.split(QStringLiteral(", "));
+            for (const QString &answer : answers) {
+                if (answer == QStringLiteral("Esc") || answer == QStringLiteral("×"))
+                    prompt.answers << esc;
+                else if (answer == QStringLiteral("はい"))
+                    prompt.answers << vbYes;
+                else if (answer == QStringLiteral("いいえ"))
+                    prompt.answers << vbNo;
+            }
+            if (road.contains(QStringLiteral("patient picked"))) {
+                pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+            } else if (road.contains(QStringLiteral("後へ"))) {
+                QTest::mouseClick(w->CmdNextStage, Qt::LeftButton);
+            } else if (road.contains(QStringLiteral("検査データ追加"))) {
+                QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+            } else if (road.contains(QStringLiteral("表示／印刷"))) {
+                QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
+                closeChart(false);
+            } else if (road.contains(QStringLiteral("追加情報／ツール"))) {
+                QTest::mouseClick(w->CmdImport, Qt::LeftButton);
+                closeTool(true);
+            } else if (road.contains(QStringLiteral("ファイル"))) {
+                openFile();
+            } else {
+                pick(w->CmbEntry, 2);
+            }
+        } else if (road.startsWith(QStringLiteral("表示データ 削除"))) {
+            pick(w->CmbEntry, 1);
+            if (road.contains(QStringLiteral("Esc")))
+                prompt.answers << esc << vbNo;
+            else
+                prompt.answers << vbYes;
+            QTest::mouseClick(w->CmdDelExamData, Qt::LeftButton);
+            QCOMPARE(w->CmbEntry->count(), road.contains(QStringLiteral("Esc")) ? 4 : 3);
+        } else if (road == QStringLiteral("ファイル, 開く")) {
+            openFile();
+        } else if (road == QStringLiteral("検査データ追加")) {
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        } else if (road == QStringLiteral("検査データ追加, 検査日指定")) {
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+            prompt.dialogScripts.enqueue([](QDialog &dialog) {
+                dialog.accept(); // today, as the calendar opens on it
+                return 1;
+            });
+            QTest::mouseClick(w->CmdDate, Qt::LeftButton);
+            QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), QStringLiteral("20240131"));
+        } else if (road.startsWith(QStringLiteral("上書確認"))) {
+            // A new examination at the date of the second one.
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+            typeInto(w->TxtY, QStringLiteral("2023"));
+            typeInto(w->TxtM, QStringLiteral("07"));
+            typeInto(w->TxtD, QStringLiteral("03"));
+            w->CmbStage->setCurrentIndex(0);
+            prompt.answers << esc << vbNo;
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(prompt.last().title, QStringLiteral("上書確認"));
+        } else if (road.startsWith(QStringLiteral("検査日変更"))) {
+            typeInto(w->TxtD, QStringLiteral("11"));
+            prompt.answers << esc;
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(prompt.last().buttons(), int(vbYesNoCancel));
+        } else if (road.startsWith(QStringLiteral("ＭＴ解除"))) {
+            prompt.answers << esc << vbNo;
+            QTest::mouseClick(w->LblTh[0], Qt::LeftButton); // 18 is missing
+            QCOMPARE(prompt.last().text, QStringLiteral("ＭＴ（欠損）を解除しますか。"));
+            QCOMPARE(w->nToothStatus[0], qint16(0x8000));
+        } else if (road.startsWith(QStringLiteral("１患者 削除"))) {
+            prompt.answers << esc << vbNo;
+            QTest::mouseClick(w->CmdDelPatient, Qt::LeftButton);
+            QCOMPARE(w->CmbEntry->count(), 4);
+        } else if (road.startsWith(QStringLiteral("title bar"))) {
+            change();
+            prompt.answers << esc << vbNo;
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w->windowHandle(), &close);
+            QCoreApplication::processEvents();
+            QVERIFY(w->isVisible() && w->bModified);
+        } else if (road.startsWith(QStringLiteral("終了"))) {
+            change();
+            prompt.answers << esc << vbNo << esc << vbNo;
+            QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+            QCOMPARE(prompt.last().text, QStringLiteral("データのバックアップを実行しますか？"));
+            QVERIFY(DFrmCompact::current()); // No: no backup, the compaction
+            delete DFrmCompact::current();
+        } else if (offer) {
+            QTRY_COMPARE(storedClinicName(), QStringLiteral("1"));
+            QCOMPARE(prompt.last().title, QStringLiteral("インポート確認"));
+        } else {
+            QFAIL("unknown road");
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(prompt.escapesRefused, escapes);
+        QCOMPARE(gPatientId, patient);
+        if (kept >= 0) {
+            const StoredExam first = readStoredExam(memberDb, 98, QDate(2023, 4, 10));
+            const int q = ToothQuadrant(2);
+            QCOMPARE(first.rows.at(0)[SiteIndex(2, SiteCodeAtCell(q, 0))] == 7, kept == 1);
+        }
+        if (lands == QStringLiteral("none"))
+            return;
+
+        // The keys, as the user goes on typing.
+        QVERIFY(QApplication::activeWindow() == w);
+        const int r = w->nCurrentRow;
+        // A value typed before the road in the same examination moves the
+        // cursor on first.
+        CToothPosition cursor = *gToothPosition[r];
+        if (w->nAdvancePending == 1)
+            QVERIFY(cursor.MoveNext6());
+        CToothPosition next = cursor;
+        QVERIFY(next.MoveNext6());
+        ToothButton *first = w->Th[r * 32 + cursor.nNowTooth];
+        ToothButton *second = w->Th[r * 32 + next.nNowTooth];
+        const qint32 firstBefore = first->Data(0, cursor.nNowPocket);
+        const qint32 secondBefore = second->Data(0, next.nNowPocket);
+        const QString date = w->TxtY->text() + QLatin1Char('/') + w->TxtM->text() + QLatin1Char('/') + w->TxtD->text();
+        const QString number = w->CmbOutNo->currentText();
+        prompt.shown.clear();
+        for (const QChar c : keys)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+
+        if (lands != QStringLiteral("grid")) {
+            auto *box = w->findChild<QWidget *>(lands);
+            QCOMPARE(QApplication::focusWidget(), box);
+            const QString text = lands == QStringLiteral("CmbOutNo") ? w->CmbOutNo->currentText()
+                                                                     : static_cast<QLineEdit *>(box)->text();
+            QCOMPARE(text, keys);
+            // Nothing went into the grid.
+            QCOMPARE(first->Data(0, cursor.nNowPocket), firstBefore);
+            QCOMPARE(second->Data(0, next.nNowPocket), secondBefore);
+            QCOMPARE(prompt.shown.size(), 0);
+            return;
+        }
+        QCOMPARE(r, 0);
+        QCOMPARE(first->Data(0, cursor.nNowPocket), 3);
+        QCOMPARE(second->Data(0, next.nNowPocket), 4);
+        QCOMPARE(w->TxtY->text() + QLatin1Char('/') + w->TxtM->text() + QLatin1Char('/') + w->TxtD->text(), date);
+        QCOMPARE(w->CmbOutNo->currentText(), number);
+        QCOMPARE(prompt.shown.size(), 0);
+
+        // Saved where they were typed, at the date on show, with no question.
+        QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        QStringList titles;
+        for (const MessageBoxRequest &shownBox : prompt.shown)
+            titles << shownBox.title;
+        QVERIFY2(!titles.contains(QStringLiteral("確認")) && !titles.contains(QStringLiteral("上書確認")),
+            qPrintable(titles.join(u',')));
+        QCOMPARE(titles.last(), QStringLiteral("正常終了"));
+        const StoredExam stored = readStoredExam(m_db, patient, QDate::fromString(date, QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(int(stored.rows.size()), 6);
+        const int q = ToothQuadrant(cursor.nNowTooth);
+        QCOMPARE(stored.rows.at(0)[SiteIndex(cursor.nNowTooth, SiteCodeAtCell(q, cursor.nNowPocket))], quint8(3));
+        const int nq = ToothQuadrant(next.nNowTooth);
+        QCOMPARE(stored.rows.at(0)[SiteIndex(next.nNowTooth, SiteCodeAtCell(nq, next.nNowPocket))], quint8(4));
     }
 
     // ---- Picture ------------------------------------------------------------------------------

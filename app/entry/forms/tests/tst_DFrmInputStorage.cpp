@@ -481,7 +481,9 @@ private slots:
         // The saved examination is on show again, read back from the database.
         QCOMPARE(w->CmbEntry->currentText().left(10), date);
         QCOMPARE(w->Th[0]->Data(0, 2), 9);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
+        // Entry goes on in the grid, at the cursor.
+        QCOMPARE(QApplication::focusWidget(),
+            static_cast<QWidget *>(w->Th[w->nCurrentRow * 32 + gToothPosition[w->nCurrentRow]->nNowTooth]));
         auto conn = openDb(m_db);
         auto rs = conn->openRecordset(QStringLiteral("SELECT KalteNumber, \"UpDate\" FROM TPatient WHERE ID=98"));
         QCOMPARE(rs->value(QStringLiteral("KalteNumber")).toString(), QStringLiteral("K-NEW"));
@@ -1271,7 +1273,9 @@ private slots:
         QCOMPARE(w->TxtY->text() + QStringLiteral("-") + w->TxtM->text() + QStringLiteral("-") + w->TxtD->text(),
             left[shown].left(10));
         QCOMPARE(w->lFocusStage, -1);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        // The examination now on show takes the keys in the grid.
+        QCOMPARE(QApplication::focusWidget(),
+            static_cast<QWidget *>(w->Th[w->nCurrentRow * 32 + gToothPosition[w->nCurrentRow]->nNowTooth]));
     }
 
     void deleteExaminationRefused()
