@@ -10,6 +10,18 @@ ImageCanvas::ImageCanvas(const QSize &screenPixels, qreal devicePixelRatio)
     m_image.fill(Qt::white);
 }
 
+ImageCanvas::ImageCanvas(const QImage &picture)
+    : m_screenSize(picture.deviceIndependentSize().toSize().expandedTo(QSize(1, 1)))
+    , m_image(picture.convertToFormat(QImage::Format_RGB32))
+{
+    if (m_image.isNull()) {
+        m_image = QImage(m_screenSize, QImage::Format_RGB32);
+        m_image.fill(Qt::white);
+        return;
+    }
+    m_image.setDevicePixelRatio(picture.devicePixelRatio());
+}
+
 ImageCanvas::~ImageCanvas()
 {
     if (m_painter.isActive())

@@ -15,6 +15,8 @@ class ImageCanvas : public PainterCanvas
 {
 public:
     explicit ImageCanvas(const QSize &screenPixels, qreal devicePixelRatio = 1.0);
+    // Starts as a copy of the picture, at the picture's pixel ratio.
+    explicit ImageCanvas(const QImage &picture);
     ~ImageCanvas() override;
 
     // A screen pixel: 15 twips, 96 per inch.

@@ -42,6 +42,8 @@ private slots:
     void screenPixelsOnASharperImage();
     void clsClearsToWhite();
     void picturesFillWholePixels();
+    void copyOfAPicture_data();
+    void copyOfAPicture();
 };
 
 void tst_ImageCanvas::samplePage_data()
@@ -126,6 +128,44 @@ void tst_ImageCanvas::picturesFillWholePixels()
         }
     }
     QVERIFY(blackPixels > image.width());
+}
+
+// A canvas started from a picture shows that picture at its size and pixel
+// ratio; drawing on it leaves the picture as it was. A null picture gives a
+// white pixel.
+void tst_ImageCanvas::copyOfAPicture_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("strip at twice the screen") << QSize(545, 95) << kRatio;
+    QTest::newRow("screen pixels") << QSize(40, 30) << 1.0;
+    QTest::newRow("null picture") << QSize() << 1.0;
+}
+
+void tst_ImageCanvas::copyOfAPicture()
+{
+    QFETCH(QSize, screen);
+    QFETCH(qreal, ratio);
+    QImage picture;
+    if (screen.isValid()) {
+        ImageCanvas drawn(screen, ratio);
+        QVERIFY(drawn.setScaleMode(Canvas::vbPixels));
+        QVERIFY(drawn.filledBox(2, 2, 12, 12, 0x0000FF));
+        picture = drawn.image();
+    }
+    const QImage before = picture.copy();
+
+    ImageCanvas copy(picture);
+    QCOMPARE(copy.areaMm(), QSizeF(screen.isValid() ? screen : QSize(1, 1)) / (96.0 / 25.4));
+    if (screen.isValid())
+        QCOMPARE(copy.image(), picture);
+    else
+        QCOMPARE(copy.image().pixel(0, 0), qRgb(255, 255, 255));
+    QVERIFY(copy.setScaleMode(Canvas::vbPixels));
+    QVERIFY(copy.filledBox(0, 0, 20, 20, 0x00FF00));
+    QCOMPARE(qGreen(copy.image().pixel(0, 0)), 255);
+    QCOMPARE(picture, before);
+    QCOMPARE(copy.image().devicePixelRatio(), screen.isValid() ? ratio : 1.0);
 }
 
 QTEST_MAIN(tst_ImageCanvas)

@@ -27,6 +27,26 @@ QImage ChartStrip::image()
     return picture ? picture->image() : QImage();
 }
 
+void ChartStrip::setCanvasAside()
+{
+    if (m_aside)
+        return;
+    const QImage shown = image();
+    auto copy = shown.isNull()
+        ? std::make_unique<platform::ImageCanvas>(QSize(kScreenWidth, kScreenHeight), kPixelRatio)
+        : std::make_unique<platform::ImageCanvas>(shown);
+    m_aside = std::move(m_canvas);
+    setCanvas(std::move(copy));
+}
+
+void ChartStrip::putBackCanvas()
+{
+    if (!m_aside)
+        return;
+    m_canvas = std::move(m_aside);
+    update();
+}
+
 void ChartStrip::paintEvent(QPaintEvent *)
 {
     const QImage shown = image();

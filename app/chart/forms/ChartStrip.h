@@ -33,6 +33,13 @@ public:
     void setCanvas(std::unique_ptr<platform::Canvas> canvas);
     // The strip as drawn so far; a null image while it draws elsewhere.
     QImage image();
+    // Keeps the canvas drawn on so far aside, untouched, and draws from now
+    // on onto a copy of the picture it shows (white when it shows none),
+    // until putBackCanvas gives the strip its own canvas again as it was.
+    // For drawings that must not stay on the strip.
+    void setCanvasAside();
+    void putBackCanvas();
+    bool hasCanvasAside() const { return m_aside != nullptr; }
 
     QSize sizeHint() const override { return QSize(kScreenWidth, kScreenHeight); }
 
@@ -42,6 +49,7 @@ protected:
 private:
     float m_scaleTop;
     std::unique_ptr<platform::Canvas> m_canvas;
+    std::unique_ptr<platform::Canvas> m_aside;
 };
 
 // Paints the picture stretched into tooth column c of a strip (40 units wide)

@@ -112,7 +112,8 @@ public:
     // ---- Blank form (DFrmChartDRBlank.cpp) ----------------------------------------
     QPushButton *BtnBlankPrint = nullptr;
     // The society's blank form, for filling in by hand, on the printer chosen.
-    // Both chart pages keep the blank look afterwards.
+    // Both chart pages show the blank charts while the form prints; when the
+    // job ends, however it ends, they show the case again as they did before.
     void BtnBlankPrint_Click();
     // Natural-tooth pictures over the whole of the half's four strips, whatever
     // the case's teeth; a picture that does not load ends the painting there.

@@ -49,6 +49,101 @@ void drawFormPage(DFrmChartDR &window)
     TryDrawingStep([&] { window.PrintBlankChartBlock(L + 15, T + 139, 1); });
 }
 
+// What the blank charts change on the window, kept while the form prints:
+// the strips (set aside, the blank drawn on copies), the class headings, the
+// mobility labels, the furcation cells and the picture holders. All of it
+// comes back when the keeper goes, however the job ends, so the member sees
+// the case as before and the sheets printed next read it as before.
+class ShownCaseKeeper
+{
+public:
+    explicit ShownCaseKeeper(DFrmChartDR &window)
+        : m_window(window)
+    {
+        for (ChartStrip *strip : window.PicPocket)
+            strip->setCanvasAside();
+        for (size_t half = 0; half < 2; ++half)
+            m_headings[half]
+                = {window.LblGPH0[half]->text(), window.LblGPH1[half]->text(), window.LblGPH2[half]->text()};
+        for (size_t i = 0; i < window.LblMOB.size(); ++i) {
+            const QLabel *label = window.LblMOB[i];
+            m_mobility[i] = {label->text(), label->palette(), label->autoFillBackground()};
+        }
+        for (size_t i = 0; i < window.Th.size(); ++i)
+            m_cells[i] = {window.Th[i]->record(), window.Th[i]->IsModified()};
+        m_holders = {window.PicHeadF, window.PicRootF, window.PicHeadB, window.PicRootB};
+    }
+
+    ~ShownCaseKeeper()
+    {
+        DFrmChartDR &w = m_window;
+        for (ChartStrip *strip : w.PicPocket)
+            strip->putBackCanvas();
+        for (size_t half = 0; half < 2; ++half) {
+            w.LblGPH0[half]->setText(m_headings[half][0]);
+            w.LblGPH1[half]->setText(m_headings[half][1]);
+            w.LblGPH2[half]->setText(m_headings[half][2]);
+        }
+        for (size_t i = 0; i < w.LblMOB.size(); ++i) {
+            QLabel *label = w.LblMOB[i];
+            label->setText(m_mobility[i].text);
+            label->setPalette(m_mobility[i].palette);
+            label->setAutoFillBackground(m_mobility[i].filled);
+        }
+        for (size_t i = 0; i < w.Th.size(); ++i)
+            restoreCell(*w.Th[i], m_cells[i]);
+        w.PicHeadF = m_holders[0];
+        w.PicRootF = m_holders[1];
+        w.PicHeadB = m_holders[2];
+        w.PicRootB = m_holders[3];
+    }
+
+    ShownCaseKeeper(const ShownCaseKeeper &) = delete;
+    ShownCaseKeeper &operator=(const ShownCaseKeeper &) = delete;
+
+private:
+    struct Label
+    {
+        QString text;
+        QPalette palette;
+        bool filled = false;
+    };
+    struct Cell
+    {
+        CellRecord record;
+        bool modified = false;
+    };
+
+    // Everything the blank road sets on a cell, through the cell's own members.
+    static void restoreCell(ToothButton &cell, const Cell &kept)
+    {
+        const CellRecord &r = kept.record;
+        cell.SetExamMode(r.ExamMode);
+        cell.SetRoot(r.Root);
+        cell.SetModifiedFlag(kept.modified);
+        // The values first: emptying one empties its flags too.
+        for (int p = 0; p < ExamSitesPerTooth; ++p)
+            cell.SetData(0, p, r.Data[0][p]);
+        for (int layer = 1; layer < 4; ++layer) {
+            for (int p = 0; p < ExamSitesPerTooth; ++p)
+                cell.SetData(layer, p, r.Data[layer][p]);
+        }
+        for (int i = 0; i < 3; ++i)
+            cell.SetGradationPart(i, r.GradationPart[i]);
+        for (int i = 0; i < 4; ++i) {
+            cell.SetBrightness(i, r.Brightness[i]);
+            cell.SetValueColor(i, r.ValueColor[i]);
+        }
+        cell.Refresh();
+    }
+
+    DFrmChartDR &m_window;
+    std::array<std::array<QString, 3>, 2> m_headings;
+    std::array<Label, 64> m_mobility;
+    std::array<Cell, 64> m_cells;
+    std::array<QImage, 4> m_holders;
+};
+
 } // namespace
 
 void DFrmChartDR::BtnBlankPrint_Click()
@@ -64,6 +159,7 @@ void DFrmChartDR::BtnBlankPrint_Click()
 
     {
         WaitCursor wait;
+        ShownCaseKeeper keeper(*this);
         for (qint16 half = 0; half < 2; ++half) {
             TryDrawingStep([&] { DrawBlankToothImages(half); });
             TryDrawingStep([&] { DrawPocketGrid(half); });
@@ -80,6 +176,8 @@ void DFrmChartDR::BtnBlankPrint_Click()
         TryDrawingStep([&] { p.endDoc(); });
         platform::doEvents();
     }
+    // The case is on show again behind the closing message.
+    repaint();
     ReportPrintOutcome();
 }
 

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace platform;
@@ -168,7 +169,8 @@ private slots:
     void halfLabels();
     void jobOutcome_data();
     void jobOutcome();
-    void blankLookAfterJob();
+    void caseShownAgainAfterJob_data();
+    void caseShownAgainAfterJob();
     void pictureThatFailsStopsPainting();
     void formAsPdf();
     void onThePdfPrinter_data();
@@ -536,62 +538,221 @@ void tst_DFrmChartDRBlank::jobOutcome()
     }
 }
 
-// After the job both pages show natural teeth on the grid only, arrows and
-// refilled furcation cells; captions and summaries of the stages stay.
-void tst_DFrmChartDRBlank::blankLookAfterJob()
+namespace {
+
+// The window's case before and after the job: every page as the member sees
+// it, the strips at full resolution, and what the blank charts write on the
+// labels, cells and picture holders.
+struct ShownCase
 {
+    QList<QImage> pages;
+    QList<QImage> strips;
+    QStringList labels;
+    QStringList cells;
+    QList<QImage> holders;
+    QStringList stages;
+};
+
+QString describeCell(const ToothButton &cell)
+{
+    const CellRecord &r = cell.record();
+    QStringList parts;
+    for (const auto &layer : r.Data)
+        for (qint32 v : layer)
+            parts << QString::number(v);
+    for (qint32 v : r.GradationPart)
+        parts << QString::number(v);
+    for (int i = 0; i < 4; ++i)
+        parts << QString::number(r.Brightness[i], 16) << QString::number(r.ValueColor[i], 16);
+    return QStringLiteral("mode %1 root %2 type %3 modified %4: %5")
+        .arg(r.ExamMode)
+        .arg(r.Root)
+        .arg(r.SystemType)
+        .arg(cell.IsModified())
+        .arg(parts.join(u' '));
+}
+
+ShownCase shownCase(DFrmChartDR &window)
+{
+    ShownCase shown;
+    const int current = window.SSTab1->currentIndex();
+    for (int page = 0; page < window.SSTab1->count(); ++page) {
+        window.SSTab1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        shown.pages << window.SSTab1->currentWidget()->grab().toImage();
+    }
+    window.SSTab1->setCurrentIndex(current);
+    for (ChartStrip *strip : window.PicPocket)
+        shown.strips << strip->image();
+    for (int half = 0; half < 2; ++half)
+        shown.labels << window.LblGPH0[half]->text() << window.LblGPH1[half]->text() << window.LblGPH2[half]->text();
+    for (QLabel *label : window.LblMOB)
+        shown.labels << label->text() + QStringLiteral(" on ") + QString::number(DFrmChartDR::BackColor(label), 16);
+    for (ToothButton *cell : window.Th)
+        shown.cells << describeCell(*cell);
+    shown.holders = {window.PicHeadF, window.PicRootF, window.PicHeadB, window.PicRootB};
+    for (const TStageData &stage : window.tStage) {
+        QStringList values;
+        for (const auto &row : {stage.bPpd, stage.bBlood, stage.bHainou, stage.bFurcation})
+            for (quint8 v : row)
+                values << QString::number(v);
+        for (qint16 word : stage.nBui)
+            values << QString::number(word);
+        shown.stages << QString::number(stage.nExist) + u' ' + stage.dExamDate.toString(Qt::ISODate) + u' '
+                + stage.szCommentDR + u' ' + values.join(u',');
+    }
+    return shown;
+}
+
+// Pages that differ, by index and the number of pixels.
+QStringList differences(const QList<QImage> &before, const QList<QImage> &after, const QString &what)
+{
+    QStringList found;
+    if (before.size() != after.size())
+        return {what + QStringLiteral(": %1 against %2").arg(before.size()).arg(after.size())};
+    for (int i = 0; i < before.size(); ++i) {
+        const QImage a = before[i].convertToFormat(QImage::Format_RGB32);
+        const QImage b = after[i].convertToFormat(QImage::Format_RGB32);
+        if (a.size() != b.size()) {
+            found << what + QStringLiteral(" %1: size").arg(i);
+            continue;
+        }
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        if (n > 0)
+            found << what + QStringLiteral(" %1: %2 pixels").arg(i).arg(n);
+    }
+    return found;
+}
+
+// The printer of the form: keeps every strip painted on the page and notes
+// what the window's first mobility label read when the document ended.
+struct FormPrinter : RecordingCanvas
+{
+    DFrmChartDR *window = nullptr;
+    QList<QImage> pictures;
+    QString labelAtEnd;
+    bool paintImage(const QImage &picture, float x, float y, float width, float height) override
+    {
+        pictures << picture;
+        return RecordingCanvas::paintImage(picture, x, y, width, height);
+    }
+    bool paintEndDoc() override
+    {
+        labelAtEnd = window->LblMOB[0]->text();
+        return RecordingCanvas::paintEndDoc();
+    }
+};
+
+} // namespace
+
+// However the job ends, the window shows case 98 again exactly as before it:
+// the pages pixel for pixel, also when a chart sheet had drawn on them first,
+// the labels, cells, holders and records; a form that was printed carries the
+// blank charts, drawn while the window showed them.
+void tst_DFrmChartDRBlank::caseShownAgainAfterJob_data()
+{
+    QTest::addColumn<int>("copies"); // 0: Cancel in the printer dialog
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<bool>("chartSheetFirst");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("done") << 1 << QString() << false << kDone;
+    QTest::newRow("done, two copies") << 2 << QString() << false << kDone;
+    QTest::newRow("done after a chart sheet") << 1 << QString() << true << kDone;
+    QTest::newRow("cancelled at the printer dialog") << 0 << QString() << false << QString();
+    QTest::newRow("cancelled after a chart sheet") << 0 << QString() << true << QString();
+    QTest::newRow("save dialog declined") << 1 << QStringLiteral("cancelDocument") << false << QString();
+    QTest::newRow("failed: document not ended") << 1 << QStringLiteral("refuseEnd") << false << kFailed;
+    QTest::newRow("failed after a chart sheet") << 1 << QStringLiteral("refuseEnd") << true << kFailed;
+    QTest::newRow("failed: printer throws on pictures") << 1 << QStringLiteral("throwPictures") << false << kDone;
+    QTest::newRow("a tooth picture missing") << 1 << QStringLiteral("pictureMissing") << false << kDone;
+}
+
+void tst_DFrmChartDRBlank::caseShownAgainAfterJob()
+{
+    QFETCH(int, copies);
+    QFETCH(QString, trouble);
+    QFETCH(bool, chartSheetFirst);
+    QFETCH(QString, message);
+
     FakePrompt prompt;
     DFrmChartDR window;
     QVERIFY(openSampleCase(window));
-    // A missing tooth at the first visit, which the chart pages had left white.
+    // A missing tooth, an implant and a pontic at the first visit.
     window.tStage[0].nBui[2] = qint16(ToothMissing);
-    window.tStage[3].nBui[2] = qint16(ToothMissing);
+    window.tStage[0].nBui[5] = qint16(ToothImplant);
+    window.tStage[0].nBui[20] = qint16(ToothPontic);
     window.DrawChartHalves();
-    const QString date = window.LblDate[3]->text();
-    const QString stage = window.LblStage[2]->text();
+    window.DrawDataSheetView();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    RecordingCanvas printer;
+    FormPrinter printer;
+    printer.window = &window;
     AsPrinter guard(printer);
-    prompt.dialogScripts.enqueue(printerDialog(1));
-    window.BtnBlankPrint_Click();
-    QCOMPARE(prompt.shown.size(), 1);
+    if (chartSheetFirst) {
+        prompt.dialogScripts.enqueue(printerDialog(1));
+        window.BtnPrintChart_Click(0);
+        prompt.shown.clear();
+        printer.clear();
+        printer.pictures.clear();
+    }
+    const ShownCase before = shownCase(window);
+    // The case's marks in the stage colours are on show.
+    int marks = 0;
+    for (const QImage &strip : before.strips)
+        marks += countColor(strip, qRgb(255, 0, 0)) + countColor(strip, qRgb(0, 128, 0));
+    QVERIFY(marks > 100);
 
-    // The same pictures as a window that only drew the blank charts.
+    printer.cancelDocument = trouble == QLatin1String("cancelDocument");
+    if (trouble == QLatin1String("refuseEnd"))
+        printer.refused << QStringLiteral("EndDoc");
+    if (trouble == QLatin1String("throwPictures"))
+        printer.throwing << QStringLiteral("PaintPicture");
+    if (trouble == QLatin1String("pictureMissing"))
+        QVERIFY(QFile::remove(m_fixture->folder.file(QStringLiteral("BMP/") + gToothImageLR[5])));
+    prompt.dialogScripts.enqueue(printerDialog(copies));
+    QTest::mouseClick(window.BtnBlankPrint, Qt::LeftButton);
+    QVERIFY(prompt.dialogScripts.isEmpty());
+    if (message.isEmpty()) {
+        QVERIFY(prompt.shown.isEmpty());
+    } else {
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, message);
+    }
+
+    const ShownCase after = shownCase(window);
+    QStringList wrong = differences(before.pages, after.pages, QStringLiteral("page"))
+        + differences(before.strips, after.strips, QStringLiteral("strip"))
+        + differences(before.holders, after.holders, QStringLiteral("holder"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    QCOMPARE(after.labels, before.labels);
+    QCOMPARE(after.cells, before.cells);
+    QCOMPARE(after.stages, before.stages);
+    QVERIFY(!QApplication::overrideCursor());
+
+    if (copies == 0) {
+        // Nothing drawn; the dialog only ends a document that might be open.
+        QCOMPARE(printer.operations.size(), printer.ofKind(Op::EndDoc).size());
+        return;
+    }
+    // The form was drawn from the blank charts on show at the time.
+    QCOMPARE(printer.labelAtEnd, QStringLiteral("→"));
+    if (trouble == QLatin1String("throwPictures"))
+        return;
+    QCOMPARE(printer.pictures.size(), 8 * copies);
+    if (trouble == QLatin1String("pictureMissing"))
+        return;
     DFrmChartDR blank;
     for (qint16 half = 0; half < 2; ++half) {
         blank.DrawBlankToothImages(half);
         blank.DrawPocketGrid(half);
     }
-    const std::array<QRgb, 4> stageColor = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 0, 255)};
-    for (int i = 0; i < 8; ++i) {
-        const QImage strip = window.PicPocket[i]->image();
-        QCOMPARE(strip, blank.PicPocket[i]->image());
-        for (QRgb color : stageColor)
-            QCOMPARE(countColor(strip, color), 0);
-    }
-    for (int half = 0; half < 2; ++half) {
-        QCOMPARE(window.LblGPH0[half]->text(), QStringLiteral("1-3㎜"));
-        QCOMPARE(window.LblGPH1[half]->text(), QStringLiteral("4-5㎜"));
-        QCOMPARE(window.LblGPH2[half]->text(), QStringLiteral("6㎜以上"));
-        for (int t = 0; t < 32; ++t) {
-            QLabel *label = window.LblMOB[half * 32 + t];
-            QCOMPARE(label->text(), QStringLiteral("→"));
-            const quint16 word = quint16(window.tStage[half * 2].nBui[t]);
-            if (!(word & ToothPontic))
-                QCOMPARE(DFrmChartDR::BackColor(label), (word & ToothMissing) ? kGrey : kWhite);
-            // Furcation cells of the first visit in both halves.
-            ToothButton *cell = window.Th[half * 32 + t];
-            QCOMPARE(cell->ExamMode(), 6);
-            QCOMPARE(cell->Root(), gFurcationKind[t]);
-            for (int s = 0; s < 6; ++s) {
-                const quint8 v = window.tStage[0].bFurcation[t * 6 + s];
-                QCOMPARE(cell->Data(0, SiteCellPosition(t / 8, s)), v == 128 ? -1 : int(v));
-            }
-        }
-    }
-    QCOMPARE(DFrmChartDR::BackColor(window.LblMOB[2]), kGrey);
-    QCOMPARE(window.LblDate[3]->text(), date);
-    QCOMPARE(window.LblStage[2]->text(), stage);
+    for (int i = 0; i < printer.pictures.size(); ++i)
+        QCOMPARE(printer.pictures[i], blank.PicPocket[(i / 4) % 2 * 4 + i % 4]->image());
 }
 
 // A picture that cannot be loaded ends the painting of the half there: the

@@ -87,6 +87,19 @@ class tst_DFrmChartDRPrint : public QObject
 
     int pages() const { return m_printer->ofKind(Op::NewPage).size() + 1; }
 
+    // A drawing and the printer's state with it, as one line.
+    static QString describe(const Op &op)
+    {
+        const auto n = [](double v) { return QString::number(v); };
+        return QStringList {n(op.kind), n(op.x1), n(op.y1), n(op.x2), n(op.y2), n(op.radius), n(op.mm.x()),
+            n(op.mm.y()), n(op.mm.width()), n(op.mm.height()), u'"' + op.text + u'"', n(op.points.size()),
+            n(op.pictureSize.width()), n(op.pictureSize.height()), n(op.mirrored), n(op.flipped),
+            QString::number(op.color, 16), QString::number(op.fillColor, 16), n(op.fillStyle), op.fontName,
+            n(op.fontSize), n(op.fontBold), n(op.fontTransparent), n(op.drawWidth), n(op.drawStyle), n(op.drawMode),
+            n(op.scaleMode)}
+            .join(u' ');
+    }
+
     // The chart sheet's four mobility rows as printed: each cell's text, or
     // "grey" for a grey cell, by row and column.
     QStringList mobilityCells() const
@@ -389,9 +402,9 @@ private slots:
         }
     }
 
-    // The blank form leaves arrows on the window's mobility labels; the chart
-    // sheet printed after it still carries the case's mobility and the grey
-    // cells of its missing teeth.
+    // After the blank form the window's mobility labels show the case again;
+    // the chart sheet printed after it carries the case's mobility and the
+    // grey cells of its missing teeth.
     void chartSheetAfterBlankForm()
     {
         DFrmChartDR *w = openChart(98);
@@ -409,14 +422,96 @@ private slots:
 
         m_printer->clear();
         answerPrinterDialog(1);
+        const QString mobility0 = w->LblMOB[0]->text();
+        QVERIFY(mobility0 != QStringLiteral("→"));
         QTest::mouseClick(w->BtnBlankPrint, Qt::LeftButton);
-        QCOMPARE(w->LblMOB[0]->text(), QStringLiteral("→"));
+        QCOMPARE(w->LblMOB[0]->text(), mobility0);
 
         m_printer->clear();
         answerPrinterDialog(1);
         QTest::mouseClick(w->BtnPrintChart[0], Qt::LeftButton);
         QCOMPARE(mobilityCells(), before);
         QCOMPARE(m_prompt->shown.size(), 3);
+    }
+
+    // A sheet after the blank form, done or failed, is the sheet printed
+    // without it: every drawing with the printer's state at the time and
+    // every setting; and the window's strips, which the chart sheet draws
+    // on too, come out the same.
+    void sheetAfterBlankForm_data()
+    {
+        QTest::addColumn<bool>("chart");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("blankFails");
+        for (bool chart : {true, false}) {
+            for (int index : {0, 3}) {
+                for (bool fails : {false, true}) {
+                    QTest::addRow("%s %s after the blank form %s", chart ? "chart" : "data",
+                        index == 0 ? "on paper" : "as PDF", fails ? "failed" : "done")
+                        << chart << index << fails;
+                }
+            }
+        }
+    }
+    void sheetAfterBlankForm()
+    {
+        QFETCH(bool, chart);
+        QFETCH(int, index);
+        QFETCH(bool, blankFails);
+        struct Sheet
+        {
+            QStringList operations;
+            QStringList settings;
+            QList<QImage> strips;
+            QStringList labels;
+        };
+        const auto printSheet = [&](bool blankFirst) {
+            DFrmChartDR *w = openChart(98);
+            if (blankFirst) {
+                answerPrinterDialog(1);
+                if (blankFails)
+                    m_printer->refused << QStringLiteral("EndDoc");
+                QTest::mouseClick(w->BtnBlankPrint, Qt::LeftButton);
+                m_printer->refused.clear();
+            }
+            m_printer->clear();
+            m_prompt->shown.clear();
+            if (index < 3)
+                answerPrinterDialog(1);
+            QTest::mouseClick((chart ? w->BtnPrintChart : w->BtnPrintData)[index], Qt::LeftButton);
+            Sheet sheet;
+            // The printer dialog first ends a document left open, with the
+            // printer as the last job left it; the sheet starts after that.
+            bool started = false;
+            for (const Op &op : m_printer->operations) {
+                started = started || op.kind != Op::EndDoc;
+                if (started)
+                    sheet.operations << describe(op);
+            }
+            for (const auto &setting : m_printer->settings)
+                sheet.settings << setting.name + u'=' + setting.value.toString() + (setting.accepted ? "" : " refused");
+            for (ChartStrip *strip : w->PicPocket)
+                sheet.strips << strip->image();
+            for (QLabel *label : w->LblMOB)
+                sheet.labels << label->text();
+            for (QLabel *label : w->LblGPH2)
+                sheet.labels << label->text();
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet;
+        };
+        const Sheet alone = printSheet(false);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        const Sheet afterBlank = printSheet(true);
+        QCOMPARE(m_prompt->shown.size(), 1);
+        QCOMPARE(m_prompt->shown[0].text, QStringLiteral("プリンタへの出力が完了しました。　　"));
+        QVERIFY(alone.operations.size() > 100);
+        QCOMPARE(afterBlank.operations, alone.operations);
+        QCOMPARE(afterBlank.settings, alone.settings);
+        QCOMPARE(afterBlank.labels, alone.labels);
+        QCOMPARE(afterBlank.strips.size(), 8);
+        for (int i = 0; i < 8; ++i)
+            QVERIFY2(afterBlank.strips[i] == alone.strips[i], qPrintable(QStringLiteral("strip %1").arg(i)));
     }
 
     // A case whose patient row has Null dates, as older files leave them,
