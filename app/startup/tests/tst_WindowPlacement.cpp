@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -126,7 +128,10 @@ private slots:
         FakeSound sound;
         setSoundBackend(&sound);
         placeTemplate(folder);
-        prompt.answers << vbYes; // make the new member's folder
+        // Make the new member's folder; decline the older chart import the
+        // entry window offers a new member, which would otherwise take the
+        // window away for the tool window while it is being measured.
+        prompt.answers << vbYes << vbNo;
         QRect signIn;
         prompt.dialogScripts.enqueue([&signIn](QDialog &dialog) {
             auto &splash = static_cast<DFrmSplash &>(dialog);
@@ -140,6 +145,8 @@ private slots:
         QVERIFY2(area.contains(signIn), qPrintable(describe(signIn)));
         QCOMPARE(signIn.center().x() / 2, area.center().x() / 2);
 
+        QTRY_VERIFY(std::any_of(prompt.shown.cbegin(), prompt.shown.cend(),
+            [](const MessageBoxRequest &box) { return box.title == QStringLiteral("インポート確認"); }));
         auto *entry = qobject_cast<DFrmInput *>(EntryWindow());
         checkPlaced(entry, false);
         // Every button of the window is on the screen, where the window fits it.
