@@ -169,8 +169,12 @@ void DFrmInput::TxtD_GotFocus()
 
 void DFrmInput::TxtD_Change()
 {
+    // The date is complete: what the dentist types next are the findings, so
+    // the keys go to the cursor's cell (whose focus check reports a date that
+    // is no date), not on into the hospital number, which is typed once per
+    // patient and reached by Tab or a click.
     if (TxtD->text().size() >= kDayLength)
-        TxtInNo->setFocus(Qt::OtherFocusReason);
+        keysToCursorCell();
 }
 
 void DFrmInput::TxtD_LostFocus()

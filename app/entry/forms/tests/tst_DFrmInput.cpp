@@ -1669,11 +1669,12 @@ private slots:
         QCOMPARE(prompt.last().text, QStringLiteral("正しい検査日を入力してください。"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
 
+        w->CmbStage->setCurrentIndex(-1); // as after a stage list without a choice
         typeInto(w->TxtY, QStringLiteral("2024"));
         typeInto(w->TxtM, QStringLiteral("1"));
+        // The complete day sends the keys to the grid, whose check asks for
+        // the stage.
         typeInto(w->TxtD, QStringLiteral("31"));
-        w->CmbStage->setCurrentIndex(-1); // as after a stage list without a choice
-        QTest::mouseClick(w->Th[40], Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(prompt.shown.size(), 3);
         QCOMPARE(prompt.last().text, QStringLiteral("治療ステージを指定してください。"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbStage));
@@ -1776,6 +1777,7 @@ private slots:
         row("ファイル, 開く", grid, 1);
         row("検査データ追加", QStringLiteral("TxtY"), 98);
         row("検査データ追加, 検査日指定", grid, 98);
+        row("検査データ追加, date typed", grid, 98);
         // The unsaved-changes question on the other roads that ask it.
         row("unsaved, patient picked, Esc, はい", grid, 99, 1, 1);
         row("unsaved, 後へ, ×, いいえ", grid, 98, 1, 0);
@@ -1991,6 +1993,12 @@ private slots:
             openFile();
         } else if (road == QStringLiteral("検査データ追加")) {
             QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        } else if (road == QStringLiteral("検査データ追加, date typed")) {
+            // Year, month and day typed on, as the focus moves through them.
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+            for (const QChar c : QStringLiteral("20270115"))
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), QStringLiteral("20270115"));
         } else if (road == QStringLiteral("検査データ追加, 検査日指定")) {
             QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
             prompt.dialogScripts.enqueue([](QDialog &dialog) {

@@ -284,6 +284,12 @@ private:
         QApplication::sendEvent(QApplication::focusWidget(), &event);
     }
 
+    // The tooth cell the window's cursor marks, where the user's keys go.
+    static QWidget *cursorCell(const DFrmInput *w)
+    {
+        return w->Th[w->nCurrentRow * 32 + gToothPosition[w->nCurrentRow]->nNowTooth];
+    }
+
     // A new examination entered as a user does: the date typed into the
     // year box on, the stage picked, a depth typed on the first tooth.
     void enterExamination(DFrmInput *w, const QString &digits, int stage, char depth)
@@ -291,7 +297,7 @@ private:
         QTest::mouseClick(w->TxtY, Qt::LeftButton);
         QCoreApplication::processEvents();
         type(digits);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        QCOMPARE(QApplication::focusWidget(), cursorCell(w));
         pick(w->CmbStage, entryOf(w->CmbStage, stage));
         QTest::mouseClick(w->Th[0], Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -687,7 +693,7 @@ private slots:
             return;
         }
         QVERIFY(prompt.shown.isEmpty());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        QCOMPARE(QApplication::focusWidget(), cursorCell(w));
         QTest::mouseClick(w->Th[0], Qt::LeftButton);
         QCoreApplication::processEvents();
         type(QStringLiteral("3"));
@@ -1393,13 +1399,15 @@ private slots:
         QTest::keyClicks(w->TxtD, QStringLiteral("0"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtD));
         QTest::keyClicks(w->TxtD, QStringLiteral("5"));
-        // The patient, the date and the stage are complete: the hospital number takes the focus.
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        // The patient, the date and the stage are complete: the keys go to the
+        // cursor's cell, for the findings.
+        QCOMPARE(QApplication::focusWidget(), cursorCell(w));
         QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), QStringLiteral("20241005"));
         QCOMPARE(m_prompt->shown.size(), 0);
         // Texts the window puts there itself move no focus.
+        QWidget *cell = cursorCell(w);
         w->TxtY->setText(QStringLiteral("2023"));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        QCOMPARE(QApplication::focusWidget(), cell);
     }
 
     void leavingUnchangedKeepsFlag()
