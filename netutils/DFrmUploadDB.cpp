@@ -171,9 +171,9 @@ qint16 DFrmUploadDB::UploadFile()
             const FtpActivity sent = FtpCurrentActivity();
             if (code == platform::FtpPartialFile && sent.stored >= 0) {
                 const QLocale numbers(QLocale::Japanese, QLocale::Japan);
-                AddLogLine(QStringLiteral("　　サーバのファイルサイズが送信したサイズと一致しません。（送信 ")
-                    + numbers.toString(sent.done) + QStringLiteral(" バイト／サーバ ") + numbers.toString(sent.stored)
-                    + QStringLiteral(" バイト）"));
+                // Short enough for the list's width.
+                AddLogLine(QStringLiteral("　　サイズ不一致：送信 ") + numbers.toString(sent.done)
+                    + QStringLiteral(" バイト／サーバ ") + numbers.toString(sent.stored) + QStringLiteral(" バイト"));
             }
             result = -1;
         } else {

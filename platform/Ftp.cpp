@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 #include <fnmatch.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +38,18 @@ size_t writeToDevice(char *data, size_t size, size_t count, void *target)
     download->left -= bytes;
     const qint64 written = download->device->write(data, bytes);
     return written < 0 ? 0 : size_t(written);
+}
+
+// An upload counts as sent once it lies in the system's buffers, which grow
+// to megabytes: kept at a quarter megabyte, the count a window shows follows
+// what the server took, and the wait for its last answer stays short.
+constexpr int kSendBufferBytes = 256 * 1024;
+
+int boundSendBuffer(void *, curl_socket_t socket, curlsocktype)
+{
+    const int bytes = kSendBufferBytes;
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    return CURL_SOCKOPT_OK;
 }
 
 size_t discard(char *, size_t size, size_t count, void *)
@@ -327,6 +340,7 @@ int FtpSession::put(const QString &localPath, const QString &remotePath, bool as
     if (!d->prepare(urlPath(remotePath, false)))
         return CURLE_FAILED_INIT;
     curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_SOCKOPTFUNCTION, boundSendBuffer);
     curl_easy_setopt(d->curl, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, readFromDevice);
     curl_easy_setopt(d->curl, CURLOPT_READDATA, static_cast<QIODevice *>(&file));

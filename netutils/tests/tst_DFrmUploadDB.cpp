@@ -170,8 +170,7 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QStringList done = doneLines("提出データ", "S123456_Kolm-DB.zip");
         const QStringList cut = {"アップロードエラー発生 ［エラー番号：18］",
-            "　　サーバのファイルサイズが送信したサイズと一致しません。（送信 204,800 バイト／サーバ 131,072 "
-            "バイト）"};
+            "　　サイズ不一致：送信 204,800 バイト／サーバ 131,072 バイト"};
         QTest::newRow("whole file") << 204800 << -1 << false << 0 << done;
         QTest::newRow("empty file") << 0 << -1 << false << 0 << done;
         QTest::newRow("cut after 131072 of 204800, then 226") << 204800 << 131072 << false << -1 << cut;
