@@ -10,8 +10,11 @@
 #include "VbCompat.h"
 #include "VersionUpPackage.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QListWidget>
 #include <QLockFile>
 #include <QPushButton>
@@ -53,9 +56,14 @@ DFrmUploadDB::DFrmUploadDB(QWidget *parent)
     lstL->setObjectName(QStringLiteral("lstL"));
     CmdEnd = new QPushButton(QStringLiteral("終 了"), this);
     CmdEnd->setObjectName(QStringLiteral("CmdEnd"));
+    LblStatus = new QLabel(this);
+    LblStatus->setObjectName(QStringLiteral("LblStatus"));
     layout->addWidget(LblTest);
     layout->addWidget(lstL, 1);
-    layout->addWidget(CmdEnd, 0, Qt::AlignRight);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(LblStatus, 1);
+    bottom->addWidget(CmdEnd);
+    layout->addLayout(bottom);
     TimerExec = new QTimer(this);
     TimerExec->setObjectName(QStringLiteral("TimerExec"));
     TimerExec->setSingleShot(true);
@@ -64,7 +72,10 @@ DFrmUploadDB::DFrmUploadDB(QWidget *parent)
     resize(600, 360);
 }
 
-DFrmUploadDB::~DFrmUploadDB() = default;
+DFrmUploadDB::~DFrmUploadDB()
+{
+    FtpSetWhileWaiting({});
+}
 
 bool DFrmUploadDB::Form_Load()
 {
@@ -93,6 +104,13 @@ bool DFrmUploadDB::Form_Load()
 
     AddFirewallRules();
     DFrmMessageS::Unload();
+
+    // The window keeps painting and says what it waits for while the server
+    // is slow; no click or key is taken meanwhile.
+    FtpSetWhileWaiting([this] {
+        LblStatus->setText(FtpActivityText(FtpCurrentActivity()));
+        platform::doEvents();
+    });
 
     if (ReadUploadInfo() != 0)
         return false;
@@ -150,6 +168,13 @@ qint16 DFrmUploadDB::UploadFile()
         } else if ((code = FtpPut(szLocalFile, szUploadDir + szRemoteName, FTP_TRANSFER_TYPE_BINARY)) != 0) {
             AddLogLine(
                 QStringLiteral("アップロードエラー発生 ［エラー番号：") + QString::number(code) + QStringLiteral("］"));
+            const FtpActivity sent = FtpCurrentActivity();
+            if (code == platform::FtpPartialFile && sent.stored >= 0) {
+                const QLocale numbers(QLocale::Japanese, QLocale::Japan);
+                // Short enough for the list's width.
+                AddLogLine(QStringLiteral("　　サイズ不一致：送信 ") + numbers.toString(sent.done)
+                    + QStringLiteral(" バイト／サーバ ") + numbers.toString(sent.stored) + QStringLiteral(" バイト"));
+            }
             result = -1;
         } else {
             AddLogLine(QStringLiteral("処理結果のアップロードが完了しました。"));
@@ -176,11 +201,25 @@ void DFrmUploadDB::AddLogLine(const QString &text)
 void DFrmUploadDB::TimerExec_Timer()
 {
     TimerExec->stop();
+    m_uploading = true;
     UploadFile();
+    m_uploading = false;
+    LblStatus->clear();
     CmdEnd->setEnabled(true);
 }
 
 void DFrmUploadDB::CmdEnd_Click()
 {
     close();
+}
+
+void DFrmUploadDB::closeEvent(QCloseEvent *event)
+{
+    // The window cannot go while its upload is on the way: the result file
+    // would never be written.
+    if (m_uploading) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }

@@ -33,6 +33,9 @@ public:
 
     QListWidget *lstL = nullptr;
     QLabel *LblTest = nullptr;
+    // What the upload is doing while it waits on the server: the host it
+    // connects to, the bytes sent of the whole.
+    QLabel *LblStatus = nullptr;
     QPushButton *CmdEnd = nullptr;
     QTimer *TimerExec = nullptr;
 
@@ -42,9 +45,13 @@ public:
     QString szRemoteName;
     QString szDisplayName;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void TimerExec_Timer();
     void CmdEnd_Click();
 
     std::unique_ptr<QLockFile> m_instanceLock;
+    bool m_uploading = false;
 };

@@ -179,6 +179,7 @@ DFrmVersionUp::DFrmVersionUp(QWidget *parent)
     lblRSVer->setFont(versionFont);
     lstL = new QListWidget(this);
     lstL->setObjectName(QStringLiteral("lstL"));
+    LblStatus = label(QStringLiteral("LblStatus"), QString());
     CmdDown = button(QStringLiteral("CmdDown"), QStringLiteral("バージョンアップ"));
     CmdEnd = button(QStringLiteral("CmdEnd"), QStringLiteral("終 了"));
     CmdShowLog = button(QStringLiteral("CmdShowLog"), QStringLiteral("ログ表示"));
@@ -195,6 +196,7 @@ DFrmVersionUp::DFrmVersionUp(QWidget *parent)
     versions->setColumnStretch(1, 1);
     layout->addLayout(versions);
     layout->addWidget(lstL, 1);
+    layout->addWidget(LblStatus);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(CmdShowLog);
     buttons->addWidget(CmdDeleteLog);
@@ -250,9 +252,13 @@ bool DFrmVersionUp::Form_Load()
     szLocalVersionCopy = platform::joinPath(szWorkFolder, QStringLiteral("VersionKolmDB.txt"));
 
     AddFirewallRules();
-    // The window keeps painting while the server is waited for; no click or
-    // key is taken meanwhile, and the window refuses to close while it works.
-    FtpSetWhileWaiting(platform::doEvents);
+    // The window keeps painting and says what it waits for while the server
+    // is slow; no click or key is taken meanwhile, and the window refuses to
+    // close while it works.
+    FtpSetWhileWaiting([this] {
+        LblStatus->setText(FtpActivityText(FtpCurrentActivity()));
+        platform::doEvents();
+    });
     // The check's lines appear as they come.
     show();
     if (!RecoverInterruptedCopy()) {
@@ -301,6 +307,7 @@ void DFrmVersionUp::CheckVersion()
         CompareVersions();
     }
     m_checkDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    LblStatus->clear();
     EnableButtons(true);
     if (nNoUpdate == 1)
         CmdDown->setEnabled(false);
@@ -435,6 +442,7 @@ qint16 DFrmVersionUp::RunVersionUp()
             AddLogLine(kProductName + QStringLiteral(" は、バージョンアップされました。"));
         AddLogLine(QStringLiteral("【終了】ボタンをクリックしてください。"));
     }
+    LblStatus->clear();
     EnableButtons(true);
     nBusy = 0;
     return done ? 1 : 0;

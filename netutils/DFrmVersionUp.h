@@ -57,6 +57,9 @@ public:
     QLabel *lblRSVer = nullptr;
     QLabel *Label5 = nullptr;
     QLabel *LblTest = nullptr;
+    // What a check or a version-up is waiting for on the server: the host
+    // it connects to, the file it fetches or sends with its bytes.
+    QLabel *LblStatus = nullptr;
     QPushButton *CmdDown = nullptr;
     QPushButton *CmdEnd = nullptr;
     QPushButton *CmdShowLog = nullptr;

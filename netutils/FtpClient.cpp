@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QList>
+#include <QLocale>
 
 #include <limits>
 #include <memory>
@@ -19,6 +20,37 @@ std::unique_ptr<platform::FtpSession> g_connection;
 QList<platform::FtpEntry> g_listing;
 int g_listingAt = 0;
 std::function<void()> g_whileWaiting;
+FtpActivity g_activity;
+
+// Gives the window its turn: the activity as it stands, then its hook.
+void giveTurn()
+{
+    if (g_connection) {
+        // An upload's check of the server's size that follows it is part of
+        // the step: its count does not start again, and its whole is the file's.
+        const platform::FtpProgress progress = g_connection->progress();
+        g_activity.done = qMax(g_activity.done, progress.done);
+        if (progress.total >= 0 && g_activity.step != FtpActivity::Sending)
+            g_activity.total = progress.total;
+    }
+    // A copy: the hook may set another one while it runs.
+    const std::function<void()> turn = g_whileWaiting;
+    if (turn)
+        turn();
+}
+
+// A new step shows at once, before its first wait.
+void beginStep(FtpActivity::Step step, const QString &host, const QString &remotePath, qint64 total = -1)
+{
+    g_activity = FtpActivity();
+    g_activity.step = step;
+    g_activity.host = host;
+    g_activity.remotePath = remotePath;
+    g_activity.total = total;
+    const std::function<void()> turn = g_whileWaiting;
+    if (turn)
+        turn();
+}
 
 void fillFindData(const platform::FtpEntry &entry)
 {
@@ -79,13 +111,14 @@ qint32 FtpConnect(
     if (!g_opened)
         return platform::FtpFailedInit;
     g_connection = std::make_unique<platform::FtpSession>();
-    g_connection->setWhileWaiting(g_whileWaiting);
+    g_connection->setWhileWaiting(giveTurn);
     const platform::FtpLimits limits = GetFtpLimits();
     // A host that never answers must not take the time twice: the second
     // attempt gets what the first left.
     const QDeadlineTimer deadline
         = maxSeconds > 0 ? QDeadlineTimer(qint64(maxSeconds) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
     auto attempt = [&](const QString &host) -> qint32 {
+        beginStep(FtpActivity::Connecting, host.trimmed(), QString());
         if (deadline.isForever())
             return g_connection->connect(host, user, password, limits);
         const qint64 left = deadline.remainingTime();
@@ -106,6 +139,7 @@ qint32 FtpConnect(
 
 qint32 FtpDisconnect()
 {
+    g_activity.step = FtpActivity::Idle;
     endListing();
     g_connection.reset();
     return 0;
@@ -115,6 +149,7 @@ qint32 FtpGet(const QString &remotePath, const QString &localPath, quint32 flags
 {
     if (!g_connection)
         return platform::FtpCouldNotConnect;
+    beginStep(FtpActivity::Receiving, QString(), remotePath);
     // Always fetched from the server: nothing here caches.
     return g_connection->get(remotePath, localPath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII, maxBytes, maxSeconds);
 }
@@ -123,7 +158,12 @@ qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags
 {
     if (!g_connection)
         return platform::FtpCouldNotConnect;
-    return g_connection->put(localPath, remotePath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII);
+    beginStep(FtpActivity::Sending, QString(), remotePath, QFileInfo(localPath).size());
+    const qint32 code = g_connection->put(localPath, remotePath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII);
+    const platform::FtpProgress sent = g_connection->progress();
+    g_activity.done = sent.done;
+    g_activity.stored = g_connection->storedSize();
+    return code;
 }
 
 qint32 FtpFindFirst(const QString &searchPath, int maxSeconds)
@@ -132,6 +172,7 @@ qint32 FtpFindFirst(const QString &searchPath, int maxSeconds)
     gFindData = FtpFindData();
     if (!g_connection)
         return platform::FtpCouldNotConnect;
+    beginStep(FtpActivity::Listing, QString(), searchPath);
     const int code = g_connection->list(searchPath, g_listing, maxSeconds);
     if (code != 0) {
         endListing();
@@ -153,8 +194,36 @@ bool FtpFindNext()
 void FtpSetWhileWaiting(std::function<void()> whileWaiting)
 {
     g_whileWaiting = std::move(whileWaiting);
-    if (g_connection)
-        g_connection->setWhileWaiting(g_whileWaiting);
+}
+
+FtpActivity FtpCurrentActivity()
+{
+    return g_activity;
+}
+
+QString FtpActivityText(const FtpActivity &activity)
+{
+    const QLocale numbers(QLocale::Japanese, QLocale::Japan);
+    const QString name = activity.remotePath.section(QLatin1Char('/'), -1);
+    auto bytes = [&] {
+        QString text = numbers.toString(activity.done);
+        if (activity.total >= 0)
+            text += QStringLiteral(" / ") + numbers.toString(activity.total);
+        return text + QStringLiteral(" バイト");
+    };
+    switch (activity.step) {
+    case FtpActivity::Connecting:
+        return QStringLiteral("サーバ ") + activity.host + QStringLiteral(" に接続しています。");
+    case FtpActivity::Sending:
+        return name + QStringLiteral(" を送信しています。 ") + bytes();
+    case FtpActivity::Receiving:
+        return name + QStringLiteral(" を受信しています。 ") + bytes();
+    case FtpActivity::Listing:
+        return QStringLiteral("サーバのファイル一覧を取得しています。");
+    case FtpActivity::Idle:
+        break;
+    }
+    return QString();
 }
 
 int FtpShortSeconds()

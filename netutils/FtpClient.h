@@ -49,9 +49,29 @@ qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags
 // a time above zero when that is shorter.
 qint32 FtpFindFirst(const QString &searchPath, int maxSeconds = 0);
 bool FtpFindNext();
-// Runs again and again while a call waits on the server (a window passes its
-// repaint); nothing by default. It must not call into this module.
+// Runs when a call starts and again and again while it waits on the server
+// (a window passes its repaint and status line); nothing by default. It may
+// read FtpCurrentActivity but must not call the module otherwise.
 void FtpSetWhileWaiting(std::function<void()> whileWaiting);
+
+// What the last call did or is doing, for a window's status line: the host
+// it connects to, the server file it sends, receives or lists, the bytes so
+// far and the whole (-1 when unknown), and after an upload the size the
+// server says it holds (-1 when it did not tell).
+struct FtpActivity
+{
+    enum Step { Idle, Connecting, Sending, Receiving, Listing };
+    Step step = Idle;
+    QString host;
+    QString remotePath;
+    qint64 done = 0;
+    qint64 total = -1;
+    qint64 stored = -1;
+};
+FtpActivity FtpCurrentActivity();
+// The status line for it: which host is being reached, or which file goes
+// or comes with its bytes so far; empty when nothing is under way.
+QString FtpActivityText(const FtpActivity &activity);
 
 // A server account; hosts may carry a port ("host:2121").
 struct FtpAccount

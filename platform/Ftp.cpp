@@ -1,6 +1,5 @@
 #include "Ftp.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -8,6 +7,13 @@
 
 #include <curl/curl.h>
 #include <fnmatch.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -32,6 +38,23 @@ size_t writeToDevice(char *data, size_t size, size_t count, void *target)
     download->left -= bytes;
     const qint64 written = download->device->write(data, bytes);
     return written < 0 ? 0 : size_t(written);
+}
+
+// An upload counts as sent once it lies in the system's buffers, which grow
+// to megabytes: kept at a quarter megabyte, the count a window shows follows
+// what the server took, and the wait for its last answer stays short.
+constexpr int kSendBufferBytes = 256 * 1024;
+
+int boundSendBuffer(void *, curl_socket_t socket, curlsocktype)
+{
+    const int bytes = kSendBufferBytes;
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    return CURL_SOCKOPT_OK;
+}
+
+size_t discard(char *, size_t size, size_t count, void *)
+{
+    return size * count;
 }
 
 size_t readFromDevice(char *data, size_t size, size_t count, void *device)
@@ -124,6 +147,22 @@ struct FtpSession::Private
     QByteArray password;
     FtpLimits limits;
     std::function<void()> whileWaiting;
+    // Read by the waiting side while the request runs.
+    std::atomic<qint64> done {0};
+    std::atomic<qint64> total {-1};
+    // The request under way sends (an upload) rather than receives.
+    bool sending = false;
+    qint64 storedSize = -1;
+
+    void readProgress()
+    {
+        curl_off_t now = 0;
+        if (curl_easy_getinfo(curl, sending ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T, &now) == CURLE_OK)
+            done = qint64(now);
+        curl_off_t whole = -1;
+        if (!sending && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &whole) == CURLE_OK)
+            total = qint64(whole);
+    }
 
     void reset()
     {
@@ -137,9 +176,40 @@ struct FtpSession::Private
         password.clear();
     }
 
-    // Runs the prepared request to its end in slices, giving whoever waits
-    // its turn between them; the request's own limits end it.
+    // Runs the prepared request to its end. The library blocks in places (an
+    // upload waits for the server's last answer while the server still takes
+    // in what lies in the system's buffers): the request runs beside the
+    // waiting side, which gets its turn every slice until the request is
+    // over. The request's own limits end it.
     CURLcode perform()
+    {
+        if (!whileWaiting)
+            return runRequest();
+        CURLcode result = CURLE_GOT_NOTHING;
+        std::mutex mutex;
+        std::condition_variable over;
+        bool finished = false;
+        std::thread request([&] {
+            const CURLcode code = runRequest();
+            const std::lock_guard<std::mutex> lock(mutex);
+            result = code;
+            finished = true;
+            over.notify_one();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!over.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), [&] { return finished; })) {
+            lock.unlock();
+            // A copy: the hook may set another one while it runs.
+            const std::function<void()> turn = whileWaiting;
+            turn();
+            lock.lock();
+        }
+        lock.unlock();
+        request.join();
+        return result;
+    }
+
+    CURLcode runRequest()
     {
         if (!multi)
             multi = curl_multi_init();
@@ -148,8 +218,6 @@ struct FtpSession::Private
         if (curl_multi_add_handle(multi, curl) != CURLM_OK)
             return CURLE_FAILED_INIT;
         CURLcode result = CURLE_GOT_NOTHING;
-        QElapsedTimer sinceTurn;
-        sinceTurn.start();
         for (;;) {
             int running = 0;
             if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -164,16 +232,9 @@ struct FtpSession::Private
                     done = true;
                 }
             }
+            readProgress();
             if (done || running == 0)
                 break;
-            // A fast transfer wakes the loop at every piece; the waiting
-            // side gets its turn every few tens of milliseconds, not at each.
-            if (whileWaiting && sinceTurn.elapsed() >= kWaitSliceMs) {
-                // A copy: the hook may set another one while it runs.
-                const std::function<void()> turn = whileWaiting;
-                turn();
-                sinceTurn.restart();
-            }
             if (curl_multi_poll(multi, nullptr, 0, kWaitSliceMs, nullptr) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
@@ -191,6 +252,9 @@ struct FtpSession::Private
         if (!curl)
             return false;
         curl_easy_reset(curl);
+        done = 0;
+        total = -1;
+        sending = false;
         const QByteArray url = QByteArrayLiteral("ftp://") + host + path;
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -276,11 +340,52 @@ int FtpSession::put(const QString &localPath, const QString &remotePath, bool as
     if (!d->prepare(urlPath(remotePath, false)))
         return CURLE_FAILED_INIT;
     curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_SOCKOPTFUNCTION, boundSendBuffer);
     curl_easy_setopt(d->curl, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, readFromDevice);
     curl_easy_setopt(d->curl, CURLOPT_READDATA, static_cast<QIODevice *>(&file));
     curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    return int(d->perform());
+    d->storedSize = -1;
+    d->sending = true;
+    d->total = file.size();
+    const CURLcode code = d->perform();
+    d->sending = false;
+    if (code != CURLE_OK)
+        return int(code);
+    // The server's word that the transfer is complete proves nothing: one
+    // that stopped storing midway may still say so. What it holds must be
+    // what was sent.
+    const FtpProgress sent = progress();
+    if (ascii)
+        return 0;
+    qint64 stored = -1;
+    const int sizeCode = size(remotePath, stored);
+    d->done = sent.done;
+    d->total = sent.total;
+    if (sizeCode != 0)
+        return sizeCode;
+    d->storedSize = stored;
+    return stored >= 0 && stored != sent.done ? FtpPartialFile : 0;
+}
+
+int FtpSession::size(const QString &remotePath, qint64 &bytes)
+{
+    bytes = -1;
+    if (!d->curl)
+        return CURLE_COULDNT_CONNECT;
+    if (!d->prepare(urlPath(remotePath, false)))
+        return CURLE_FAILED_INIT;
+    // Asks SIZE and stops before any data; a server without SIZE leaves the
+    // length unknown. What the library makes of the answers is not wanted.
+    curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, discard);
+    const CURLcode code = d->perform();
+    if (code != CURLE_OK)
+        return int(code);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(d->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        bytes = qint64(length);
+    return 0;
 }
 
 int FtpSession::list(const QString &remotePath, QList<FtpEntry> &entries, int maxSeconds)
@@ -332,6 +437,19 @@ bool FtpSession::connected() const
 void FtpSession::setWhileWaiting(std::function<void()> whileWaiting)
 {
     d->whileWaiting = std::move(whileWaiting);
+}
+
+FtpProgress FtpSession::progress() const
+{
+    FtpProgress progress;
+    progress.done = d->done;
+    progress.total = d->total;
+    return progress;
+}
+
+qint64 FtpSession::storedSize() const
+{
+    return d->storedSize;
 }
 
 int ftpStartup()

@@ -21,6 +21,8 @@ struct FtpEntry
 };
 
 inline constexpr int FtpTimedOut = 28;
+// The code of an upload the server holds at another size than was sent.
+inline constexpr int FtpPartialFile = 18;
 // The code of a download or listing cut off at its size or entry limit.
 inline constexpr int FtpTooLarge = 63;
 
@@ -41,6 +43,14 @@ struct FtpLimits
     qint64 maxListBytes = 4 * 1024 * 1024;
 };
 
+// How far the request under way, or the last one, has come: the bytes sent
+// or received, and the whole when it is known (-1 when not).
+struct FtpProgress
+{
+    qint64 done = 0;
+    qint64 total = -1;
+};
+
 // One FTP connection in passive mode. Every call returns the transfer
 // library's result code, 0 for success. Paths on the server are absolute
 // ("/kolm-db/db/name"); hosts may carry a port ("host:2121").
@@ -58,7 +68,14 @@ public:
     // whole file has arrived. A size or time above zero narrows the
     // session's limits for this file (FtpTooLarge past the size).
     int get(const QString &remotePath, const QString &localPath, bool ascii, qint64 maxBytes = 0, int maxSeconds = 0);
+    // Uploads, then asks the server the size of what it stored: a size other
+    // than the bytes sent is FtpPartialFile (a server that took part of the
+    // file and still said it was complete). A server that does not tell
+    // sizes is taken at the transfer's word, and so is a text upload, whose
+    // line ends the server may change.
     int put(const QString &localPath, const QString &remotePath, bool ascii);
+    // The size of a server file; -1 when the server does not tell it.
+    int size(const QString &remotePath, qint64 &bytes);
     // Lists a server folder ("/dir/") or the entries of a folder matching a
     // pattern ("/dir/*.zip"); an empty result is an error (no such entry), so
     // is a listing past the entry or byte limit (FtpTooLarge). A time above
@@ -67,9 +84,13 @@ public:
     void close();
     bool connected() const;
     // Called again and again (every few tens of milliseconds) while a request
-    // waits on the server, so that a window can repaint meanwhile. It must
-    // not use this session.
+    // waits on the server, so that a window can repaint meanwhile. It may
+    // read the progress but must not make a request of this session.
     void setWhileWaiting(std::function<void()> whileWaiting);
+    FtpProgress progress() const;
+    // What the server said it holds after the last upload; -1 when it did
+    // not tell.
+    qint64 storedSize() const;
 
 private:
     struct Private;

@@ -11,7 +11,11 @@ end, at full speed or a byte every 50 ms (above any sane low-speed limit, but
 never done); ".listing-endless" makes the folder's listing go on without end,
 ".listing-endless-line" makes it one line that never ends, and
 ".listing-long-names" ("<count> <length>") makes it that many entries with
-names of that length.
+names of that length. For uploads into a folder: ".upload-cut" ("<bytes>")
+keeps only the first bytes of each file stored there, reads the rest away
+and still answers 226, as a server whose disk or link gave out would;
+".upload-slow" ("<bytes per second>") takes the data no faster than that;
+".no-size" makes the server refuse SIZE for the folder's files (502).
 """
 import argparse
 import json
@@ -32,7 +36,11 @@ DRIPPING_FILES = ".dripping"
 ENDLESS_LISTING = ".listing-endless"
 ENDLESS_LINE = ".listing-endless-line"
 LONG_NAMES = ".listing-long-names"
-MARKERS = (EXTRA_NAMES, ENDLESS_FILES, DRIPPING_FILES, ENDLESS_LISTING, ENDLESS_LINE, LONG_NAMES)
+UPLOAD_CUT = ".upload-cut"
+UPLOAD_SLOW = ".upload-slow"
+NO_SIZE = ".no-size"
+MARKERS = (EXTRA_NAMES, ENDLESS_FILES, DRIPPING_FILES, ENDLESS_LISTING, ENDLESS_LINE, LONG_NAMES,
+           UPLOAD_CUT, UPLOAD_SLOW, NO_SIZE)
 ENTRY = "-rw-r--r--   1 owner    group          10 Jan 01 00:00 %s\r\n"
 
 
@@ -55,6 +63,40 @@ class EndlessFile:
 
     def close(self):
         self.closed = True
+
+
+def marker_number(folder, marker_name):
+    """The number a folder's marker file holds, None without the marker."""
+    marker = os.path.join(folder, marker_name)
+    if not os.path.isfile(marker):
+        return None
+    with open(marker, encoding="utf-8") as f:
+        return int(f.read().split()[0])
+
+
+class CutFile:
+    """Stores only the first bytes written to it and swallows the rest."""
+
+    def __init__(self, file, keep):
+        self.file = file
+        self.name = file.name
+        self.keep = keep
+
+    @property
+    def closed(self):
+        return self.file.closed
+
+    def write(self, data):
+        if self.keep > 0:
+            self.file.write(data[:self.keep])
+            self.keep -= min(self.keep, len(data))
+        return len(data)
+
+    def seek(self, offset, whence=0):
+        return self.file.seek(offset, whence)
+
+    def close(self):
+        self.file.close()
 
 
 class ListingFS(AbstractedFS):
@@ -108,14 +150,42 @@ class ListingFS(AbstractedFS):
     def open(self, filename, mode):
         if "r" in mode and self.endless(filename):
             return EndlessFile(filename, self.named_in(filename, DRIPPING_FILES))
-        return super().open(filename, mode)
+        file = super().open(filename, mode)
+        keep = marker_number(os.path.dirname(filename), UPLOAD_CUT) if "w" in mode else None
+        return file if keep is None else CutFile(file, keep)
 
+
+class DTPHandler(ThrottledDTPHandler):
+    """Transfers at the server's --throttle rate, and takes uploads into a
+    folder holding ".upload-slow" evenly at that folder's rate: a tenth of a
+    second's bytes at a time, then a pause."""
+
+    slow_rate = 0
+
+    def enable_receiving(self, type, cmd):
+        rate = marker_number(os.path.dirname(self.file_obj.name), UPLOAD_SLOW)
+        if rate:
+            self.slow_rate = rate
+            self.ac_in_buffer_size = max(512, rate // 10)
+        super().enable_receiving(type, cmd)
+
+    def recv(self, buffer_size):
+        chunk = super().recv(buffer_size)
+        if self.slow_rate and chunk and not self._closed:
+            def resume():
+                self.add_channel(events=self.ioloop.READ)
+
+            self.del_channel()
+            self._cancel_throttler()
+            self._throttler = self.ioloop.call_later(len(chunk) / self.slow_rate, resume,
+                                                     _errback=self.handle_error)
+        return chunk
 
 
 class Handler(FTPHandler):
     def ftp_SIZE(self, path):
         # An endless file has no size to announce, as on a server without SIZE.
-        if ListingFS.endless(path):
+        if ListingFS.endless(path) or os.path.isfile(os.path.join(os.path.dirname(path), NO_SIZE)):
             self.respond("502 Command not implemented.")
             return None
         return super().ftp_SIZE(path)
@@ -170,11 +240,9 @@ def main():
     handler.abstracted_fs = ListingFS
     # A refused login answers at once, so tests see it well inside their timeouts.
     handler.auth_failed_timeout = 0
-    if args.throttle > 0:
-        dtp = ThrottledDTPHandler
-        dtp.read_limit = args.throttle
-        dtp.write_limit = args.throttle
-        handler.dtp_handler = dtp
+    DTPHandler.read_limit = args.throttle
+    DTPHandler.write_limit = args.throttle
+    handler.dtp_handler = DTPHandler
 
     server = FTPServer(("127.0.0.1", args.port), handler)
     port = server.socket.getsockname()[1]

@@ -5,11 +5,13 @@
 #include "FakePrompt.h"
 #include "FtpTestServer.h"
 #include "NetTestFiles.h"
+#include "PaintWatch.h"
 #include "TestProgramFolder.h"
 #include "TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,8 +19,13 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace nettest;
@@ -46,6 +53,20 @@ QStringList shownLines(const DFrmUploadDB *window)
 QStringList incompleteLines(const QString &local, const QString &remote)
 {
     return {QStringLiteral("アップロード情報が不足しています。"), kSource + local, kTarget + remote};
+}
+
+QStringList doneLines(const QString &source, const QString &remote)
+{
+    return {QStringLiteral("処理結果のアップロードが完了しました。"), kSource + source, kTarget + remote, QString(),
+        QStringLiteral("【終了】ボタンをクリックしてください。")};
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
 }
 
 } // namespace
@@ -136,6 +157,154 @@ private slots:
         QTest::mouseClick(m_window->CmdEnd, Qt::LeftButton);
         QTRY_VERIFY(!m_window);
         QFile::remove(m_server.file(false, "/kolm-db/db/S123456_Kolm-DB.zip"));
+    }
+
+    // The server's "transfer complete" is held against the size it then
+    // says it holds; a server without SIZE is taken at the transfer's word.
+    void serverSizeDecides_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("cut"); // bytes the server keeps, -1 all
+        QTest::addColumn<bool>("noSize");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("lines");
+        const QStringList done = doneLines("提出データ", "S123456_Kolm-DB.zip");
+        const QStringList cut = {"アップロードエラー発生 ［エラー番号：18］",
+            "　　サイズ不一致：送信 204,800 バイト／サーバ 131,072 バイト"};
+        QTest::newRow("whole file") << 204800 << -1 << false << 0 << done;
+        QTest::newRow("empty file") << 0 << -1 << false << 0 << done;
+        QTest::newRow("cut after 131072 of 204800, then 226") << 204800 << 131072 << false << -1 << cut;
+        QTest::newRow("whole file, no SIZE") << 204800 << -1 << true << 0 << done;
+        QTest::newRow("cut, no SIZE: the transfer's word") << 204800 << 131072 << true << 0 << done;
+    }
+    void serverSizeDecides()
+    {
+        QFETCH(int, bytes);
+        QFETCH(int, cut);
+        QFETCH(bool, noSize);
+        QFETCH(int, result);
+        QFETCH(QStringList, lines);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        platform::FakeClock clock;
+        pointAccountsAt(m_server.host(), m_server.host());
+        const QString area = m_server.file(false, "/kolm-db/db");
+        const auto clearArea = qScopeGuard([&] {
+            QDir(area).removeRecursively();
+            QDir().mkpath(area);
+        });
+        if (cut >= 0)
+            writeAll(area + "/.upload-cut", QByteArray::number(cut));
+        if (noSize)
+            writeAll(area + "/.no-size", "");
+        const QByteArray archive = randomBytes(bytes);
+        writeAll(folder.file("archive.zip"), archive);
+        QVERIFY(platform::writeTextLines(
+            folder.file("UploadInfo.txt"), {folder.file("archive.zip"), "S123456_Kolm-DB.zip", "提出データ"}));
+
+        QVERIFY(startProgram());
+        waitForAttempt();
+        QCOMPARE(shownLines(m_window), lines);
+        QCOMPARE(m_window->lstL->currentRow(), lines.size() - 1);
+        QCOMPARE(m_window->LblStatus->text(), QString());
+        QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray::number(result) + "\r\n");
+        QCOMPARE(readAll(area + "/S123456_Kolm-DB.zip"), cut >= 0 ? archive.left(cut) : archive);
+        QStringList log;
+        QVERIFY(platform::readTextLines(folder.file("Log_KolmDB_Upload.txt"), log));
+        for (const QString &line : lines)
+            QVERIFY2(log.contains("2024/01/31 09:05 " + line), qPrintable(line));
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // While the server is slow, or its hosts never greet, the window keeps
+    // painting and says what it waits for: the host, or the bytes sent of
+    // the whole. It takes no close meanwhile.
+    void waitsShowWhatTheyWaitFor_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("slow server") << "slow"
+                                     << "^S123456_Kolm-DB\\.zip を送信しています。 ([0-9,]+) / 409,600 バイト$" << 0
+                                     << "処理結果のアップロードが完了しました。";
+        QTest::newRow("hosts that never greet") << "silent"
+                                                << "^サーバ 127\\.0\\.0\\.1:[0-9]+ に接続しています。$" << -1
+                                                << "リモートサーバへの接続エラー発生 ［エラー番号：28］";
+    }
+    void waitsShowWhatTheyWaitFor()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, status);
+        QFETCH(int, result);
+        QFETCH(QString, line);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        const QString area = m_server.file(false, "/kolm-db/db");
+        const auto clearArea = qScopeGuard([&] {
+            QDir(area).removeRecursively();
+            QDir().mkpath(area);
+        });
+        SilentServer silent;
+        if (server == "slow") {
+            pointAccountsAt(m_server.host(), m_server.host());
+            writeAll(area + "/.upload-slow", "204800");
+        } else {
+            pointAccountsAt(silent.host(), silent.host());
+            setNetSetting("FtpConnectTimeoutMs", "1000");
+        }
+        const QByteArray archive = randomBytes(409600);
+        writeAll(folder.file("archive.zip"), archive);
+        QVERIFY(platform::writeTextLines(
+            folder.file("UploadInfo.txt"), {folder.file("archive.zip"), "S123456_Kolm-DB.zip"}));
+
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!m_window || m_window->CmdEnd->isEnabled())
+                return;
+            ++ticks;
+            // As when another window uncovers it.
+            m_window->lstL->viewport()->update();
+            // The title bar's close is refused while the upload is on the way.
+            m_window->close();
+        });
+        PaintWatch<DFrmUploadDB> watch;
+        tick.start(100);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(startProgram());
+        waitForAttempt();
+        const qint64 took = elapsed.elapsed();
+        tick.stop();
+
+        QVERIFY2(took >= 1500 && took < 8000, qPrintable(QString::number(took)));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY2(watch.paints >= 10, qPrintable(QString::number(watch.paints)));
+        const QRegularExpression shown(status);
+        QStringList matching;
+        for (const QString &text : watch.statuses) {
+            if (shown.match(text).hasMatch())
+                matching << text;
+        }
+        QVERIFY2(!matching.isEmpty(), qPrintable(watch.statuses.join('\n')));
+        if (server == "slow") {
+            // The count grows while the data goes: some of it was shown short of the whole.
+            QVERIFY2(std::any_of(matching.cbegin(), matching.cend(),
+                         [&](const QString &text) {
+                             const qint64 done = shown.match(text).captured(1).remove(',').toLongLong();
+                             return done > 0 && done < archive.size();
+                         }),
+                qPrintable(matching.join('\n')));
+            QCOMPARE(readAll(area + "/S123456_Kolm-DB.zip"), archive);
+        }
+        QVERIFY(m_window);
+        QCOMPARE(shownLines(m_window).value(0), line);
+        QCOMPARE(m_window->LblStatus->text(), QString());
+        QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray::number(result) + "\r\n");
+        QVERIFY(prompt.shown.isEmpty());
+        QTest::mouseClick(m_window->CmdEnd, Qt::LeftButton);
+        QTRY_VERIFY(!m_window);
     }
 
     void incompleteHandOver_data()

@@ -5,6 +5,7 @@
 #include "FakePrompt.h"
 #include "FtpTestServer.h"
 #include "NetTestFiles.h"
+#include "PaintWatch.h"
 #include "Signature.h"
 #include "TestProgramFolder.h"
 #include "TextFile.h"
@@ -927,6 +928,51 @@ private slots:
         QVERIFY2(took >= 1500 && took < 8000, qPrintable(QString::number(took)));
         QCOMPARE(shownLines(m_window), QStringList {"リモートサーバへの接続エラー発生 ［エラー番号：28］"});
         QVERIFY(m_window->CmdEnd->isEnabled());
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // The button's own connections to hosts that never greet: the window
+    // keeps painting and names the host it waits for, each within the
+    // connection time.
+    void buttonShowsWhatItWaitsFor()
+    {
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        SilentServer silent;
+        pointAccountsAt(silent.host(), silent.host());
+        setNetSetting("FtpConnectTimeoutMs", "1000");
+        setNetSetting("FtpShortTimeoutS", "1");
+        installOldVersion();
+        QVERIFY(startProgram());
+        // The check at start failed: the button stays for another try.
+        QVERIFY(m_window->CmdDown->isEnabled());
+        QCOMPARE(m_window->LblStatus->text(), QString());
+        const auto before = snapshot(folder.path());
+
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!m_window || m_window->CmdEnd->isEnabled())
+                return;
+            ++ticks;
+            m_window->lstL->viewport()->update();
+        });
+        PaintWatch<DFrmVersionUp> watch;
+        tick.start(100);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        const qint64 took = elapsed.elapsed();
+        tick.stop();
+
+        QVERIFY2(took >= 1500 && took < 8000, qPrintable(QString::number(took)));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY2(watch.paints >= 10, qPrintable(QString::number(watch.paints)));
+        QCOMPARE(watch.statuses, QStringList {"サーバ " + silent.host() + " に接続しています。"});
+        QCOMPARE(m_window->LblStatus->text(), QString());
+        QCOMPARE(shownLines(m_window).last(), QStringLiteral("リモートサーバへの接続エラー発生 ［エラー番号：28］"));
+        QCOMPARE(snapshot(folder.path()), before);
+        QVERIFY(m_window->CmdDown->isEnabled() && m_window->CmdEnd->isEnabled());
         QVERIFY(prompt.shown.isEmpty());
     }
 

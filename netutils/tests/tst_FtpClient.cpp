@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -197,6 +198,50 @@ private slots:
         QVERIFY(QFileInfo::exists(m_server.file(test, "/kolm-db/db/account.bin")));
         QVERIFY(!QFileInfo::exists(m_server.file(!test, "/kolm-db/db/account.bin")));
         QFile::remove(m_server.file(test, "/kolm-db/db/account.bin"));
+    }
+
+    // An upload is whole only when the server holds what was sent, as far
+    // as it tells its sizes; a text upload's line ends are the server's.
+    void putChecksStoredSize_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<quint32>("type");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("whole") << "" << FTP_TRANSFER_TYPE_BINARY << 0 << qint64(5000);
+        QTest::newRow("cut after 3000") << ".upload-cut" << FTP_TRANSFER_TYPE_BINARY << platform::FtpPartialFile
+                                        << qint64(3000);
+        QTest::newRow("cut, no SIZE") << ".upload-cut .no-size" << FTP_TRANSFER_TYPE_BINARY << 0 << qint64(-1);
+        QTest::newRow("cut, text") << ".upload-cut" << FTP_TRANSFER_TYPE_ASCII << 0 << qint64(-1);
+    }
+    void putChecksStoredSize()
+    {
+        QFETCH(QString, marker);
+        QFETCH(quint32, type);
+        QFETCH(int, code);
+        QFETCH(qint64, stored);
+        platform::TestProgramFolder folder;
+        pointAccountsAt(m_server.host(), m_server.host());
+        const QString area = m_server.file(false, "/kolm-db/db");
+        const auto clearArea = qScopeGuard([&] {
+            QDir(area).removeRecursively();
+            QDir().mkpath(area);
+        });
+        for (const QString &name : marker.split(' ', Qt::SkipEmptyParts))
+            writeAll(area + "/" + name, "3000");
+        writeAll(folder.file("a.bin"), QByteArray(5000, 'a'));
+
+        QCOMPARE(connectNormal(), 0);
+        QCOMPARE(FtpPut(folder.file("a.bin"), "/kolm-db/db/a.bin", type), code);
+        const FtpActivity activity = FtpCurrentActivity();
+        QCOMPARE(int(activity.step), int(FtpActivity::Sending));
+        QCOMPARE(activity.remotePath, QStringLiteral("/kolm-db/db/a.bin"));
+        QCOMPARE(activity.done, qint64(5000));
+        QCOMPARE(activity.total, qint64(5000));
+        QCOMPARE(activity.stored, stored);
+        // The connection serves on after the check.
+        QCOMPARE(FtpGet("/kolm-db/db/a.bin", folder.file("back.bin"), FTP_TRANSFER_TYPE_BINARY), 0);
+        QCOMPARE(readAll(folder.file("back.bin")).size(), marker.isEmpty() ? 5000 : 3000);
     }
 
     // A server that stops sending ends the transfer by the low-speed limit.
