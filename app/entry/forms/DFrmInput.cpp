@@ -524,6 +524,19 @@ void DFrmInput::Form_Load()
             }
         }
     }
+    // Back from the tool window: the examination that was on show, not the
+    // patient's first, when it is still there.
+    if (gPatientId != -1 && gPatientId == lPatientAtToolWindow && !szEntryAtToolWindow.isEmpty()) {
+        const int entry = CmbEntry->findText(szEntryAtToolWindow);
+        if (entry > 0 && entry != CmbEntry->currentIndex()) {
+            try {
+                platform::selectListIndex(CmbEntry, entry);
+            } catch (const platform::DbError &) {
+            }
+        }
+    }
+    lPatientAtToolWindow = -1;
+    szEntryAtToolWindow.clear();
 
     SetEntryDropHeight();
     QApplication::restoreOverrideCursor();

@@ -248,6 +248,11 @@ public:
     // 1 when the tool window may edit the questionnaire (the first-visit
     // examination is on show); read by the tool window as it opens.
     static qint16 toolWindowInputOK;
+    // The examination on show when the window made way for the tool window
+    // (its patient and its entry in the examination list): the window shows
+    // it again on its return, so the findings typed next go on in it.
+    static qint32 lPatientAtToolWindow;
+    static QString szEntryAtToolWindow;
     void Form_QueryUnload(bool &Cancel, int UnloadMode);
     void Form_Unload(bool &Cancel);
     void closeEvent(QCloseEvent *event) override;

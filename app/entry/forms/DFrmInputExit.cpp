@@ -11,6 +11,7 @@
 #include "DVMain.h"
 #include "EntryState.h"
 #include "Prompt.h"
+#include "State.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,6 +26,8 @@ constexpr int kCloseByCode = 1;
 } // namespace
 
 qint16 DFrmInput::toolWindowInputOK = 0;
+qint32 DFrmInput::lPatientAtToolWindow = -1;
+QString DFrmInput::szEntryAtToolWindow;
 
 void DFrmInput::connectExit()
 {
@@ -57,6 +60,8 @@ void DFrmInput::CmdImport_Click()
     toolWindowInputOK = CmbStage->currentText() == QStringLiteral("初診時") ? 1 : 0;
     if (!showToolWindow)
         return;
+    lPatientAtToolWindow = gPatientId;
+    szEntryAtToolWindow = CmbEntry->currentText();
     // -1: the tool window picks its own tab.
     showToolWindow(-1);
     bExitApp = 0;

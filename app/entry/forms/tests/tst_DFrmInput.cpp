@@ -1756,6 +1756,8 @@ private slots:
         row("98 typed, 表示／印刷, 終了", grid, 98);
         row("追加情報／ツール, 入力画面に戻る", grid, 98);
         row("追加情報／ツール, title bar", grid, 98);
+        row("examination picked, 追加情報／ツール, 入力画面に戻る", grid, 98);
+        row("examination picked, 追加情報／ツール, title bar", grid, 98);
         row("前へ", grid, 98);
         row("後へ", grid, 98);
         row("examination picked", grid, 98);
@@ -1916,6 +1918,16 @@ private slots:
             QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
             QCOMPARE(ChartWindow()->CmbOutNo->currentText(), QStringLiteral("98"));
             closeChart(false);
+        } else if (road.startsWith(QStringLiteral("examination picked, 追加情報／ツール"))) {
+            // The examination on show comes back with the window, not the
+            // patient's first one.
+            pick(w->CmbEntry, 2);
+            const QString onShow = w->CmbEntry->currentText();
+            const QString date = w->TxtY->text() + w->TxtM->text() + w->TxtD->text();
+            QTest::mouseClick(w->CmdImport, Qt::LeftButton);
+            closeTool(road.endsWith(QStringLiteral("title bar")));
+            QCOMPARE(w->CmbEntry->currentText(), onShow);
+            QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), date);
         } else if (road.startsWith(QStringLiteral("追加情報／ツール"))) {
             QTest::mouseClick(w->CmdImport, Qt::LeftButton);
             closeTool(road.endsWith(QStringLiteral("title bar")));
