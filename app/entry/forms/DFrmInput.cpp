@@ -446,6 +446,7 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
                 Th_GotFocus(int(found - Th.begin()));
         }
     } else if (watched == CmbOutNo && !m_inRequiredCheck && !m_inValidate) {
+        m_patientLeftBy = reason;
         // Checked once the focus has settled on its new place, so that the
         // check may move it again and show a message; a typed number is
         // checked sooner, as the focus arrives (above).

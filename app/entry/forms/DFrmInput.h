@@ -380,6 +380,9 @@ private:
     bool m_patientTyped = false;
     // The patient box was left and its check is still to run.
     bool m_patientCheckPending = false;
+    // How the patient box was last left: a click elsewhere keeps the focus
+    // where the user clicked; Tab or Enter confirm the number as a pick does.
+    Qt::FocusReason m_patientLeftBy = Qt::OtherFocusReason;
     // Set while a road loads through another one (keysAfterRoad).
     bool m_holdKeys = false;
     // Rows of the examination on show could not be read: saving it would

@@ -54,11 +54,13 @@ void DFrmInput::CmbOutNo_Click()
     // keys that follow belong to the place clicked. The loading below places
     // the keys itself, so the cell is taken first.
     const QPointer<ToothButton> clickedCell = gridCellWithFocus();
-    // The number is confirmed as the box is left for another control (a
-    // button, the next field): the focus stays where the user went. A pick
-    // from the list has the focus in the list.
+    // The number is confirmed as the box is left for another control: the
+    // focus stays where the user clicked. Tab or Enter out of the box confirm
+    // the number as a pick from the list does, and the keys go on as after a
+    // pick. A pick from the list has the focus in the list.
     QWidget *focus = QApplication::focusWidget();
-    const bool leftBox = focus && focus != CmbOutNo && !CmbOutNo->isAncestorOf(focus) && isAncestorOf(focus);
+    const bool clickedAway = m_patientLeftBy == Qt::MouseFocusReason && focus && focus != CmbOutNo
+        && !CmbOutNo->isAncestorOf(focus) && isAncestorOf(focus);
     // The entry chosen is what the box now says: nothing typed waits any
     // more, nor does the check of the box being left (it would run again
     // under the question about unsaved changes below, and ask it twice).
@@ -103,7 +105,7 @@ void DFrmInput::CmbOutNo_Click()
         clickedCell->setFocus(Qt::MouseFocusReason);
         return;
     }
-    if (leftBox && !clickedCell && typedExamDate().isValid())
+    if (clickedAway && !clickedCell && typedExamDate().isValid())
         return;
     keysAfterRoad();
 }

@@ -746,8 +746,9 @@ private slots:
             QCOMPARE(gPatientId, patient);
             QCOMPARE(w->CmbOutNo->currentData().toInt(), patient);
             QCOMPARE(w->CmbEntry->count(), 4);
-            // Tab goes on to the next field, where the user sent the focus.
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+            // Tab confirms the number as a pick does: the keys go on in the grid.
+            QCOMPARE(QApplication::focusWidget(),
+                static_cast<QWidget *>(w->Th[w->nCurrentRow * 32 + gToothPosition[w->nCurrentRow]->nNowTooth]));
         }
     }
 
@@ -1763,8 +1764,8 @@ private slots:
         row("examination picked", grid, 98);
         row("patient picked", grid, 99);
         row("patient without examinations picked", QStringLiteral("TxtY"), 1);
-        row("98 typed, Tab", QStringLiteral("TxtInNo"), 98);
-        row("98 typed, Enter", QStringLiteral("TxtInNo"), 98);
+        row("98 typed, Tab", grid, 98);
+        row("98 typed, Enter", grid, 98);
         row("98 typed, cell", grid, 98);
         row("９８ typed, cell", grid, 98);
         row("unsaved, はい", grid, 98, 0, 1);
