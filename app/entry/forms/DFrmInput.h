@@ -383,6 +383,10 @@ private:
     // How the patient box was last left: a click elsewhere keeps the focus
     // where the user clicked; Tab or Enter confirm the number as a pick does.
     Qt::FocusReason m_patientLeftBy = Qt::OtherFocusReason;
+    // The patient box's text that was just refused, while it stands untouched:
+    // a click that arrives after the message (a window manager gives the focus
+    // back to the box only once the window is active again) is not asked twice.
+    QString m_refusedPatientText;
     // Set while a road loads through another one (keysAfterRoad).
     bool m_holdKeys = false;
     // Rows of the examination on show could not be read: saving it would

@@ -175,6 +175,10 @@ bool DFrmInput::settleGridNumber()
     // Refused a moment ago, as the focus came here: the keys are back in the box.
     if (CmbOutNo->hasFocus())
         return false;
+    if (!m_patientTyped && CmbOutNo->currentText() == m_refusedPatientText) {
+        keysToPatientBox();
+        return false;
+    }
     return checkTypedPatientNumber();
 }
 
@@ -184,6 +188,7 @@ bool DFrmInput::checkTypedPatientNumber()
         return true;
     m_patientTyped = false;
     m_patientCheckPending = false;
+    m_refusedPatientText.clear();
     // Full-width digits read as their narrow forms, as everywhere a number is typed.
     const QString text = platform::vbTrim(platform::toNarrow(CmbOutNo->currentText()));
     if (text.isEmpty())
@@ -206,6 +211,7 @@ bool DFrmInput::checkTypedPatientNumber()
             platform::vbOKOnly | platform::vbCritical, QStringLiteral("範囲外エラー"));
         // Retyped there: nothing typed or clicked on the grid meanwhile may
         // go to the patient on show.
+        m_refusedPatientText = CmbOutNo->currentText();
         keysToPatientBox();
     }
     m_inValidate = false;

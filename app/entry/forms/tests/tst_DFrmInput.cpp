@@ -131,6 +131,21 @@ public:
     }
 };
 
+// A prompt whose box leaves the window inactive when it goes, as under a
+// window manager, which activates the window again only a moment later.
+class DeactivatingPrompt : public FakePrompt
+{
+public:
+    QWidget other;
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        other.show();
+        other.activateWindow();
+        QTest::qWaitForWindowActive(&other);
+        return FakePrompt::messageBox(request);
+    }
+};
+
 // A prompt that lets timers and posted events run while its question is
 // open, as the event loop of a real message box does.
 class LoopingPrompt : public FakePrompt
@@ -1715,6 +1730,35 @@ private slots:
         QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
         QCoreApplication::sendEvent(w->Th[41], &back);
         QCOMPARE(prompt.shown.size(), 2);
+    }
+
+    // The click that meets a refused number: one message, whether or not the
+    // window is active again when the click's release arrives.
+    void outOfRangeMessageOnceForAClick()
+    {
+        DeactivatingPrompt prompt;
+        DFrmInput *w = openWindow();
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        const qint32 before = w->Th[2]->Data(0, 0);
+        w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+        w->CmbOutNo->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbOutNo, QStringLiteral("x98"));
+        QTest::mouseClick(w->Th[2], Qt::LeftButton, {}, QPoint(8, 8));
+        QCoreApplication::processEvents();
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.last().text, QStringLiteral("患者番号が範囲外です。再入力してください。"));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbOutNo));
+        QCOMPARE(w->CmbOutNo->lineEdit()->selectedText(), QStringLiteral("x98"));
+        QCOMPARE(gPatientId, 99);
+        QCOMPARE(w->Th[2]->Data(0, 0), before);
+        // Retyped, the number is checked again: 98 loads.
+        QTest::keyClicks(w->CmbOutNo, QStringLiteral("98"));
+        QTest::mouseClick(w->Th[2], Qt::LeftButton, {}, QPoint(8, 8));
+        QCoreApplication::processEvents();
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(gPatientId, 98);
     }
 
     void outOfRangeMessageComesOnce()
