@@ -47,6 +47,25 @@ void ChartStrip::putBackCanvas()
     update();
 }
 
+StripsAside::StripsAside(const std::array<ChartStrip *, 8> &strips)
+{
+    for (size_t i = 0; i < strips.size(); ++i) {
+        ChartStrip *strip = strips[i];
+        if (!strip || strip->hasCanvasAside())
+            continue;
+        strip->setCanvasAside();
+        m_strips[i] = strip;
+    }
+}
+
+StripsAside::~StripsAside()
+{
+    for (ChartStrip *strip : m_strips) {
+        if (strip)
+            strip->putBackCanvas();
+    }
+}
+
 void ChartStrip::paintEvent(QPaintEvent *)
 {
     const QImage shown = image();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 // One chart strip: a picture box that keeps what is drawn on it (an image
@@ -50,6 +51,24 @@ private:
     float m_scaleTop;
     std::unique_ptr<platform::Canvas> m_canvas;
     std::unique_ptr<platform::Canvas> m_aside;
+};
+
+// Sets the strips' canvases aside for as long as it lives: whatever is drawn
+// on them meanwhile (a print job repaints parts of the charts, the blank
+// form draws blank ones) shows during the job and is gone when it ends,
+// however it ends, so the strips show exactly what they showed before. A
+// strip already set aside stays with the keeper that set it aside.
+class StripsAside
+{
+public:
+    explicit StripsAside(const std::array<ChartStrip *, 8> &strips);
+    ~StripsAside();
+
+    StripsAside(const StripsAside &) = delete;
+    StripsAside &operator=(const StripsAside &) = delete;
+
+private:
+    std::array<ChartStrip *, 8> m_strips {};
 };
 
 // Paints the picture stretched into tooth column c of a strip (40 units wide)

@@ -59,9 +59,8 @@ class ShownCaseKeeper
 public:
     explicit ShownCaseKeeper(DFrmChartDR &window)
         : m_window(window)
+        , m_strips(window.PicPocket)
     {
-        for (ChartStrip *strip : window.PicPocket)
-            strip->setCanvasAside();
         for (size_t half = 0; half < 2; ++half)
             m_headings[half]
                 = {window.LblGPH0[half]->text(), window.LblGPH1[half]->text(), window.LblGPH2[half]->text()};
@@ -77,8 +76,6 @@ public:
     ~ShownCaseKeeper()
     {
         DFrmChartDR &w = m_window;
-        for (ChartStrip *strip : w.PicPocket)
-            strip->putBackCanvas();
         for (size_t half = 0; half < 2; ++half) {
             w.LblGPH0[half]->setText(m_headings[half][0]);
             w.LblGPH1[half]->setText(m_headings[half][1]);
@@ -138,6 +135,7 @@ private:
     }
 
     DFrmChartDR &m_window;
+    StripsAside m_strips;
     std::array<std::array<QString, 3>, 2> m_headings;
     std::array<Label, 64> m_mobility;
     std::array<Cell, 64> m_cells;

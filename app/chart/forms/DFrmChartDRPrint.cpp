@@ -1,5 +1,6 @@
 #include "DFrmChartDR.h"
 
+#include "ChartStrip.h"
 #include "Clock.h"
 #include "Common.h"
 #include "DFrmMessageS.h"
@@ -231,24 +232,32 @@ static JobStart choosePrinter(qint16 index, Sheet sheet, const QString &fileCase
 namespace {
 
 // Steps 6 to 9 of both jobs: title, blank print, the pages, the end.
-template <typename Pages> void runJob(const QString &pageCase, Pages pages)
+template <typename Pages> void runJob(DFrmChartDR &window, const QString &pageCase, Pages pages)
 {
     Canvas &p = platform::printer();
     const QString savedTitle = platform::appTitle();
-    platform::setAppTitle(savedTitle + pageCase);
-    InitPrinter();
-    if (!PrintBlankForPdf()) {
-        pages();
-        TryDrawingStep([&] { p.endDoc(); });
-    } else {
-        // Nothing was drawn; ending the document that did not start tells
-        // whether the save dialog was declined.
-        TryDrawingStep([&] { p.endDoc(); });
+    {
+        // The sheet repaints crowns and marks on the window's strips as it
+        // prints them; drawn again over themselves their antialiased edges
+        // darken with every job, so the strips get back what they showed.
+        StripsAside strips(window.PicPocket);
+        platform::setAppTitle(savedTitle + pageCase);
+        InitPrinter();
+        if (!PrintBlankForPdf()) {
+            pages();
+            TryDrawingStep([&] { p.endDoc(); });
+        } else {
+            // Nothing was drawn; ending the document that did not start tells
+            // whether the save dialog was declined.
+            TryDrawingStep([&] { p.endDoc(); });
+        }
+        platform::doEvents();
+        platform::setAppTitle(savedTitle == QCoreApplication::applicationName() ? QString() : savedTitle);
+        normalPointer();
+        DFrmMessageS::Unload();
     }
-    platform::doEvents();
-    platform::setAppTitle(savedTitle == QCoreApplication::applicationName() ? QString() : savedTitle);
-    normalPointer();
-    DFrmMessageS::Unload();
+    // The case as before behind the closing message.
+    window.repaint();
     ReportPrintOutcome();
 }
 
@@ -269,7 +278,7 @@ void DFrmChartDR::BtnPrintChart_Click(qint16 index)
     if (!start.go)
         return;
     const int category = index % 3;
-    runJob(pageCase, [&] {
+    runJob(*this, pageCase, [&] {
         Canvas &p = platform::printer();
         const float m = kMargin;
         for (qint16 copy = 1; copy <= start.copies; ++copy) {
@@ -314,7 +323,7 @@ void DFrmChartDR::PrintDataSheet(qint16 index)
     bool sptShort = false;
     if (m_case)
         TryDrawingStep([&] { sptShort = IsSptIntervalShort(*m_case); });
-    runJob(pageCase, [&] {
+    runJob(*this, pageCase, [&] {
         Canvas &p = platform::printer();
         const float m = kMargin;
         for (qint16 copy = 1; copy <= start.copies; ++copy) {

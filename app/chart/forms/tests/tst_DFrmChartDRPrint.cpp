@@ -514,6 +514,97 @@ private slots:
             QVERIFY2(afterBlank.strips[i] == alone.strips[i], qPrintable(QStringLiteral("strip %1").arg(i)));
     }
 
+    // However a job of either sheet ends, and however many ran, the window's
+    // strips hold and show the case as before, to the pixel; each done job
+    // prints the same sheet.
+    void windowAsBeforeAfterJobs_data()
+    {
+        QTest::addColumn<bool>("chart");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("outcome"); // 0 done, 1 cancelled, 2 failed
+        QTest::addColumn<int>("jobs");
+        const char *outcomes[] = {"done", "cancelled", "failed"};
+        for (bool chart : {true, false}) {
+            for (int index : {0, 3}) {
+                for (int outcome : {0, 1, 2}) {
+                    for (int jobs : {1, 2}) {
+                        QTest::addRow("%s %s %s x%d", chart ? "chart" : "data", index == 0 ? "on paper" : "as PDF",
+                            outcomes[outcome], jobs)
+                            << chart << index << outcome << jobs;
+                    }
+                }
+            }
+        }
+    }
+    void windowAsBeforeAfterJobs()
+    {
+        QFETCH(bool, chart);
+        QFETCH(int, index);
+        QFETCH(int, outcome);
+        QFETCH(int, jobs);
+        DFrmChartDR *w = openChart(98);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const auto pictures = [w] {
+            QList<QImage> shown;
+            for (ChartStrip *strip : w->PicPocket) {
+                shown << strip->image();
+                shown << strip->grab().toImage();
+            }
+            return shown;
+        };
+        const QList<QImage> before = pictures();
+        QCOMPARE(before.size(), 16);
+        QVERIFY(!before[0].isNull());
+
+        QStringList firstSheet;
+        for (int job = 1; job <= jobs; ++job) {
+            m_printer->clear();
+            m_printer->refused.clear();
+            m_printer->cancelDocument = false;
+            m_prompt->shown.clear();
+            if (index < 3 && outcome != 1)
+                answerPrinterDialog(1);
+            else if (index < 3)
+                m_prompt->dialogScripts.enqueue([](QDialog &) { return int(QDialog::Rejected); });
+            if (index == 3 && outcome == 1) {
+                m_printer->refused << QStringLiteral("Print"); // the blank that opens the save dialog fails
+                m_printer->cancelDocument = true;
+            }
+            if (outcome == 2)
+                m_printer->refused << QStringLiteral("EndDoc");
+            QTest::mouseClick((chart ? w->BtnPrintChart : w->BtnPrintData)[index], Qt::LeftButton);
+            QCOMPARE(m_prompt->shown.size(), outcome == 1 ? 0 : 1);
+            QCOMPARE(m_prompt->shown.isEmpty() ? QString() : m_prompt->shown[0].text,
+                outcome == 0       ? QStringLiteral("プリンタへの出力が完了しました。　　")
+                    : outcome == 2 ? QStringLiteral("プリンタへの出力ができませんでした。")
+                                   : QString());
+            // A document the last job left open is ended first.
+            QStringList sheet;
+            bool started = false;
+            for (const Op &op : m_printer->operations) {
+                started = started || op.kind != Op::EndDoc;
+                if (started)
+                    sheet << describe(op);
+            }
+            if (outcome == 0) {
+                QVERIFY(sheet.size() > 100);
+                if (job == 1)
+                    firstSheet = sheet;
+                else
+                    QCOMPARE(sheet, firstSheet);
+            }
+            const QList<QImage> after = pictures();
+            for (int i = 0; i < before.size(); ++i) {
+                QVERIFY2(after[i] == before[i],
+                    qPrintable(QStringLiteral("job %1, strip %2 (%3)")
+                                   .arg(job)
+                                   .arg(i / 2)
+                                   .arg(i % 2 ? QStringLiteral("on screen") : QStringLiteral("drawn"))));
+            }
+        }
+    }
+
     // A case whose patient row has Null dates, as older files leave them,
     // opened straight or chosen after 98: the window shows that case's own
     // label and examinations and says once that a read failed; the sheets
