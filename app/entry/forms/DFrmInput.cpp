@@ -13,15 +13,18 @@
 #include "ToothButton.h"
 #include "VbCompat.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -430,6 +433,7 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
             if (!static_cast<QWidget *>(watched)->hasFocus())
                 return QWidget::eventFilter(watched, event);
             const bool accepted = settlePatientNumber();
+            finishClickAfterQuestion(qobject_cast<QAbstractButton *>(watched), reason);
             if (!accepted || !static_cast<QWidget *>(watched)->hasFocus())
                 return QWidget::eventFilter(watched, event);
         }
@@ -457,6 +461,24 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DFrmInput::finishClickAfterQuestion(QAbstractButton *button, Qt::FocusReason reason)
+{
+    if (!button || reason != Qt::MouseFocusReason)
+        return;
+    // A question about the typed patient (unsaved changes) can come up between
+    // the press on a button and its release: the release then goes to the
+    // question, and the button, pressed once the question is gone, would wait
+    // for a release that never comes. The user's click is carried out.
+    const QPointer<QAbstractButton> pressed(button);
+    QTimer::singleShot(0, this, [pressed] {
+        if (!pressed || !pressed->isDown() || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        pressed->setDown(false);
+        if (pressed->isEnabled() && pressed->isVisible())
+            pressed->click();
+    });
 }
 
 // ---- Set-up -----------------------------------------------------------------------

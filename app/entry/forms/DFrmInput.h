@@ -8,6 +8,7 @@
 #include <functional>
 
 class ColorfulButton;
+class QAbstractButton;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -312,6 +313,7 @@ private:
     // without its date sends them to the year, where the date is typed. A
     // road that loads through another one places them once, at its end.
     void keysAfterRoad();
+    void finishClickAfterQuestion(QAbstractButton *button, Qt::FocusReason reason);
     // The cell the cursor marks takes the keys.
     void keysToCursorCell();
     // The patient box takes the keys back, its text selected for retyping.

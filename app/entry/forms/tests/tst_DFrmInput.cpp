@@ -915,6 +915,57 @@ private slots:
         QVERIFY(!w->bModified);
     }
 
+    // A typed number with unsaved changes, then a click on 表示／印刷: the
+    // question comes between the press and the release, and the release goes
+    // to the question, as under a window manager. The chart window opens
+    // all the same, for the patient typed.
+    void buttonClickSurvivesTheQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("はい") << int(vbYes);
+        QTest::newRow("いいえ") << int(vbNo);
+    }
+    void buttonClickSurvivesTheQuestion()
+    {
+        QFETCH(int, answer);
+        class ReleasingPrompt : public FakePrompt
+        {
+        public:
+            QWidget *button = nullptr;
+            int messageBox(const MessageBoxRequest &request) override
+            {
+                if (button && request.buttons() == vbYesNo)
+                    QTest::mouseRelease(button, Qt::LeftButton);
+                return FakePrompt::messageBox(request);
+            }
+        } prompt;
+        prompt.answers << answer;
+        DFrmInput *w = openSample(1);
+        int opened = 0;
+        qint32 chartPatient = -1;
+        DFrmInput::showChartWindow = [&] {
+            ++opened;
+            chartPatient = gPatientId;
+        };
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        w->Th[3]->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w->Th[3], '7');
+        QVERIFY(w->bModified);
+        w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+        w->CmbOutNo->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbOutNo, QStringLiteral("98"));
+        prompt.button = w->CmdChartDR;
+        QTest::mousePress(w->CmdChartDR, Qt::LeftButton);
+        prompt.button = nullptr;
+        QTRY_COMPARE(opened, 1);
+        QCOMPARE(chartPatient, 98);
+        QVERIFY(!w->CmdChartDR->isDown());
+        QCOMPARE(prompt.shown.first().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, 1);
+        DFrmInput::showChartWindow = nullptr;
+    }
+
     // A patient without examinations has no date yet: the click on the grid
     // that confirms the number asks for it once and leaves the keys in the year.
     void typedPatientWithoutDateThenCell()
