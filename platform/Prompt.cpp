@@ -63,11 +63,12 @@ QString displayText(QString text)
 class AnswerOnlyMessageBox : public QMessageBox
 {
 public:
-    explicit AnswerOnlyMessageBox(bool answerOnly) : m_answerOnly(answerOnly)
+    explicit AnswerOnlyMessageBox(bool answerOnly)
+        : m_answerOnly(answerOnly)
     {
         if (m_answerOnly)
-            setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-                           & ~Qt::WindowCloseButtonHint);
+            setWindowFlags(
+                (windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
     }
 
 protected:
@@ -166,8 +167,8 @@ public:
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
     {
         bool ok = false;
-        const QString text = QInputDialog::getText(nullptr, title, displayText(prompt),
-                                                   QLineEdit::Normal, defaultText, &ok);
+        const QString text
+            = QInputDialog::getText(nullptr, title, displayText(prompt), QLineEdit::Normal, defaultText, &ok);
         return ok ? text : QString();
     }
 };
