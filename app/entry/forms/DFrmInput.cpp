@@ -748,6 +748,9 @@ bool DFrmInput::CheckRequiredFields()
     m_inRequiredCheck = true;
     platform::msgBox(text, platform::vbOKOnly | platform::vbCritical, title);
     fault->setFocus(Qt::OtherFocusReason);
+    // A refused year is typed again, not added to.
+    if (fault == TxtY)
+        TxtY->selectAll();
     m_inRequiredCheck = nested;
     return false;
 }

@@ -59,6 +59,7 @@ void DFrmInput::CmbOutNo_Click()
     // the number as a pick from the list does, and the keys go on as after a
     // pick. A pick from the list has the focus in the list.
     QWidget *focus = QApplication::focusWidget();
+    const bool leftByKey = m_patientLeftBy == Qt::TabFocusReason || m_patientLeftBy == Qt::BacktabFocusReason;
     const bool clickedAway = m_patientLeftBy == Qt::MouseFocusReason && focus && focus != CmbOutNo
         && !CmbOutNo->isAncestorOf(focus) && isAncestorOf(focus);
     // The entry chosen is what the box now says: nothing typed waits any
@@ -94,9 +95,14 @@ void DFrmInput::CmbOutNo_Click()
         szFocusText = CmbOutNo->currentText();
     }
     // Only a load drops the changes; confirming the same number keeps them
-    // offered for saving, and moves no focus.
-    if (!loaded)
+    // offered for saving, and moves no focus, but for Tab or Enter out of the
+    // box, which confirm it as a pick does.
+    if (!loaded) {
+        if (leftByKey && focus && focus != CmbOutNo && !CmbOutNo->isAncestorOf(focus) && isAncestorOf(focus)
+            && typedExamDate().isValid())
+            keysToCursorCell();
         return;
+    }
     bModified = false;
     // A patient without an examination date yet: the cell's focus check asks
     // for it and sends the focus to the year. A cell of a tooth the patient

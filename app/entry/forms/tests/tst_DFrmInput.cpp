@@ -1862,6 +1862,8 @@ private slots:
         row("98 typed, Tab", grid, 98);
         row("98 typed, Enter", grid, 98);
         row("98 typed, cell", grid, 98);
+        row("98 on show, 98 typed, Tab", grid, 98);
+        row("98 on show, 98 typed, Enter", grid, 98);
         row("９８ typed, cell", grid, 98);
         row("unsaved, はい", grid, 98, 0, 1);
         row("unsaved, いいえ", grid, 98, 0, 0);
@@ -2038,6 +2040,11 @@ private slots:
             pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
         } else if (road == QStringLiteral("patient without examinations picked")) {
             pick(w->CmbOutNo, entryOf(w->CmbOutNo, 1));
+        } else if (road.startsWith(QStringLiteral("98 on show, 98 typed"))) {
+            // The number on show typed again and confirmed by a key.
+            typeNumber(QStringLiteral("98"));
+            QTest::keyClick(QApplication::focusWidget(),
+                road.endsWith(QStringLiteral("Tab")) ? Qt::Key_Tab : Qt::Key_Return);
         } else if (road.startsWith(QStringLiteral("98 typed")) || road.startsWith(QStringLiteral("９８ typed"))) {
             pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
             typeNumber(road.left(2));

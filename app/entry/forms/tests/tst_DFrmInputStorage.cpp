@@ -665,12 +665,14 @@ private slots:
         QCOMPARE(w->TxtY->text(), year);
         if (QApplication::focusWidget() != w->TxtM)
             QTest::mouseClick(w->TxtM, Qt::LeftButton);
-        // The day complete, the focus moves on to the hospital number, whose
-        // box checks the date first.
+        // The day complete, the keys move on to the grid, whose cell checks
+        // the date first.
         type(QStringLiteral("0115"));
         if (stored.isEmpty()) {
             QCOMPARE(refusals(), QStringList {refusal});
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            // Typed again, not added to.
+            QCOMPARE(w->TxtY->selectedText(), w->TxtY->text());
             QTest::mouseClick(w->Th[0], Qt::LeftButton);
             QCoreApplication::processEvents();
             const QStringList onClick = refusals();
