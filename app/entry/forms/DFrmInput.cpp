@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -399,8 +400,17 @@ void DFrmInput::connectHandlers()
     // Whatever takes the focus from the patient box (a button too) finds the
     // typed number settled before its own handler runs.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && now != CmbOutNo && !CmbOutNo->isAncestorOf(now) && isAncestorOf(now))
-            settlePatientNumber();
+        if (!now || now == CmbOutNo || CmbOutNo->isAncestorOf(now) || !isAncestorOf(now))
+            return;
+        // A button pressed with the mouse: a question about the typed number
+        // asked now would take the button's release, and the click would be
+        // lost. The number is settled as the button is released, before its
+        // click acts.
+        if (QAbstractButton *button = buttonBeingPressed(); button && m_patientTyped) {
+            runOnRelease(button, [this] { settlePatientNumber(); });
+            return;
+        }
+        settlePatientNumber();
     });
     for (int i = 0; i < 128; ++i) {
         connect(Th[i], &ToothButton::ClickData, this, [this, i](qint16 nPosition) { Th_ClickData(i, nPosition); });
@@ -433,7 +443,6 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
             if (!static_cast<QWidget *>(watched)->hasFocus())
                 return QWidget::eventFilter(watched, event);
             const bool accepted = settlePatientNumber();
-            finishClickAfterQuestion(qobject_cast<QAbstractButton *>(watched), reason);
             if (!accepted || !static_cast<QWidget *>(watched)->hasFocus())
                 return QWidget::eventFilter(watched, event);
         }
@@ -456,29 +465,68 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
         // checked sooner, as the focus arrives (above).
         m_patientCheckPending = true;
         QTimer::singleShot(0, this, [this] {
-            if (m_patientCheckPending)
-                CmbOutNo_Validate();
+            if (!m_patientCheckPending)
+                return;
+            // Left for a button pressed with the mouse: its release settles
+            // the number.
+            if (QAbstractButton *button = buttonBeingPressed()) {
+                runOnRelease(button, [this] {
+                    if (m_patientCheckPending)
+                        CmbOutNo_Validate();
+                });
+                return;
+            }
+            CmbOutNo_Validate();
         });
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void DFrmInput::finishClickAfterQuestion(QAbstractButton *button, Qt::FocusReason reason)
+void DFrmInput::runOnRelease(QAbstractButton *button, std::function<void()> work)
 {
-    if (!button || reason != Qt::MouseFocusReason)
-        return;
-    // A question about the typed patient (unsaved changes) can come up between
-    // the press on a button and its release: the release then goes to the
-    // question, and the button, pressed once the question is gone, would wait
-    // for a release that never comes. The user's click is carried out.
-    const QPointer<QAbstractButton> pressed(button);
-    QTimer::singleShot(0, this, [pressed] {
-        if (!pressed || !pressed->isDown() || QGuiApplication::mouseButtons() != Qt::NoButton)
+    struct Pending
+    {
+        QMetaObject::Connection released;
+        std::function<void()> work;
+        bool done = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->work = std::move(work);
+    auto run = [pending] {
+        if (pending->done)
             return;
-        pressed->setDown(false);
-        if (pressed->isEnabled() && pressed->isVisible())
-            pressed->click();
-    });
+        pending->done = true;
+        QObject::disconnect(pending->released);
+        pending->work();
+    };
+    // Released on the button: before its click acts.
+    pending->released = connect(button, &QAbstractButton::released, this, run);
+    // The press may end elsewhere than on the button (no release then): once
+    // the mouse lets go, within a bounded wait.
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [this, run, pending, poll](int waited) {
+        constexpr int kStepMs = 20;
+        constexpr int kLongestMs = 60000;
+        QTimer::singleShot(kStepMs, this, [run, pending, poll, waited] {
+            if (pending->done) {
+                *poll = nullptr;
+                return;
+            }
+            if (QGuiApplication::mouseButtons() != Qt::NoButton && waited < kLongestMs) {
+                (*poll)(waited + kStepMs);
+                return;
+            }
+            run();
+            *poll = nullptr;
+        });
+    };
+    (*poll)(0);
+}
+
+QAbstractButton *DFrmInput::buttonBeingPressed() const
+{
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    return button && isAncestorOf(button) && QGuiApplication::mouseButtons() != Qt::NoButton ? button : nullptr;
 }
 
 // ---- Set-up -----------------------------------------------------------------------

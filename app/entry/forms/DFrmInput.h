@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class ColorfulButton;
 class QAbstractButton;
@@ -313,7 +314,10 @@ private:
     // without its date sends them to the year, where the date is typed. A
     // road that loads through another one places them once, at its end.
     void keysAfterRoad();
-    void finishClickAfterQuestion(QAbstractButton *button, Qt::FocusReason reason);
+    // Work that would ask a question while a button is held down waits for
+    // its release (a question would take the release and lose the click).
+    void runOnRelease(QAbstractButton *button, std::function<void()> work);
+    QAbstractButton *buttonBeingPressed() const;
     // The cell the cursor marks takes the keys.
     void keysToCursorCell();
     // The patient box takes the keys back, its text selected for retyping.

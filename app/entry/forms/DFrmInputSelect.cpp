@@ -17,6 +17,7 @@
 #include "ToothButton.h"
 #include "VbCompat.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -50,6 +51,13 @@ void DFrmInput::CmbOutNo_GotFocus()
 
 void DFrmInput::CmbOutNo_Click()
 {
+    // The box left for a button held down with the mouse: the patient loads
+    // (and the question about unsaved changes comes) as the button is
+    // released, before its click acts.
+    if (QAbstractButton *button = buttonBeingPressed()) {
+        runOnRelease(button, [this] { CmbOutNo_Click(); });
+        return;
+    }
     // A click on a tooth cell confirms the number on the way to the grid: the
     // keys that follow belong to the place clicked. The loading below places
     // the keys itself, so the cell is taken first.

@@ -915,38 +915,34 @@ private slots:
         QVERIFY(!w->bModified);
     }
 
-    // A typed number with unsaved changes, then a click on 表示／印刷: the
-    // question comes between the press and the release, and the release goes
-    // to the question, as under a window manager. The chart window opens
-    // all the same, for the patient typed.
+    // A typed number with unsaved changes, then a click on 表示／印刷 or
+    // 追加情報／ツール: the question waits for the button's release (asked
+    // during the press, it would take the release and the click would be
+    // lost), then the button acts for the patient typed.
     void buttonClickSurvivesTheQuestion_data()
     {
+        QTest::addColumn<QString>("button");
         QTest::addColumn<int>("answer");
-        QTest::newRow("はい") << int(vbYes);
-        QTest::newRow("いいえ") << int(vbNo);
+        QTest::newRow("表示／印刷, はい") << QStringLiteral("CmdChartDR") << int(vbYes);
+        QTest::newRow("表示／印刷, いいえ") << QStringLiteral("CmdChartDR") << int(vbNo);
+        QTest::newRow("追加情報／ツール, いいえ") << QStringLiteral("CmdImport") << int(vbNo);
     }
     void buttonClickSurvivesTheQuestion()
     {
+        QFETCH(QString, button);
         QFETCH(int, answer);
-        class ReleasingPrompt : public FakePrompt
-        {
-        public:
-            QWidget *button = nullptr;
-            int messageBox(const MessageBoxRequest &request) override
-            {
-                if (button && request.buttons() == vbYesNo)
-                    QTest::mouseRelease(button, Qt::LeftButton);
-                return FakePrompt::messageBox(request);
-            }
-        } prompt;
+        FakePrompt prompt;
         prompt.answers << answer;
         DFrmInput *w = openSample(1);
         int opened = 0;
-        qint32 chartPatient = -1;
-        DFrmInput::showChartWindow = [&] {
+        qint32 shownFor = -1;
+        auto count = [&] {
             ++opened;
-            chartPatient = gPatientId;
+            shownFor = gPatientId;
         };
+        DFrmInput::showChartWindow = count;
+        const auto toolWindow = DFrmInput::showToolWindow;
+        DFrmInput::showToolWindow = [&](int) { count(); };
         pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
         w->Th[3]->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(w->Th[3], '7');
@@ -954,16 +950,21 @@ private slots:
         w->CmbOutNo->setFocus(Qt::MouseFocusReason);
         w->CmbOutNo->lineEdit()->selectAll();
         QTest::keyClicks(w->CmbOutNo, QStringLiteral("98"));
-        prompt.button = w->CmdChartDR;
-        QTest::mousePress(w->CmdChartDR, Qt::LeftButton);
-        prompt.button = nullptr;
+        // Through the window, as the window system delivers a click.
+        auto *pressed = w->findChild<QAbstractButton *>(button);
+        const QPoint at = pressed->mapTo(w->window(), pressed->rect().center());
+        QTest::mousePress(w->window()->windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        QCOMPARE(prompt.shown.size(), 0); // nothing asked while the button is down
+        QVERIFY(pressed->isDown());
+        QTest::mouseRelease(w->window()->windowHandle(), Qt::LeftButton, {}, at);
         QTRY_COMPARE(opened, 1);
-        QCOMPARE(chartPatient, 98);
-        QVERIFY(!w->CmdChartDR->isDown());
+        QCOMPARE(shownFor, 98);
         QCOMPARE(prompt.shown.first().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
         QCoreApplication::processEvents();
         QCOMPARE(opened, 1);
         DFrmInput::showChartWindow = nullptr;
+        DFrmInput::showToolWindow = toolWindow;
     }
 
     // A patient without examinations has no date yet: the click on the grid
