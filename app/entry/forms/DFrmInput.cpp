@@ -1,10 +1,12 @@
 #include "DFrmInput.h"
 
 #include "ADODBMain.h"
+#include "CToothPosition.h"
 #include "ColorfulButton.h"
 #include "Color.h"
 #include "Common.h"
 #include "DVMain.h"
+#include "EntryState.h"
 #include "ListClick.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
@@ -605,9 +607,22 @@ void DFrmInput::Form_Load()
             } catch (const platform::DbError &) {
             }
         }
+        // The cursor where the user left it, the keys with it.
+        const auto [row, tooth, site, advance] = nCursorAtToolWindow;
+        if (entry >= 0 && CmbEntry->currentIndex() == entry && row >= 0 && row < 4 && tooth >= 0 && gSubExam[row]) {
+            if (row != nCurrentRow) {
+                FocusCursorSite(nCurrentRow, gToothPosition[nCurrentRow]->nNowTooth);
+                SetupExamRow(gSubExam[row]->ID, false);
+            }
+            if (CursorMoveTo(row, tooth, site)) {
+                nAdvancePending = qint16(advance);
+                keysAfterRoad();
+            }
+        }
     }
     lPatientAtToolWindow = -1;
     szEntryAtToolWindow.clear();
+    nCursorAtToolWindow = {-1, -1, -1, 0};
 
     SetEntryDropHeight();
     QApplication::restoreOverrideCursor();

@@ -255,6 +255,9 @@ public:
     // it again on its return, so the findings typed next go on in it.
     static qint32 lPatientAtToolWindow;
     static QString szEntryAtToolWindow;
+    // And the cursor there: its row, tooth, site and whether the next value
+    // moves it on first.
+    static std::array<int, 4> nCursorAtToolWindow;
     void Form_QueryUnload(bool &Cancel, int UnloadMode);
     void Form_Unload(bool &Cancel);
     void closeEvent(QCloseEvent *event) override;

@@ -5,6 +5,7 @@
 #include "DFrmInput.h"
 
 #include "ADODBMain.h"
+#include "CToothPosition.h"
 #include "ColorfulButton.h"
 #include "DFrmBackup.h"
 #include "DFrmCompact.h"
@@ -28,6 +29,7 @@ constexpr int kCloseByCode = 1;
 qint16 DFrmInput::toolWindowInputOK = 0;
 qint32 DFrmInput::lPatientAtToolWindow = -1;
 QString DFrmInput::szEntryAtToolWindow;
+std::array<int, 4> DFrmInput::nCursorAtToolWindow = {-1, -1, -1, 0};
 
 void DFrmInput::connectExit()
 {
@@ -48,6 +50,11 @@ void DFrmInput::CmdEnd_Click()
 
 void DFrmInput::CmdImport_Click()
 {
+    // Where the user was on the grid, for the return (a save below would
+    // reset it).
+    const CToothPosition *cursor = gToothPosition[nCurrentRow].get();
+    const std::array<int, 4> cursorBefore
+        = {nCurrentRow, cursor ? cursor->nNowTooth : -1, cursor ? cursor->nNowPocket : -1, nAdvancePending};
     if (bModified) {
         if (askSaveChanges()) {
             if (!SaveWithPrompt())
@@ -62,6 +69,7 @@ void DFrmInput::CmdImport_Click()
         return;
     lPatientAtToolWindow = gPatientId;
     szEntryAtToolWindow = CmbEntry->currentText();
+    nCursorAtToolWindow = cursorBefore;
     // -1: the tool window picks its own tab.
     showToolWindow(-1);
     bExitApp = 0;

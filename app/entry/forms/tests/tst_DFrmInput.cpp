@@ -1855,6 +1855,7 @@ private slots:
         row("追加情報／ツール, title bar", grid, 98);
         row("examination picked, 追加情報／ツール, 入力画面に戻る", grid, 98);
         row("examination picked, 追加情報／ツール, title bar", grid, 98);
+        row("cell clicked, 追加情報／ツール, 入力画面に戻る", grid, 98);
         row("前へ", grid, 98);
         row("後へ", grid, 98);
         row("examination picked", grid, 98);
@@ -2017,6 +2018,17 @@ private slots:
             QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
             QCOMPARE(ChartWindow()->CmbOutNo->currentText(), QStringLiteral("98"));
             closeChart(false);
+        } else if (road.startsWith(QStringLiteral("cell clicked, 追加情報／ツール"))) {
+            // The cursor comes back where the user put it.
+            pick(w->CmbEntry, 2);
+            QTest::mouseClick(w->Th[3], Qt::LeftButton, {}, sitePoint(w->Th[3], 4));
+            const int tooth = gToothPosition[0]->nNowTooth;
+            const int site = gToothPosition[0]->nNowPocket;
+            QCOMPARE(tooth, 3);
+            QTest::mouseClick(w->CmdImport, Qt::LeftButton);
+            closeTool(false);
+            QCOMPARE(gToothPosition[0]->nNowTooth, tooth);
+            QCOMPARE(gToothPosition[0]->nNowPocket, site);
         } else if (road.startsWith(QStringLiteral("examination picked, 追加情報／ツール"))) {
             // The examination on show comes back with the window, not the
             // patient's first one.
