@@ -484,22 +484,36 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+struct DFrmInput::ReleaseWork
+{
+    QPointer<QAbstractButton> button;
+    QMetaObject::Connection released;
+    QList<std::function<void()>> works;
+    bool started = false;
+};
+
 void DFrmInput::runOnRelease(QAbstractButton *button, std::function<void()> work)
 {
-    struct Pending
-    {
-        QMetaObject::Connection released;
-        std::function<void()> work;
-        bool done = false;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->work = std::move(work);
-    auto run = [pending] {
-        if (pending->done)
+    // Several roads of one press (the list's confirmation, the focus change,
+    // the box's check) wait together and run one after another, each after
+    // the one before has finished: a question is asked once.
+    if (m_releaseWork && !m_releaseWork->started && m_releaseWork->button == button) {
+        m_releaseWork->works.append(std::move(work));
+        return;
+    }
+    auto pending = std::make_shared<ReleaseWork>();
+    pending->button = button;
+    pending->works.append(std::move(work));
+    m_releaseWork = pending;
+    auto run = [this, pending] {
+        if (pending->started)
             return;
-        pending->done = true;
+        pending->started = true;
         QObject::disconnect(pending->released);
-        pending->work();
+        if (m_releaseWork == pending)
+            m_releaseWork.reset();
+        for (int i = 0; i < pending->works.size(); ++i)
+            pending->works.at(i)();
     };
     // Released on the button: before its click acts.
     pending->released = connect(button, &QAbstractButton::released, this, run);
@@ -510,7 +524,7 @@ void DFrmInput::runOnRelease(QAbstractButton *button, std::function<void()> work
         constexpr int kStepMs = 20;
         constexpr int kLongestMs = 60000;
         QTimer::singleShot(kStepMs, this, [run, pending, poll, waited] {
-            if (pending->done) {
+            if (pending->started) {
                 *poll = nullptr;
                 return;
             }

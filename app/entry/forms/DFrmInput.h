@@ -321,6 +321,8 @@ private:
     // its release (a question would take the release and lose the click).
     void runOnRelease(QAbstractButton *button, std::function<void()> work);
     QAbstractButton *buttonBeingPressed() const;
+    struct ReleaseWork;
+    std::shared_ptr<ReleaseWork> m_releaseWork;
     // The cell the cursor marks takes the keys.
     void keysToCursorCell();
     // The patient box takes the keys back, its text selected for retyping.

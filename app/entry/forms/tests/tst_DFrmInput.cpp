@@ -931,7 +931,18 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(int, answer);
-        FakePrompt prompt;
+        // Its box stays up a while, with timers running, as a real one does.
+        class WaitingPrompt : public FakePrompt
+        {
+        public:
+            int messageBox(const MessageBoxRequest &request) override
+            {
+                const int given = FakePrompt::messageBox(request);
+                if (shown.size() < 10)
+                    QTest::qWait(150);
+                return given;
+            }
+        } prompt;
         prompt.answers << answer;
         DFrmInput *w = openSample(1);
         int opened = 0;
@@ -961,8 +972,13 @@ private slots:
         QTRY_COMPARE(opened, 1);
         QCOMPARE(shownFor, 98);
         QCOMPARE(prompt.shown.first().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
-        QCoreApplication::processEvents();
+        QTest::qWait(100);
         QCOMPARE(opened, 1);
+        // Asked once.
+        int questions = 0;
+        for (const MessageBoxRequest &box : prompt.shown)
+            questions += box.text == prompt.shown.first().text ? 1 : 0;
+        QCOMPARE(questions, 1);
         DFrmInput::showChartWindow = nullptr;
         DFrmInput::showToolWindow = toolWindow;
     }
