@@ -487,9 +487,10 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
 struct DFrmInput::ReleaseWork
 {
     QPointer<QAbstractButton> button;
-    QMetaObject::Connection released;
     QList<std::function<void()>> works;
     bool started = false;
+    int waitedMs = 0;
+    QTimer mouseUp; // the press may end off the button: no release then
 };
 
 void DFrmInput::runOnRelease(QAbstractButton *button, std::function<void()> work)
@@ -505,38 +506,35 @@ void DFrmInput::runOnRelease(QAbstractButton *button, std::function<void()> work
     pending->button = button;
     pending->works.append(std::move(work));
     m_releaseWork = pending;
-    auto run = [this, pending] {
-        if (pending->started)
+    // Runs once: on the release on the button, before its click acts, or once
+    // the mouse has let go elsewhere, within a bounded wait. The work is held
+    // by the window only (its timer must not hold it in turn).
+    const std::weak_ptr<ReleaseWork> weak = pending;
+    auto run = [this, weak] {
+        const std::shared_ptr<ReleaseWork> work = weak.lock();
+        if (!work || work->started)
             return;
-        pending->started = true;
-        QObject::disconnect(pending->released);
-        if (m_releaseWork == pending)
+        work->started = true;
+        work->mouseUp.stop();
+        if (m_releaseWork == work)
             m_releaseWork.reset();
-        for (int i = 0; i < pending->works.size(); ++i)
-            pending->works.at(i)();
+        for (int i = 0; i < work->works.size(); ++i)
+            work->works.at(i)();
     };
-    // Released on the button: before its click acts.
-    pending->released = connect(button, &QAbstractButton::released, this, run);
-    // The press may end elsewhere than on the button (no release then): once
-    // the mouse lets go, within a bounded wait.
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [this, run, pending, poll](int waited) {
-        constexpr int kStepMs = 20;
-        constexpr int kLongestMs = 60000;
-        QTimer::singleShot(kStepMs, this, [run, pending, poll, waited] {
-            if (pending->started) {
-                *poll = nullptr;
-                return;
-            }
-            if (QGuiApplication::mouseButtons() != Qt::NoButton && waited < kLongestMs) {
-                (*poll)(waited + kStepMs);
-                return;
-            }
-            run();
-            *poll = nullptr;
-        });
-    };
-    (*poll)(0);
+    connect(button, &QAbstractButton::released, this, run, Qt::SingleShotConnection);
+    constexpr int kStepMs = 20;
+    constexpr int kLongestMs = 60000;
+    pending->mouseUp.setInterval(kStepMs);
+    connect(&pending->mouseUp, &QTimer::timeout, this, [run, weak] {
+        const std::shared_ptr<ReleaseWork> work = weak.lock();
+        if (!work)
+            return;
+        work->waitedMs += kStepMs;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton && work->waitedMs < kLongestMs)
+            return;
+        run();
+    });
+    pending->mouseUp.start();
 }
 
 QAbstractButton *DFrmInput::buttonBeingPressed() const

@@ -67,9 +67,10 @@ void DFrmInput::CmbOutNo_Click()
     // the number as a pick from the list does, and the keys go on as after a
     // pick. A pick from the list has the focus in the list.
     QWidget *focus = QApplication::focusWidget();
-    const bool leftByKey = m_patientLeftBy == Qt::TabFocusReason || m_patientLeftBy == Qt::BacktabFocusReason;
-    const bool clickedAway = m_patientLeftBy == Qt::MouseFocusReason && focus && focus != CmbOutNo
-        && !CmbOutNo->isAncestorOf(focus) && isAncestorOf(focus);
+    const bool leftBox = focus && focus != CmbOutNo && !CmbOutNo->isAncestorOf(focus) && isAncestorOf(focus);
+    const bool leftByKey
+        = leftBox && (m_patientLeftBy == Qt::TabFocusReason || m_patientLeftBy == Qt::BacktabFocusReason);
+    const bool clickedAway = leftBox && m_patientLeftBy == Qt::MouseFocusReason;
     // The entry chosen is what the box now says: nothing typed waits any
     // more, nor does the check of the box being left (it would run again
     // under the question about unsaved changes below, and ask it twice).
@@ -106,8 +107,7 @@ void DFrmInput::CmbOutNo_Click()
     // offered for saving, and moves no focus, but for Tab or Enter out of the
     // box, which confirm it as a pick does.
     if (!loaded) {
-        if (leftByKey && focus && focus != CmbOutNo && !CmbOutNo->isAncestorOf(focus) && isAncestorOf(focus)
-            && typedExamDate().isValid())
+        if (leftByKey && typedExamDate().isValid())
             keysToCursorCell();
         return;
     }

@@ -63,6 +63,19 @@ QDateTime dayOf(const QString &text)
     return date ? QDateTime(date->date(), QTime(0, 0)) : QDateTime();
 }
 
+// The examination a save stores, by its dates as the window reads them.
+ExamRowsToStore examToStore(
+    qint32 lPatientID, const QString &szNewDate, const QString &szOldDate, qint16 nSaveMode, qint32 lStage)
+{
+    ExamRowsToStore exam;
+    exam.lPatientID = lPatientID;
+    exam.dNewDate = dayOf(szNewDate);
+    exam.dOldDate = dayOf(szOldDate);
+    exam.nSaveMode = nSaveMode;
+    exam.lStage = lStage;
+    return exam;
+}
+
 } // namespace
 
 std::function<void()> DFrmInput::showChartWindow;
@@ -157,13 +170,8 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
             // A patient keeps each stage on one date: taking it from another
             // examination takes that one out of the case's chart, sheets and
             // archive, so the user says so first.
-            ExamRowsToStore exam;
-            exam.lPatientID = lPatientID;
-            exam.dNewDate = dayOf(newDate);
-            exam.dOldDate = dayOf(szExamDate);
-            exam.nSaveMode = nSaveMode;
-            exam.lStage = lStage;
-            const QList<QDateTime> holders = StageHeldElsewhere(exam);
+            const QList<QDateTime> holders
+                = StageHeldElsewhere(examToStore(lPatientID, newDate, szExamDate, nSaveMode, lStage));
             if (!holders.isEmpty()) {
                 QStringList dates;
                 for (const QDateTime &date : holders)
@@ -307,12 +315,7 @@ bool DFrmInput::SaveExamRows(qint32 lPatientID, const QString &szNewDate, const 
     MainDbWork work;
     if (!work.isOpen())
         return false;
-    ExamRowsToStore exam;
-    exam.lPatientID = lPatientID;
-    exam.dNewDate = dayOf(szNewDate);
-    exam.dOldDate = dayOf(szOldDate);
-    exam.nSaveMode = nSaveMode;
-    exam.lStage = lStage;
+    ExamRowsToStore exam = examToStore(lPatientID, szNewDate, szOldDate, nSaveMode, lStage);
     exam.szStageText = lStage >= 0 && lStage < int(szStageName.size()) ? szStageName[lStage] : QString();
     StoreExamRows(exam);
     return true;

@@ -1961,16 +1961,21 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(w));
             QCoreApplication::processEvents();
         };
+        // A window closed by its end button or by the title bar, as the
+        // window manager closes it.
+        auto closeBy = [](QWidget *window, QWidget *endButton, bool titleBar) {
+            if (titleBar) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(window->windowHandle(), &close);
+            } else {
+                QTest::mouseClick(endButton, Qt::LeftButton);
+            }
+            QCoreApplication::processEvents();
+        };
         auto closeChart = [&](bool titleBar) {
             QPointer<DFrmChartDR> chart = ChartWindow();
             QVERIFY(chart && chart->isVisible());
-            if (titleBar) {
-                QCloseEvent close;
-                QCoreApplication::sendEvent(chart->windowHandle(), &close);
-            } else {
-                QTest::mouseClick(chart->BtnEnd, Qt::LeftButton);
-            }
-            QCoreApplication::processEvents();
+            closeBy(chart, chart->BtnEnd, titleBar);
             QVERIFY(!chart || !chart->isVisible());
             backToEntry();
         };
@@ -1982,13 +1987,7 @@ private slots:
                     tool = found;
             }
             QVERIFY(tool);
-            if (titleBar) {
-                QCloseEvent close;
-                QCoreApplication::sendEvent(tool->windowHandle(), &close);
-            } else {
-                QTest::mouseClick(tool->CmdEnd, Qt::LeftButton);
-            }
-            QCoreApplication::processEvents();
+            closeBy(tool, tool->CmdEnd, titleBar);
             backToEntry();
         };
         auto openFile = [&] {
