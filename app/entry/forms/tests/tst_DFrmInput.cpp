@@ -1974,6 +1974,10 @@ private slots:
         row("検査データ追加, 検査日指定", grid, 98, QStringLiteral("2024/01/31"), firstOf98);
         row("検査データ追加, date typed", grid, 98, QStringLiteral("2027/01/15"), firstOf98);
         box("unsaved, 検査データ追加, Esc, はい", txtY, 98, 1, 1);
+        // A patient pick whose save is refused: the number on show is put
+        // back, selected, to be typed again.
+        box("unsaved, 再評価, patient picked, はい, いいえ", QStringLiteral("CmbOutNo"), 98, 0, 0,
+            QStringLiteral("99"));
         // The questions of the save: the overwrite question's いいえ and the
         // date question's キャンセル go back to the date, as they say.
         box("上書確認, Esc, いいえ", txtY, 98, 1);
@@ -2213,6 +2217,8 @@ private slots:
         } else if (road.startsWith(QStringLiteral("unsaved"))) {
             if (road.contains(QStringLiteral("前へ")))
                 pick(w->CmbEntry, 1);
+            if (road.contains(QStringLiteral("再評価"))) // the second examination's stage
+                pick(w->CmbStage, entryOf(w->CmbStage, 2));
             change();
             const QStringList answers = road.split(QStringLiteral(", "));
             for (const QString &answer : answers) {
