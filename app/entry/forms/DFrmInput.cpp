@@ -16,6 +16,7 @@
 #include "VbCompat.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -154,6 +155,7 @@ DFrmInput::DFrmInput(QWidget *parent)
     connectHandlers();
     connectValueEntry();
     connectStorage();
+    connectKeysAfterCommands();
     Form_Load();
 }
 
@@ -394,8 +396,11 @@ void DFrmInput::connectHandlers()
     platform::onListClick(CmbOutNo, this, [this] { CmbOutNo_Click(); });
     platform::onListClick(CmbEntry, this, [this] { CmbEntry_Click(); });
     platform::onListClick(CmbStage, this, [this] { CmbStage_Click(); });
-    for (QComboBox *combo : {CmbOutNo, CmbEntry, CmbStage})
+    for (QComboBox *combo : {CmbOutNo, CmbEntry, CmbStage}) {
         combo->installEventFilter(this);
+        // Seen before the list takes the release as its pick.
+        combo->view()->viewport()->installEventFilter(this);
+    }
     // A typed number waits for its check until the box is left or a handler
     // needs the patient.
     connect(CmbOutNo->lineEdit(), &QLineEdit::textEdited, this, [this] { m_patientTyped = true; });
@@ -422,6 +427,15 @@ void DFrmInput::connectHandlers()
 
 bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (QComboBox *combo : {CmbOutNo, CmbEntry, CmbStage}) {
+            if (watched == combo->view()->viewport()) {
+                // The pick this release makes is handled at once; a later one is not the mouse's.
+                m_listPickByMouse = true;
+                QTimer::singleShot(0, this, [this] { m_listPickByMouse = false; });
+            }
+        }
+    }
     if (previewKey(watched, event))
         return true;
     if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
@@ -620,21 +634,14 @@ void DFrmInput::Form_Load()
             }
         }
         // The cursor where the user left it, the keys with it.
-        const auto [row, tooth, site, advance] = nCursorAtToolWindow;
-        if (entry >= 0 && CmbEntry->currentIndex() == entry && row >= 0 && row < 4 && tooth >= 0 && gSubExam[row]) {
-            if (row != nCurrentRow) {
-                FocusCursorSite(nCurrentRow, gToothPosition[nCurrentRow]->nNowTooth);
-                SetupExamRow(gSubExam[row]->ID, false);
-            }
-            if (CursorMoveTo(row, tooth, site)) {
-                nAdvancePending = qint16(advance);
-                keysAfterRoad();
-            }
+        if (entry >= 0 && CmbEntry->currentIndex() == entry && nCursorAtToolWindow.row >= 0) {
+            restoreGridCursor(nCursorAtToolWindow);
+            keysAfterRoad();
         }
     }
     lPatientAtToolWindow = -1;
     szEntryAtToolWindow.clear();
-    nCursorAtToolWindow = {-1, -1, -1, 0};
+    nCursorAtToolWindow = GridCursor();
 
     SetEntryDropHeight();
     QApplication::restoreOverrideCursor();
@@ -822,10 +829,11 @@ bool DFrmInput::CheckRequiredFields()
     const bool nested = m_inRequiredCheck;
     m_inRequiredCheck = true;
     platform::msgBox(text, platform::vbOKOnly | platform::vbCritical, title);
-    fault->setFocus(Qt::OtherFocusReason);
     // A refused year is typed again, not added to.
     if (fault == TxtY)
-        TxtY->selectAll();
+        keysToField(TxtY);
+    else
+        fault->setFocus(Qt::OtherFocusReason);
     m_inRequiredCheck = nested;
     return false;
 }

@@ -255,9 +255,17 @@ public:
     // it again on its return, so the findings typed next go on in it.
     static qint32 lPatientAtToolWindow;
     static QString szEntryAtToolWindow;
-    // And the cursor there: its row, tooth, site and whether the next value
-    // moves it on first.
-    static std::array<int, 4> nCursorAtToolWindow;
+    // Where the grid's cursor stands: its row, tooth and site, and whether
+    // the next value moves it on first.
+    struct GridCursor
+    {
+        int row = -1;
+        int tooth = -1;
+        int site = -1;
+        qint16 advance = 0;
+    };
+    // And the cursor there.
+    static GridCursor nCursorAtToolWindow;
     void Form_QueryUnload(bool &Cancel, int UnloadMode);
     void Form_Unload(bool &Cancel);
     void closeEvent(QCloseEvent *event) override;
@@ -289,8 +297,13 @@ private:
     void connectFileMenu(); // DFrmInputFile.cpp
     void connectExit(); // DFrmInputExit.cpp
     // Puts the lists back on the patient and examination on show after a save
-    // that did not happen.
-    void restoreChoiceOnShow();
+    // that did not happen; true when the patient box had to be put back.
+    bool restoreChoiceOnShow();
+    // The grid's cursor belongs to the user: only the user's keys and clicks
+    // in the grid move it, or the load of another examination. A road that
+    // reloads the examination on show (a save) puts it back where it stood.
+    GridCursor gridCursor() const;
+    void restoreGridCursor(const GridCursor &cursor);
     // Reloads the examination on show from the database, dropping changes.
     void dropChanges();
     // A number typed into the patient box is checked before anything else
@@ -323,10 +336,19 @@ private:
     QAbstractButton *buttonBeingPressed() const;
     struct ReleaseWork;
     std::shared_ptr<ReleaseWork> m_releaseWork;
+    // A command of the window done (its questions answered, its messages
+    // read) gives the keys back to the grid, not to the button that ran it.
+    void connectKeysAfterCommands();
     // The cell the cursor marks takes the keys.
     void keysToCursorCell();
     // The patient box takes the keys back, its text selected for retyping.
     void keysToPatientBox();
+    // A box the window sends the keys to, its whole text selected: the next
+    // keys replace it.
+    void keysToField(QLineEdit *box);
+    // A list picked with the mouse hands the keys back to the grid; one
+    // opened and moved by the keyboard keeps them.
+    void keysAfterListPick();
     void rememberFocusText(QLineEdit *box);
     void dateGotFocus(QLineEdit *box);
     void dateLostFocus(QLineEdit *box, int length);
@@ -400,6 +422,8 @@ private:
     QString m_refusedPatientText;
     // Set while a road loads through another one (keysAfterRoad).
     bool m_holdKeys = false;
+    // The list pick being handled was made with the mouse.
+    bool m_listPickByMouse = false;
     // Rows of the examination on show could not be read: saving it would
     // replace stored rows the window never showed, so it is refused.
     bool m_examUnreadable = false;

@@ -29,7 +29,7 @@ constexpr int kCloseByCode = 1;
 qint16 DFrmInput::toolWindowInputOK = 0;
 qint32 DFrmInput::lPatientAtToolWindow = -1;
 QString DFrmInput::szEntryAtToolWindow;
-std::array<int, 4> DFrmInput::nCursorAtToolWindow = {-1, -1, -1, 0};
+DFrmInput::GridCursor DFrmInput::nCursorAtToolWindow;
 
 void DFrmInput::connectExit()
 {
@@ -50,11 +50,8 @@ void DFrmInput::CmdEnd_Click()
 
 void DFrmInput::CmdImport_Click()
 {
-    // Where the user was on the grid, for the return (a save below would
-    // reset it).
-    const CToothPosition *cursor = gToothPosition[nCurrentRow].get();
-    const std::array<int, 4> cursorBefore
-        = {nCurrentRow, cursor ? cursor->nNowTooth : -1, cursor ? cursor->nNowPocket : -1, nAdvancePending};
+    // Where the user was on the grid, for the return.
+    const GridCursor cursorBefore = gridCursor();
     if (bModified) {
         if (askSaveChanges()) {
             if (!SaveWithPrompt())

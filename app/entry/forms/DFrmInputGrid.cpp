@@ -442,6 +442,28 @@ bool DFrmInput::CursorMoveTo(int r, int nTooth, int nSite)
     return moved;
 }
 
+DFrmInput::GridCursor DFrmInput::gridCursor() const
+{
+    const CToothPosition *cursor = gToothPosition[nCurrentRow].get();
+    if (!cursor)
+        return GridCursor();
+    return GridCursor {nCurrentRow, cursor->nNowTooth, cursor->nNowPocket, nAdvancePending};
+}
+
+void DFrmInput::restoreGridCursor(const GridCursor &cursor)
+{
+    if (cursor.row < 0 || cursor.row > 3 || cursor.tooth < 0 || !gSubExam[cursor.row] || !gToothPosition[cursor.row]
+        || !gToothPosition[nCurrentRow])
+        return;
+    if (cursor.row != nCurrentRow) {
+        FocusCursorSite(nCurrentRow, gToothPosition[nCurrentRow]->nNowTooth);
+        SetupExamRow(gSubExam[cursor.row]->ID, false);
+    }
+    // A place the order no longer holds leaves the cursor where the load put it.
+    if (CursorMoveTo(cursor.row, cursor.tooth, cursor.site))
+        nAdvancePending = cursor.advance;
+}
+
 // ---- Cell events ---------------------------------------------------------------------------
 
 void DFrmInput::Th_ClickData(int Index, qint16 nPosition)

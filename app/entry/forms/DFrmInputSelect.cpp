@@ -6,6 +6,7 @@
 #include "ADODBMain.h"
 #include "CToothPosition.h"
 #include "Clock.h"
+#include "ColorfulButton.h"
 #include "Common.h"
 #include "DFrmCalendar.h"
 #include "EntryState.h"
@@ -18,10 +19,13 @@
 #include "VbCompat.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -109,6 +113,8 @@ void DFrmInput::CmbOutNo_Click()
     if (!loaded) {
         if (leftByKey && typedExamDate().isValid())
             keysToCursorCell();
+        else
+            keysAfterListPick();
         return;
     }
     bModified = false;
@@ -135,10 +141,28 @@ void DFrmInput::keysAfterRoad()
     if (m_holdKeys || CmbOutNo->currentIndex() < 0)
         return;
     if (!typedExamDate().isValid()) {
-        TxtY->setFocus(Qt::OtherFocusReason);
+        keysToField(TxtY);
         return;
     }
     keysToCursorCell();
+}
+
+void DFrmInput::connectKeysAfterCommands()
+{
+    // Connected after the commands' own handlers, so this runs once each has
+    // finished. A button clicked with the mouse holds the keys, and a space
+    // typed between depths would run it again. A command that sent the keys
+    // on (to a field, to another window) has moved them off its button.
+    auto after = [this](QWidget *button) {
+        if (isVisible() && focusWidget() == button)
+            keysAfterRoad();
+    };
+    const QList<QPushButton *> buttons = findChildren<QPushButton *>();
+    for (QPushButton *button : buttons)
+        connect(button, &QPushButton::clicked, this, [after, button] { after(button); });
+    const QList<QAction *> actions = mnuFile->actions();
+    for (QAction *action : actions)
+        connect(action, &QAction::triggered, this, [this, after] { after(CmdFile); });
 }
 
 void DFrmInput::keysToCursorCell()
@@ -157,6 +181,23 @@ void DFrmInput::keysToPatientBox()
 {
     CmbOutNo->setFocus(Qt::OtherFocusReason);
     CmbOutNo->lineEdit()->selectAll();
+}
+
+void DFrmInput::keysToField(QLineEdit *box)
+{
+    box->setFocus(Qt::OtherFocusReason);
+    // Also when the window is not active yet (a message box has just gone):
+    // the focus arrives only as the window turns active, which runs no
+    // handler of the box, and leaves the text as it is.
+    rememberFocusText(box);
+}
+
+void DFrmInput::keysAfterListPick()
+{
+    const bool byMouse = m_listPickByMouse;
+    m_listPickByMouse = false;
+    if (byMouse)
+        keysAfterRoad();
 }
 
 void DFrmInput::CmbOutNo_Validate()
@@ -317,17 +358,41 @@ void DFrmInput::ListExamDates()
 void DFrmInput::CmbEntry_Click()
 {
     const int index = CmbEntry->currentIndex();
-    if (index < 0 || index == lFocusEntry)
+    if (index < 0 || index == lFocusEntry) {
+        // The entry on show picked again: the examination stays.
+        keysAfterListPick();
         return;
+    }
+    m_listPickByMouse = false;
     if (!OpenMainDBKeep())
         return;
     if (bModified && askSaveChanges()) {
         const QString stored = bNewExam || lFocusEntry < 0 ? QString() : CmbEntry->itemText(lFocusEntry).left(10);
+        const QString pickedDate = CmbEntry->itemText(index).left(10);
+        const qint32 pickedStage = CmbEntry->itemData(index).toInt();
         // The examination belongs to the patient on show, whatever the box holds.
         if (!SaveExam(gPatientId, stored, selectedItemData(CmbStage, -1))) {
             CloseMainDBAll();
             return;
         }
+        // The save lists the examinations again with the saved one on show;
+        // the one the user picked is shown next, by its date (the save may
+        // have taken its stage).
+        int picked = -1;
+        for (int i = 0; i < CmbEntry->count() && picked < 0; ++i) {
+            if (CmbEntry->itemText(i).left(10) == pickedDate && CmbEntry->itemData(i).toInt() == pickedStage)
+                picked = i;
+        }
+        for (int i = 0; i < CmbEntry->count() && picked < 0; ++i) {
+            if (CmbEntry->itemText(i).left(10) == pickedDate)
+                picked = i;
+        }
+        // Gone with the save (overwritten by it): the saved one stays on show.
+        if (picked < 0 || picked == CmbEntry->currentIndex()) {
+            CloseMainDBAll();
+            return;
+        }
+        CmbEntry->setCurrentIndex(picked);
     }
     bModified = false;
     setDateBoxColor(kWhite);
@@ -465,8 +530,10 @@ void DFrmInput::CmbStage_GotFocus()
 
 void DFrmInput::CmbStage_Click()
 {
-    if (CmbStage->currentIndex() < 0)
+    if (CmbStage->currentIndex() < 0) {
+        m_listPickByMouse = false;
         return;
+    }
     if (selectedItemData(CmbStage, -1) != lFocusStage)
         bModified = true;
     try {
@@ -474,6 +541,7 @@ void DFrmInput::CmbStage_Click()
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
     }
+    keysAfterListPick();
 }
 
 void DFrmInput::CheckStagePeriod()

@@ -117,11 +117,24 @@ bool DFrmInput::SaveWithPrompt()
 
 bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lStage)
 {
-    auto stop = [&] {
-        nAdvancePending = 0;
-        restoreChoiceOnShow();
+    // A save that does not happen changes nothing on the window: the grid,
+    // its cursor and the advance pending stay as the user left them. The
+    // keys go back to the cursor's cell, unless a question sent them to a
+    // field; a pick of another patient that waited for the save is undone,
+    // and the patient box takes them to be retyped.
+    auto stop = [&](bool keysPlaced = false) {
+        const bool patientPutBack = restoreChoiceOnShow();
+        if (!keysPlaced) {
+            if (patientPutBack) {
+                keysToPatientBox();
+            } else {
+                const QScopedValueRollback<bool> free(m_holdKeys, false);
+                keysAfterRoad();
+            }
+        }
         return false;
     };
+    const GridCursor cursorBefore = gridCursor();
     EndBloodMode();
     EndHainouMode();
     if (m_examUnreadable) {
@@ -140,14 +153,14 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
         return stop();
     }
     if (!CheckRequiredFields())
-        return stop();
+        return stop(true);
     if (CmbOutNo->findData(lPatientID) < 0) {
         // Not a patient of the list: no patient's rows were loaded (the
         // database did not open), so there is none to store the examination under.
         platform::msgBox(QStringLiteral("患者番号を指定してください。"), platform::vbOKOnly | platform::vbCritical,
             QStringLiteral("患者番号エラー"));
         CmbOutNo->setFocus(Qt::OtherFocusReason);
-        return stop();
+        return stop(true);
     }
     // The same reading of the date boxes as the check above: it passed.
     const QString newDate = platform::vbFormatDate(typedExamDate(), QStringLiteral("yyyy/mm/dd"));
@@ -164,8 +177,9 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
             // The date question comes before anything is written, so that a
             // cancel leaves the database exactly as it was.
             if (ConfirmExamDate(lPatientID, newDate, szExamDate) == ExamNotSaved) {
-                TxtY->setFocus(Qt::OtherFocusReason);
-                return stop();
+                // Back to the date, as the question says, to be typed again.
+                keysToField(TxtY);
+                return stop(true);
             }
             // A patient keeps each stage on one date: taking it from another
             // examination takes that one out of the case's chart, sheets and
@@ -183,7 +197,8 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
                             + QStringLiteral("この検査データを") + stage + QStringLiteral("として保存すると、") + held
                             + QStringLiteral("の検査データの治療ステージはなくなります。") + kCrLf + kCrLf
                             + QStringLiteral("保存しますか？"),
-                        platform::vbYesNo | platform::vbQuestion, QStringLiteral("治療ステージ確認"))
+                        platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
+                        QStringLiteral("治療ステージ確認"))
                     != platform::vbYes)
                     return stop();
             }
@@ -227,35 +242,40 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
         for (int i = 0; i < CmbEntry->count(); ++i) {
             if (CmbEntry->itemText(i).left(10) == newDate) {
                 platform::selectListIndex(CmbEntry, i);
+                // The saved examination is on show again, read back as
+                // stored; the next value goes on where the user was.
+                restoreGridCursor(cursorBefore);
                 break;
             }
         }
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
     }
-    nAdvancePending = 0;
     // Entry goes on in the grid: a digit typed next must not edit the
     // patient number (the next click would load another patient).
     keysAfterRoad();
     return true;
 }
 
-void DFrmInput::restoreChoiceOnShow()
+bool DFrmInput::restoreChoiceOnShow()
 {
     // The values on screen stay unsaved and belong to the patient and the
     // examination they were loaded for; a list left on a newly picked entry
     // would make the next save store them under that one.
+    bool patientPutBack = false;
     if (CmbOutNo->currentIndex() >= 0 && CmbOutNo->currentData().toInt() != gPatientId) {
         for (int i = 0; i < CmbOutNo->count(); ++i) {
             if (CmbOutNo->itemData(i).toInt() == gPatientId) {
                 CmbOutNo->setCurrentIndex(i);
                 szFocusText = CmbOutNo->itemText(i);
+                patientPutBack = true;
                 break;
             }
         }
     }
     if (CmbEntry->currentIndex() != lFocusEntry && lFocusEntry < CmbEntry->count())
         CmbEntry->setCurrentIndex(lFocusEntry);
+    return patientPutBack;
 }
 
 qint16 DFrmInput::ConfirmExamDate(qint32 lPatientID, const QString &szNewDate, const QString &szOldDate)
@@ -533,12 +553,16 @@ void DFrmInput::CmdChartDR_Click()
 
 void DFrmInput::dropChanges()
 {
-    // Picking the entry on show again reloads it from the database.
+    // Picking the entry on show again reloads it from the database; it is
+    // the same examination, so the cursor stays where the user left it.
     const int index = CmbEntry->currentIndex();
+    const GridCursor cursor = gridCursor();
     const QScopedValueRollback<bool> hold(m_holdKeys, true);
     lFocusEntry = -1;
     bModified = false;
     platform::selectListIndex(CmbEntry, -1);
-    if (index >= 0)
+    if (index >= 0) {
         platform::selectListIndex(CmbEntry, index);
+        restoreGridCursor(cursor);
+    }
 }

@@ -358,6 +358,9 @@ private slots:
         pick(m_entry->CmbStage, 2);
         m_prompt->shown.clear();
         m_prompt->answers.enqueue(answer);
+        // The stage is another examination's: the save asks before taking it.
+        if (answer == vbYes)
+            m_prompt->answers.enqueue(vbYes);
         QTest::mouseClick(m_entry->CmdChartDR, Qt::LeftButton);
         QVERIFY(ChartWindow());
         QCOMPARE(ChartWindow()->LblOutNo->text(), QStringLiteral("98"));
@@ -377,6 +380,7 @@ private slots:
         m_entry->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_entry));
         pick(m_entry->CmbStage, 3);
+        m_prompt->answers.enqueue(vbYes);
         QTest::mouseClick(m_entry->CmdSave, Qt::LeftButton);
         QCOMPARE(examRows(99), other);
         QVERIFY(examRows(98) != own);

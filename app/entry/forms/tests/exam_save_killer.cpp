@@ -72,6 +72,7 @@ int main(int argc, char *argv[])
     window->Th[0]->SetData(0, 2, 9);
     window->TxtInNo->setText(QStringLiteral("K-NEW"));
     window->CmbStage->setCurrentIndex(2);
+    prompt.answers.enqueue(platform::vbYes); // the stage is taken from the other examination
 
     if (steps.contains(step)) {
         const ExamSaveStep at = steps.value(step);

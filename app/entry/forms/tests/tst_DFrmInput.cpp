@@ -29,7 +29,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -111,6 +113,27 @@ void typeInto(QLineEdit *box, const QString &text)
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
+}
+
+// Picks a list entry with the mouse: a click opens the list, a click on the
+// entry takes it.
+void pickWithMouse(QComboBox *combo, int index)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView *view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    const QPoint at = view->visualRect(view->model()->index(index, 0)).center();
+    QTest::mouseMove(view->viewport(), at);
+    // The list ignores a release that comes too soon after it opened.
+    for (int i = 0; i < 100 && view->isVisible(); ++i) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        if (view->isVisible())
+            QTest::qWait(10);
+    }
+    QVERIFY(!view->isVisible());
+    combo->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(combo->window()));
+    QCoreApplication::processEvents();
 }
 
 // A prompt that gives the focus back to a widget while its message is up, as
@@ -680,14 +703,16 @@ private slots:
         pick(w->CmbStage, 2); // another stage: unsaved
         QVERIFY(w->bModified);
         prompt.answers.enqueue(answer);
+        // Stage 2 is the second examination's: the save asks before taking it.
+        prompt.answers.enqueue(vbYes);
         pick(w->CmbEntry, 2);
         QVERIFY(!prompt.shown.isEmpty());
         QCOMPARE(prompt.shown.first().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
         QCOMPARE(prompt.shown.first().title, QStringLiteral("確認"));
         QCOMPARE(prompt.shown.first().style, int(vbYesNo | vbExclamation));
-        // No shows the chosen examination; Yes stores the one left, whose list
-        // entry is chosen again as the save rebuilds the list.
-        QCOMPARE(w->TxtM->text(), saved ? QStringLiteral("04") : QStringLiteral("10"));
+        // Either shows the chosen examination; Yes stores the one left first.
+        QCOMPARE(w->CmbEntry->currentIndex(), 2);
+        QCOMPARE(w->TxtM->text(), QStringLiteral("10"));
         QVERIFY(!w->bModified);
         QCOMPARE(gConnState.open, qint16(0));
         // Only Yes stored the changed stage of the examination left.
@@ -1247,7 +1272,9 @@ private slots:
         FakePrompt &prompt = *m_prompt;
         DFrmInput *w = openSample(1);
         pick(w->CmbStage, 3);
-        // Yes stores the changes, then the new examination starts.
+        // Yes stores the changes (the stage taken from the third examination,
+        // which the user agrees to), then the new examination starts.
+        prompt.answers.enqueue(vbYes);
         prompt.answers.enqueue(vbYes);
         QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
         QCOMPARE(prompt.shown.first().text, QStringLiteral("データが保存されていません。保存しますか？　　"));
@@ -1847,71 +1874,118 @@ private slots:
 
     // Each row is a road through the window as a user takes it, then keys
     // typed to whatever has the focus, as a user's keys reach it. The keys
-    // land in the grid at the cursor, or in the box the user or the window's
-    // question put them in; never into the year or the patient number unasked.
+    // land in the grid, or in the box the user or the window's question put
+    // them in; never into the year or the patient number unasked. Where they
+    // land in the grid follows the input order the template sets (the upper
+    // right buccal sites first, from 18 on, distal, centre, mesial on each
+    // tooth), from the place the user typed at last: the roads move no
+    // cursor, only the load of another examination starts it again at the
+    // first place of that one.
     void keysAfterRoads_data()
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("lands"); // grid, or the box that takes the keys, or none
         QTest::addColumn<int>("patient"); // on show afterwards
+        QTest::addColumn<QString>("shows"); // the examination's date on show afterwards; empty: no matter
+        QTest::addColumn<int>("nine"); // the tooth index whose buccal distal site takes the 9, buccal centre the 8
         QTest::addColumn<int>("escapes"); // Esc or x pressed on a box that stays
-        QTest::addColumn<int>("kept"); // the 7 typed before: 1 stored, 0 not, -1 no matter
+        QTest::addColumn<int>("kept"); // the "1 1 1" typed before: 1 stored, 0 not, -1 no matter
+        QTest::addColumn<bool>("ones"); // the grid still shows the "1 1 1" typed before
         const QString grid = QStringLiteral("grid");
-        auto row = [&](const char *name, const QString &lands, int patient, int escapes = 0, int kept = -1,
+        const QString txtY = QStringLiteral("TxtY");
+        const QString first = QStringLiteral("2023/04/10"); // patient 98's examinations
+        const QString second = QStringLiteral("2023/07/03");
+        const QString third = QStringLiteral("2023/10/02");
+        const QString first99 = QStringLiteral("2022/05/09");
+        // 14 takes the "1 1 1", from its distal site on; 13 follows. An
+        // examination's first place is 17 for patient 98, whose 18 is
+        // missing, and 16 for patient 99, whose 18 and 17 are.
+        const int after = 5;
+        const int firstOf98 = 1;
+        const int firstOf99 = 2;
+        auto row
+            = [&](const char *name, const QString &lands, int patient, const QString &shows, int nine, int escapes = 0,
+                  int kept = -1, bool ones = false, const QString &typed = QStringLiteral("9 8")) {
+                  QTest::newRow(name) << QString::fromUtf8(name) << typed << lands << patient << shows << nine
+                                      << escapes << kept << ones;
+              };
+        auto box = [&](const char *name, const QString &lands, int patient, int escapes = 0, int kept = -1,
                        const QString &typed = QStringLiteral("34")) {
-            QTest::newRow(name) << QString::fromUtf8(name) << typed << lands << patient << escapes << kept;
+            row(name, lands, patient, QString(), -1, escapes, kept, false, typed);
         };
-        row("保存", grid, 98, 0, 1);
-        row("保存, 表示／印刷, 終了", grid, 98, 0, 1);
-        row("患者番号, 表示／印刷, 終了", grid, 98);
-        row("表示／印刷, title bar", grid, 98);
-        row("98 typed, 表示／印刷, 終了", grid, 98);
-        row("追加情報／ツール, 入力画面に戻る", grid, 98);
-        row("追加情報／ツール, title bar", grid, 98);
-        row("examination picked, 追加情報／ツール, 入力画面に戻る", grid, 98);
-        row("examination picked, 追加情報／ツール, title bar", grid, 98);
-        row("cell clicked, 追加情報／ツール, 入力画面に戻る", grid, 98);
-        row("前へ", grid, 98);
-        row("後へ", grid, 98);
-        row("examination picked", grid, 98);
-        row("patient picked", grid, 99);
-        row("patient without examinations picked", QStringLiteral("TxtY"), 1);
-        row("98 typed, Tab", grid, 98);
-        row("98 typed, Enter", grid, 98);
-        row("98 typed, cell", grid, 98);
-        row("98 on show, 98 typed, Tab", grid, 98);
-        row("98 on show, 98 typed, Enter", grid, 98);
-        row("９８ typed, cell", grid, 98);
-        row("unsaved, はい", grid, 98, 0, 1);
-        row("unsaved, いいえ", grid, 98, 0, 0);
-        row("unsaved, Esc, はい", grid, 98, 1, 1);
-        row("unsaved, ×, いいえ", grid, 98, 1, 0);
-        row("x98, cell", QStringLiteral("CmbOutNo"), 99, 0, -1, QStringLiteral("98"));
-        row("x98, Tab", QStringLiteral("CmbOutNo"), 99, 0, -1, QStringLiteral("98"));
-        row("x98, Enter", QStringLiteral("CmbOutNo"), 99, 0, -1, QStringLiteral("98"));
-        row("表示データ 削除", grid, 98);
-        row("表示データ 削除, Esc, いいえ", grid, 98, 1);
-        row("ファイル, 開く", grid, 1);
-        row("検査データ追加", QStringLiteral("TxtY"), 98);
-        row("検査データ追加, 検査日指定", grid, 98);
-        row("検査データ追加, date typed", grid, 98);
-        // The unsaved-changes question on the other roads that ask it.
-        row("unsaved, patient picked, Esc, はい", grid, 99, 1, 1);
-        row("unsaved, 後へ, ×, いいえ", grid, 98, 1, 0);
-        row("unsaved, 検査データ追加, Esc, はい", QStringLiteral("TxtY"), 98, 1, 1);
-        row("unsaved, 表示／印刷, Esc, はい", grid, 98, 1, 1);
-        row("unsaved, 追加情報／ツール, ×, いいえ", grid, 98, 1, 0);
-        row("unsaved, ファイル, 開く, Esc, はい", grid, 1, 1, 1);
+        // A save of the examination on show, by any road, and the same
+        // examination shown again: the order goes on after the last "1".
+        row("保存", grid, 98, first, after, 0, 1, true);
+        row("保存, 保存", grid, 98, first, after, 0, 1, true);
+        row("保存, real message box", grid, 98, first, after, 0, 1, true);
+        row("保存, 表示／印刷, 終了", grid, 98, first, after, 0, 1, true);
+        row("unsaved, 表示／印刷, Esc, はい", grid, 98, first, after, 1, 1, true);
+        row("unsaved, 表示／印刷, はい, title bar", grid, 98, first, after, 0, 1, true);
+        row("unsaved, 表示／印刷, いいえ", grid, 98, first, after, 0, 0, false);
+        row("unsaved, 追加情報／ツール, はい, 入力画面に戻る", grid, 98, first, after, 0, 1, true);
+        row("unsaved, 追加情報／ツール, はい, title bar", grid, 98, first, after, 0, 1, true);
+        row("unsaved, 追加情報／ツール, ×, いいえ", grid, 98, first, after, 1, 0, false);
+        row("stage question, いいえ", grid, 98, first, after, 0, 0, true);
+        row("stage question, はい", grid, 98, first, after, 0, 1, true);
+        row("date question, いいえ", grid, 98, QStringLiteral("2023/04/11"), after, 0, 0, true);
+        row("required field, day typed again", grid, 98, first, after, 0, 0, true);
+        row("stage picked with the mouse", grid, 98, first, after, 0, 0, true);
+        row("検査日指定", grid, 98, first, after, 0, 0, true);
+        row("title bar, Esc, いいえ", grid, 98, first, after, 1, 0, true);
+        // Another examination loaded: its first place.
+        row("unsaved, はい", grid, 98, third, firstOf98, 0, 1);
+        row("unsaved, いいえ", grid, 98, third, firstOf98, 0, 0);
+        row("unsaved, Esc, はい", grid, 98, third, firstOf98, 1, 1);
+        row("unsaved, ×, いいえ", grid, 98, third, firstOf98, 1, 0);
+        row("unsaved, 前へ, はい", grid, 98, first, firstOf98, 0, 1);
+        row("unsaved, 前へ, いいえ", grid, 98, first, firstOf98, 0, 0);
+        row("unsaved, 後へ, はい", grid, 98, second, firstOf98, 0, 1);
+        row("unsaved, 後へ, ×, いいえ", grid, 98, second, firstOf98, 1, 0);
+        row("unsaved, patient picked, Esc, はい", grid, 99, first99, firstOf99, 1, 1);
+        row("unsaved, ファイル, 開く, Esc, はい", grid, 1, first, firstOf98, 1, 1);
+        // Roads without a value typed before.
+        row("患者番号, 表示／印刷, 終了", grid, 98, first, firstOf98);
+        row("表示／印刷, title bar", grid, 98, first, firstOf98);
+        row("98 typed, 表示／印刷, 終了", grid, 98, first, firstOf98);
+        row("追加情報／ツール, 入力画面に戻る", grid, 98, first, firstOf98);
+        row("追加情報／ツール, title bar", grid, 98, first, firstOf98);
+        row("examination picked, 追加情報／ツール, 入力画面に戻る", grid, 98, third, firstOf98);
+        row("examination picked, 追加情報／ツール, title bar", grid, 98, third, firstOf98);
+        row("cell clicked, 追加情報／ツール, 入力画面に戻る", grid, 98, third, 4); // 14, clicked
+        row("前へ", grid, 98, first, firstOf98);
+        row("後へ", grid, 98, second, firstOf98);
+        row("examination picked", grid, 98, third, firstOf98);
+        row("patient picked", grid, 99, first99, firstOf99);
+        box("patient without examinations picked", txtY, 1);
+        row("98 typed, Tab", grid, 98, first, firstOf98);
+        row("98 typed, Enter", grid, 98, first, firstOf98);
+        row("98 typed, cell", grid, 98, first, 2); // 16, clicked
+        row("98 on show, 98 typed, Tab", grid, 98, first, firstOf98);
+        row("98 on show, 98 typed, Enter", grid, 98, first, firstOf98);
+        row("９８ typed, cell", grid, 98, first, 2);
+        box("x98, cell", QStringLiteral("CmbOutNo"), 99, 0, -1, QStringLiteral("98"));
+        box("x98, Tab", QStringLiteral("CmbOutNo"), 99, 0, -1, QStringLiteral("98"));
+        box("x98, Enter", QStringLiteral("CmbOutNo"), 99, 0, -1, QStringLiteral("98"));
+        row("表示データ 削除", grid, 98, third, firstOf98);
+        row("表示データ 削除, Esc, いいえ", grid, 98, second, firstOf98, 1);
+        row("ファイル, 開く", grid, 1, first, firstOf98);
+        box("検査データ追加", txtY, 98);
+        row("検査データ追加, 検査日指定", grid, 98, QStringLiteral("2024/01/31"), firstOf98);
+        row("検査データ追加, date typed", grid, 98, QStringLiteral("2027/01/15"), firstOf98);
+        box("unsaved, 検査データ追加, Esc, はい", txtY, 98, 1, 1);
+        // A patient pick whose save is refused: the number on show is put
+        // back, selected, to be typed again.
+        box("unsaved, 再評価, patient picked, はい, いいえ", QStringLiteral("CmbOutNo"), 98, 0, 0,
+            QStringLiteral("99"));
         // The questions of the save: the overwrite question's いいえ and the
         // date question's キャンセル go back to the date, as they say.
-        row("上書確認, Esc, いいえ", QStringLiteral("TxtY"), 98, 1);
-        row("検査日変更, Esc", QStringLiteral("TxtY"), 98, 0);
-        row("ＭＴ解除, ×, いいえ", grid, 98, 1);
-        row("１患者 削除, Esc, いいえ", grid, 98, 1);
-        row("title bar, Esc, いいえ", grid, 98, 1, 0);
-        row("終了, Esc, いいえ, backup Esc, いいえ", QStringLiteral("none"), 98, 2, 0);
-        row("import offer, ×, いいえ", grid, 98, 1);
+        box("上書確認, Esc, いいえ", txtY, 98, 1);
+        box("検査日変更, Esc", txtY, 98, 0);
+        row("ＭＴ解除, ×, いいえ", grid, 98, first, firstOf98, 1);
+        row("１患者 削除, Esc, いいえ", grid, 98, first, firstOf98, 1);
+        box("終了, Esc, いいえ, backup Esc, いいえ", QStringLiteral("none"), 98, 2, 0);
+        row("import offer, ×, いいえ", grid, 98, first, firstOf98, 1);
     }
     void keysAfterRoads()
     {
@@ -1919,8 +1993,11 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, lands);
         QFETCH(int, patient);
+        QFETCH(QString, shows);
+        QFETCH(int, nine);
         QFETCH(int, escapes);
         QFETCH(int, kept);
+        QFETCH(bool, ones);
         FakePrompt &prompt = *m_prompt;
         gPatientAdd = std::make_unique<CPatientAdd>();
         InstallToolWindow();
@@ -1936,11 +2013,32 @@ private slots:
             prompt.answers << esc << vbNo;
         }
         DFrmInput *w = openSample(1);
-        ToothButton *changed = w->Th[2]; // 16 of the first examination
+        // The examination as stored before the road, where the keys typed
+        // after it go.
+        const QDate showsDate = QDate::fromString(shows, QStringLiteral("yyyy/MM/dd"));
+        const StoredExam storedBefore = readStoredExam(memberDb, patient, showsDate);
+        ToothButton *changed = w->Th[2]; // 16
+        // Buccal distal, centre and mesial of tooth t: the order runs them so
+        // in the upper right.
+        const int q0 = ToothQuadrant(4);
+        const QList<int> buccal = {2, 1, 0};
+        auto position = [&](int m) { return SiteCellPosition(q0, m); };
+        // "1 1 1" typed from 14's buccal distal site on, with spaces between
+        // as a user types them.
+        // (The tool window brings back another entry window: the cell of the one on show.)
+        auto typedCell = [&] { return w->Th[4]; };
+        QDate typedOn;
+        StoredExam typedBefore;
         auto change = [&] {
-            QTest::mouseClick(changed, Qt::LeftButton, {}, sitePoint(changed, 0));
-            QTest::keyClick(changed, '7');
+            QTest::mouseClick(typedCell(), Qt::LeftButton, {}, sitePoint(typedCell(), position(2)));
+            for (const QChar c : QStringLiteral("1 1 1"))
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            for (const int m : buccal)
+                QCOMPARE(typedCell()->Data(0, position(m)), 1);
             QVERIFY(w->bModified);
+            typedOn
+                = QDate::fromString(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), QStringLiteral("yyyyMMdd"));
+            typedBefore = readStoredExam(memberDb, 98, typedOn);
         };
         auto typeNumber = [&](const QString &text) {
             w->CmbOutNo->setFocus(Qt::MouseFocusReason);
@@ -2015,6 +2113,31 @@ private slots:
         if (road == QStringLiteral("保存")) {
             change();
             QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        } else if (road == QStringLiteral("保存, 保存")) {
+            change();
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QVERIFY(!w->bModified);
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        } else if (road == QStringLiteral("保存, real message box")) {
+            // The boxes of the save as the program shows them, each answered
+            // with its default button; the window turns active again after.
+            change();
+            int answered = 0;
+            QTimer answerer;
+            answerer.setInterval(20);
+            connect(&answerer, &QTimer::timeout, [&answered] {
+                if (auto *shownBox = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    shownBox->defaultButton()->click();
+                    ++answered;
+                }
+            });
+            answerer.start();
+            setPromptHandler(nullptr);
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            setPromptHandler(&prompt);
+            answerer.stop();
+            QVERIFY(answered >= 1);
+            backToEntry();
         } else if (road == QStringLiteral("保存, 表示／印刷, 終了")) {
             change();
             QTest::mouseClick(w->CmdSave, Qt::LeftButton);
@@ -2036,14 +2159,9 @@ private slots:
         } else if (road.startsWith(QStringLiteral("cell clicked, 追加情報／ツール"))) {
             // The cursor comes back where the user put it.
             pick(w->CmbEntry, 2);
-            QTest::mouseClick(w->Th[3], Qt::LeftButton, {}, sitePoint(w->Th[3], 4));
-            const int tooth = gToothPosition[0]->nNowTooth;
-            const int site = gToothPosition[0]->nNowPocket;
-            QCOMPARE(tooth, 3);
+            QTest::mouseClick(typedCell(), Qt::LeftButton, {}, sitePoint(typedCell(), position(2)));
             QTest::mouseClick(w->CmdImport, Qt::LeftButton);
             closeTool(false);
-            QCOMPARE(gToothPosition[0]->nNowTooth, tooth);
-            QCOMPARE(gToothPosition[0]->nNowPocket, site);
         } else if (road.startsWith(QStringLiteral("examination picked, 追加情報／ツール"))) {
             // The examination on show comes back with the window, not the
             // patient's first one.
@@ -2097,6 +2215,10 @@ private slots:
             QCOMPARE(prompt.last().text, QStringLiteral("患者番号が範囲外です。再入力してください。"));
             QCOMPARE(w->CmbOutNo->lineEdit()->selectedText(), QStringLiteral("x98"));
         } else if (road.startsWith(QStringLiteral("unsaved"))) {
+            if (road.contains(QStringLiteral("前へ")))
+                pick(w->CmbEntry, 1);
+            if (road.contains(QStringLiteral("再評価"))) // the second examination's stage
+                pick(w->CmbStage, entryOf(w->CmbStage, 2));
             change();
             const QStringList answers = road.split(QStringLiteral(", "));
             for (const QString &answer : answers) {
@@ -2111,14 +2233,16 @@ private slots:
                 pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
             } else if (road.contains(QStringLiteral("後へ"))) {
                 QTest::mouseClick(w->CmdNextStage, Qt::LeftButton);
+            } else if (road.contains(QStringLiteral("前へ"))) {
+                QTest::mouseClick(w->CmdPrevStage, Qt::LeftButton);
             } else if (road.contains(QStringLiteral("検査データ追加"))) {
                 QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
             } else if (road.contains(QStringLiteral("表示／印刷"))) {
                 QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
-                closeChart(false);
+                closeChart(road.endsWith(QStringLiteral("title bar")));
             } else if (road.contains(QStringLiteral("追加情報／ツール"))) {
                 QTest::mouseClick(w->CmdImport, Qt::LeftButton);
-                closeTool(true);
+                closeTool(!road.endsWith(QStringLiteral("入力画面に戻る")));
             } else if (road.contains(QStringLiteral("ファイル"))) {
                 openFile();
             } else {
@@ -2165,6 +2289,41 @@ private slots:
             prompt.answers << esc;
             QTest::mouseClick(w->CmdSave, Qt::LeftButton);
             QCOMPARE(prompt.last().buttons(), int(vbYesNoCancel));
+        } else if (road.startsWith(QStringLiteral("stage question"))) {
+            // 再評価, held by the second examination.
+            pick(w->CmbStage, entryOf(w->CmbStage, 2));
+            change();
+            prompt.answers << (road.endsWith(QStringLiteral("はい")) ? vbYes : vbNo);
+            prompt.shown.clear();
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(prompt.shown.at(0).title, QStringLiteral("治療ステージ確認"));
+            QCOMPARE(prompt.shown.at(0).defaultButton(), 1); // いいえ
+        } else if (road.startsWith(QStringLiteral("date question"))) {
+            // Added at a free date; the stage goes with it.
+            change();
+            typeInto(w->TxtD, QStringLiteral("11"));
+            prompt.answers << vbNo << vbYes;
+            prompt.shown.clear();
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(prompt.shown.at(0).title, QStringLiteral("確認"));
+            QCOMPARE(prompt.shown.at(1).title, QStringLiteral("治療ステージ確認"));
+            QCOMPARE(prompt.last().title, QStringLiteral("正常終了"));
+        } else if (road.startsWith(QStringLiteral("required field"))) {
+            // The day emptied: the save refuses, the year takes the keys.
+            change();
+            typeInto(w->TxtD, QString());
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(prompt.last().title, QStringLiteral("検査日エラー"));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            QCOMPARE(w->TxtY->selectedText(), QStringLiteral("2023"));
+            typeInto(w->TxtD, QStringLiteral("10"));
+        } else if (road == QStringLiteral("stage picked with the mouse")) {
+            change();
+            pickWithMouse(w->CmbStage, 0);
+            QCOMPARE(w->CmbStage->currentIndex(), 0);
+        } else if (road == QStringLiteral("検査日指定")) {
+            change();
+            QTest::mouseClick(w->CmdDate, Qt::LeftButton); // closed again: the date stays
         } else if (road.startsWith(QStringLiteral("ＭＴ解除"))) {
             prompt.answers << esc << vbNo;
             QTest::mouseClick(w->LblTh[0], Qt::LeftButton); // 18 is missing
@@ -2198,29 +2357,26 @@ private slots:
         QCOMPARE(prompt.escapesRefused, escapes);
         QCOMPARE(gPatientId, patient);
         if (kept >= 0) {
-            const StoredExam first = readStoredExam(memberDb, 98, QDate(2023, 4, 10));
-            const int q = ToothQuadrant(2);
-            QCOMPARE(first.rows.at(0)[SiteIndex(2, SiteCodeAtCell(q, 0))] == 7, kept == 1);
+            // What the road did with the values typed before it.
+            const StoredExam typed = readStoredExam(memberDb, 98, typedOn);
+            for (const int m : buccal) {
+                const quint8 expected = kept == 1 ? quint8(1) : typedBefore.rows.at(0)[SiteIndex(4, m)];
+                QCOMPARE(typed.rows.at(0)[SiteIndex(4, m)], expected);
+            }
         }
         if (lands == QStringLiteral("none"))
             return;
 
         // The keys, as the user goes on typing.
         QVERIFY(QApplication::activeWindow() == w);
-        const int r = w->nCurrentRow;
-        // A value typed before the road in the same examination moves the
-        // cursor on first.
-        CToothPosition cursor = *gToothPosition[r];
-        if (w->nAdvancePending == 1)
-            QVERIFY(cursor.MoveNext6());
-        CToothPosition next = cursor;
-        QVERIFY(next.MoveNext6());
-        ToothButton *first = w->Th[r * 32 + cursor.nNowTooth];
-        ToothButton *second = w->Th[r * 32 + next.nNowTooth];
-        const qint32 firstBefore = first->Data(0, cursor.nNowPocket);
-        const qint32 secondBefore = second->Data(0, next.nNowPocket);
         const QString date = w->TxtY->text() + QLatin1Char('/') + w->TxtM->text() + QLatin1Char('/') + w->TxtD->text();
         const QString number = w->CmbOutNo->currentText();
+        if (!shows.isEmpty())
+            QCOMPARE(date, shows);
+        ToothButton *nineCell = nine >= 0 ? w->Th[nine] : nullptr;
+        const QList<qint32> before = nineCell
+            ? QList<qint32> {nineCell->Data(0, position(2)), nineCell->Data(0, position(1))}
+            : QList<qint32>();
         prompt.shown.clear();
         for (const QChar c : keys)
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
@@ -2231,20 +2387,25 @@ private slots:
             const QString text = lands == QStringLiteral("CmbOutNo") ? w->CmbOutNo->currentText()
                                                                      : static_cast<QLineEdit *>(box)->text();
             QCOMPARE(text, keys);
-            // Nothing went into the grid.
-            QCOMPARE(first->Data(0, cursor.nNowPocket), firstBefore);
-            QCOMPARE(second->Data(0, next.nNowPocket), secondBefore);
             QCOMPARE(prompt.shown.size(), 0);
             return;
         }
-        QCOMPARE(r, 0);
-        QCOMPARE(first->Data(0, cursor.nNowPocket), 3);
-        QCOMPARE(second->Data(0, next.nNowPocket), 4);
+        QCOMPARE(w->nCurrentRow, qint16(0));
+        QVERIFY(before != (QList<qint32> {9, 8}));
+        QCOMPARE(nineCell->Data(0, position(2)), 9);
+        QCOMPARE(nineCell->Data(0, position(1)), 8);
+        if (ones) {
+            for (const int m : buccal)
+                QCOMPARE(typedCell()->Data(0, position(m)), 1);
+        }
         QCOMPARE(w->TxtY->text() + QLatin1Char('/') + w->TxtM->text() + QLatin1Char('/') + w->TxtD->text(), date);
         QCOMPARE(w->CmbOutNo->currentText(), number);
         QCOMPARE(prompt.shown.size(), 0);
 
-        // Saved where they were typed, at the date on show, with no question.
+        // Saved where they were typed, at the date on show, with no question
+        // but the stage one a refused stage asks again.
+        if (road.startsWith(QStringLiteral("stage question")))
+            prompt.answers << vbYes;
         QTest::mouseClick(w->CmdSave, Qt::LeftButton);
         QStringList titles;
         for (const MessageBoxRequest &shownBox : prompt.shown)
@@ -2254,10 +2415,25 @@ private slots:
         QCOMPARE(titles.last(), QStringLiteral("正常終了"));
         const StoredExam stored = readStoredExam(m_db, patient, QDate::fromString(date, QStringLiteral("yyyy/MM/dd")));
         QCOMPARE(int(stored.rows.size()), 6);
-        const int q = ToothQuadrant(cursor.nNowTooth);
-        QCOMPARE(stored.rows.at(0)[SiteIndex(cursor.nNowTooth, SiteCodeAtCell(q, cursor.nNowPocket))], quint8(3));
-        const int nq = ToothQuadrant(next.nNowTooth);
-        QCOMPARE(stored.rows.at(0)[SiteIndex(next.nNowTooth, SiteCodeAtCell(nq, next.nNowPocket))], quint8(4));
+        // Every other site as it was stored before: nothing typed landed
+        // anywhere else.
+        ExamValues expected {};
+        const StoredExam &base = storedBefore.rows.count(0) ? storedBefore : typedBefore;
+        const bool known = base.rows.count(0) && m_db == memberDb;
+        if (known)
+            expected = base.rows.at(0);
+        if (ones) {
+            for (const int m : buccal)
+                expected[SiteIndex(4, m)] = 1;
+        }
+        expected[SiteIndex(nine, 2)] = 9;
+        expected[SiteIndex(nine, 1)] = 8;
+        if (known) {
+            QCOMPARE(stored.rows.at(0), expected);
+        } else {
+            QCOMPARE(stored.rows.at(0)[SiteIndex(nine, 2)], quint8(9));
+            QCOMPARE(stored.rows.at(0)[SiteIndex(nine, 1)], quint8(8));
+        }
     }
 
     // ---- Picture ------------------------------------------------------------------------------

@@ -609,6 +609,7 @@ private slots:
     {
         DFrmInput *w = openPatient(98, 0);
         w->CmbStage->setCurrentIndex(entryOf(w->CmbStage, 2));
+        m_prompt->answers.enqueue(vbYes); // taken from the other examination
         QVERIFY(w->SaveWithPrompt());
         QCOMPARE(examsOf(m_db, 98),
             (QStringList {QStringLiteral("2023-04-10/2/基本治療終了時"), QStringLiteral("2023-07-03/0/"), kSample[2],
@@ -755,7 +756,8 @@ private slots:
                 + QStringLiteral(
                     "この検査データを「初診時」として保存すると、2027/01/15の検査データの治療ステージはなくなります。")
                 + kCrLf + kCrLf + QStringLiteral("保存しますか？"));
-        QCOMPARE(question.style, int(vbYesNo | vbQuestion));
+        // A stray Enter does not take the stage away.
+        QCOMPARE(question.style, int(vbYesNo | vbQuestion | vbDefaultButton2));
         QCOMPARE(prompt.escapesRefused, int(answers.count(FakePrompt::Escape)));
         if (!saved) {
             // Not even the patient row was written; the entry stays unsaved on the window.
@@ -918,6 +920,7 @@ private slots:
                 throw DbError(3022, QStringLiteral("injected"));
         });
 
+        prompt.answers.enqueue(vbYes);
         QTest::mouseClick(w->CmdSave, Qt::LeftButton);
 
         QCOMPARE(dump(m_db), before);
@@ -934,6 +937,7 @@ private slots:
 
         // Once the fault is gone the same values are stored.
         setExamSaveProbe(nullptr);
+        prompt.answers.enqueue(vbYes);
         QVERIFY(w->SaveWithPrompt());
         QCOMPARE(storedByte(m_db, 98, QDate(2023, 4, 10), 0, 0), 9);
         QCOMPARE(examsOf(m_db, 98).value(1), QStringLiteral("2023-07-03/0/"));
