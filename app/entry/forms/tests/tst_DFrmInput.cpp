@@ -164,7 +164,8 @@ public:
     {
         other.show();
         other.activateWindow();
-        QTest::qWaitForWindowActive(&other);
+        // Offscreen may never report it active; the box is answered either way.
+        (void)QTest::qWaitForWindowActive(&other);
         return FakePrompt::messageBox(request);
     }
 };
