@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,13 +23,21 @@ std::function<bool(const QUrl &)> g_openHandler;
 // still running after this has handed the file to a program (which it may
 // wait for) and is left to run.
 constexpr int kOpenerVerdictMs = 1500;
+// An opener that tries every way it knows before it gives up may say so only
+// after the wait, on a slow or busy machine. A failure it reports this soon
+// after its start is still told; a later end is the end of the program it
+// handed the file to.
+constexpr int kLateVerdictMs = 30000;
 
-bool openWithOpener(const QString &opener, const QString &argument)
+// lateFailure runs when the opener, left to run, reports a failure in time.
+bool openWithOpener(const QString &opener, const QString &argument, const std::function<void()> &lateFailure)
 {
     auto process = std::make_unique<QProcess>();
     process->setProgram(opener);
     process->setArguments({argument});
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     process->start();
     if (!process->waitForStarted(5000))
         return false;
@@ -39,7 +48,13 @@ bool openWithOpener(const QString &opener, const QString &argument)
         if (deadline.hasExpired()) {
             // Left to run on its own; it goes when it ends.
             QProcess *running = process.release();
-            QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+            QObject::connect(running, &QProcess::finished, running,
+                [running, lateFailure, sinceStart](int exitCode, QProcess::ExitStatus status) {
+                    running->deleteLater();
+                    const bool failed = status != QProcess::NormalExit || exitCode != 0;
+                    if (failed && lateFailure && sinceStart.elapsed() < kLateVerdictMs)
+                        lateFailure();
+                });
             return true;
         }
         // The window keeps painting; the user's input waits.
@@ -48,9 +63,7 @@ bool openWithOpener(const QString &opener, const QString &argument)
     return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
-} // namespace
-
-bool desktopOpen(const QUrl &target)
+bool openTarget(const QUrl &target, const std::function<void()> &lateFailure)
 {
     if (g_openHandler)
         return g_openHandler(target);
@@ -69,15 +82,23 @@ bool desktopOpen(const QUrl &target)
         return false;
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty())
-        return openWithOpener(opener, argument);
+        return openWithOpener(opener, argument, lateFailure);
     return QDesktopServices::openUrl(target);
+}
+
+} // namespace
+
+bool desktopOpen(const QUrl &target)
+{
+    return openTarget(target, nullptr);
 }
 
 bool openForUser(const QUrl &target, const QString &failureText, const QString &title)
 {
-    if (desktopOpen(target))
+    const auto tell = [failureText, title] { msgBox(failureText, vbOKOnly | vbExclamation, title); };
+    if (openTarget(target, tell))
         return true;
-    msgBox(failureText, vbOKOnly | vbExclamation, title);
+    tell();
     return false;
 }
 

@@ -18,7 +18,10 @@ bool desktopOpen(const QUrl &target);
 
 // As desktopOpen; on failure the message box shows failureText (which names
 // the file's path, its lines or the address) under the title, with the
-// exclamation icon. The result of the open.
+// exclamation icon. The result of the open. An opener that gives up only
+// after the moment desktopOpen waits for (it may try several ways first) is
+// still heard: the message comes when it ends, if that is within half a
+// minute of the start.
 bool openForUser(const QUrl &target, const QString &failureText, const QString &title);
 
 // Tests decide whether an open succeeds: the handler stands in for the

@@ -102,6 +102,21 @@ private slots:
         QVERIFY(prompt.shown.isEmpty());
     }
 
+    // An opener that tries every way it knows gives up only after the moment
+    // that the open waits for: its failure is told when it comes.
+    void openerGivesUpLate()
+    {
+        makeOpener("/bin/sleep 2\necho 'no method available' >&2\nexit 3");
+        FakePrompt prompt;
+        const QString manual = makeFile(QStringLiteral("操作マニュアル.pdf"));
+        const QString text = QStringLiteral("操作マニュアルを開けませんでした。\r\n\r\n") + manual;
+        openForUser(QUrl::fromLocalFile(manual), text, QStringLiteral("ファイルを開けません"));
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.shown.size(), 1, 10000);
+        QCOMPARE(prompt.last().text, text);
+        QCOMPARE(prompt.last().title, QStringLiteral("ファイルを開けません"));
+        QCOMPARE(prompt.last().icon(), int(vbExclamation));
+    }
+
     void address()
     {
         makeOpener("exit 0");

@@ -336,3 +336,44 @@ bool DFrmImport::CheckBoxBeingLeft()
         return true;
     return EntryBox_LostFocus(box);
 }
+
+bool DFrmImport::CheckEntryBoxes()
+{
+    // A refusal is still handing the focus back: nothing is stored meanwhile.
+    if (m_inFocusCheck)
+        return false;
+    if (!CheckBoxBeingLeft())
+        return false;
+    // A refused text stays in its box until it is corrected, and the box is
+    // checked again as it is left; a save takes no text on trust all the
+    // same. The birth month is not stored as typed: the save's own check
+    // speaks of it.
+    for (QLineEdit *box : numberEntryBoxes()) {
+        if (box == TxtBirthDay || !box->isEnabled())
+            continue;
+        if (!EntryBox_LostFocus(box))
+            return false;
+    }
+    return true;
+}
+
+void DFrmImport::holdFocusIn(QLineEdit *box)
+{
+    m_inFocusCheck = true;
+    box->setFocus(Qt::OtherFocusReason);
+    EntryBox_GotFocus(box);
+    m_inFocusCheck = false;
+    // The road that left the box goes on once the refusal returns: a tab
+    // control switched by Ctrl+Tab gives its bar the focus of a window that
+    // the message left inactive. Once that road has ended the box has the
+    // focus again, so that the window's reactivation brings it back there.
+    QTimer::singleShot(0, this, [this, held = QPointer<QLineEdit>(box)] {
+        if (!held || !held->isEnabled())
+            return;
+        m_inFocusCheck = true;
+        if (focusWidget() != held)
+            held->setFocus(Qt::OtherFocusReason);
+        EntryBox_GotFocus(held);
+        m_inFocusCheck = false;
+    });
+}

@@ -223,6 +223,9 @@ private:
     // The box whose leaving is still to be checked; a button's click checks it first.
     QPointer<QLineEdit> m_pendingFocusCheck;
     bool runPendingFocusCheck();
+    // Gives a refused box the focus and selects its text, again once the road
+    // that left it has run to its end.
+    void holdFocusIn(QLineEdit *box);
     bool m_closing = false;
     // Every road out asks about unsaved answers once: the close button
     // before it closes, the title bar's close as it comes.
@@ -240,4 +243,10 @@ public:
     // one holding the window's focus) as leaving it does; false when a box
     // refused its text and took the focus back.
     bool CheckBoxBeingLeft();
+    // Checks the box being left, then every box whose text a save stores (the
+    // number boxes and the text boxes for numbers that can be typed in), each
+    // as leaving it does; false at the first refusal, whose box then holds the
+    // focus with its text selected. Every save and every question on saving
+    // runs it first, whichever box has the focus and whatever started it.
+    bool CheckEntryBoxes();
 };

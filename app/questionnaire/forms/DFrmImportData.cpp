@@ -21,6 +21,7 @@
 #include "VbCompat.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,6 +233,11 @@ void DataTab::CmdPathRestore_Click()
     ComDlg->setAcceptMode(QFileDialog::AcceptOpen);
     ComDlg->setFileMode(QFileDialog::ExistingFile);
     ComDlg->setNameFilter(QStringLiteral("データベースファイル (*.mdb *.MDB)"));
+    // The backups lie where the backup puts them; the member folder holds
+    // the safety copies of earlier restores.
+    const QString backups = LblPathBackUp->text();
+    ComDlg->setDirectory(QFileInfo(backups).isDir() ? backups : gDataFolder);
+    ComDlg->selectFile(QString());
     if (platform::execDialog(*ComDlg) != QDialog::Accepted)
         return;
     LblPathRestore->setText(ComDlg->selectedFiles().value(0));
@@ -259,6 +265,14 @@ void DataTab::CmdRestore_Click()
         stop(QStringLiteral("復元元とバックアップが同じです。処理を中止します。") + kCrLf + kCrLf
                 + QStringLiteral("１分以上経過後に再度実行してください。"),
             QStringLiteral("再実行"));
+        return;
+    }
+    // The template a new member starts from and the program's own database
+    // hold no member's data: restored, they would put the member's out of use.
+    if (IsProgramFile(source)) {
+        stop(QStringLiteral("選択されたファイルはプログラムのファイルのため、復元には使用できません。")
+                + QStringLiteral("処理を中止します。"),
+            QStringLiteral("指定エラー"));
         return;
     }
     // The database in use is replaced only by a file that is there and that

@@ -251,9 +251,8 @@ bool DFrmImport::EntryBox_LostFocus(QLineEdit *box)
     } else {
         CheckNumericText(text);
     }
-    box->setFocus(Qt::OtherFocusReason);
-    EntryBox_GotFocus(box);
     m_inFocusCheck = false;
+    holdFocusIn(box);
     return false;
 }
 

@@ -221,6 +221,10 @@ qint16 DFrmImport::CheckPatientAdd()
 
 qint16 DFrmImport::SavePatientAdd()
 {
+    // Whatever road started the save, a text that its box refuses is never
+    // stored: the save stops with the box focused and its text selected.
+    if (!CheckEntryBoxes())
+        return -1;
     const qint16 check = CheckPatientAdd();
     if (check != 0)
         return check;

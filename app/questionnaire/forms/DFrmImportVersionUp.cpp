@@ -113,8 +113,8 @@ void VersionUpTab::CmdVersionUp_Click()
 // whatever the stored texts look like.
 bool DFrmImport::AskSaveQuestionnaire()
 {
-    // A box's text not yet checked is never offered for saving.
-    if (!CheckBoxBeingLeft())
+    // A text that its box refuses is never offered for saving.
+    if (!CheckEntryBoxes())
         return false;
     if (!SSTabTool->isTabEnabled(TabPatientAdd) || !m_loaded || gnInputOK == 0)
         return true;

@@ -1,20 +1,55 @@
 #include "ToolWindowTesting.h"
 
+#include "Process.h"
 #include "Registry.h"
 #include "TextFile.h"
 #include "TextFileWindow.h"
+#include "ToolTabs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 
 #include <sys/stat.h>
 
 using namespace platform;
+
+namespace {
+
+// A prompt whose box takes the activation while it is up and leaves the
+// window inactive when it goes, as under a window manager, which activates
+// the window again only a moment later.
+class DeactivatingPrompt : public FakePrompt
+{
+public:
+    QWidget other;
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        other.show();
+        other.activateWindow();
+        if (!QTest::qWaitForWindowActive(&other))
+            qWarning("the message's window not active");
+        const int answer = FakePrompt::messageBox(request);
+        other.hide();
+        return answer;
+    }
+};
+
+void writeScript(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(body);
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+} // namespace
 
 class tst_DFrmImport : public QObject, public ToolWindowFixture
 {
@@ -404,6 +439,133 @@ private slots:
         }
     }
 
+    // A number box's refused text is never stored, whatever road follows the
+    // refusal: the tab changes by keys and by the mouse, the closes, the save
+    // and the version-up. Each refusal leaves the focus in the box with its
+    // text selected once the window is active again, and the box is checked
+    // again as it is next left.
+    void refusedTextNeverStored_data()
+    {
+        QTest::addColumn<QString>("first"); // the road of the first refusal
+        QTest::addColumn<QString>("then"); // the road taken after it
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown"); // the box's text after its check
+        QTest::addColumn<QString>("refusal");
+
+        const QString number = QStringLiteral("入力が間違っています。数値を再入力してください。");
+        const QString comma = QStringLiteral("カンマは使用できません。数値を再入力してください。");
+        struct Text
+        {
+            const char *box;
+            const char *label;
+            QString typed;
+            QString shown;
+            QString refusal;
+        };
+        const QList<Text> texts = {{"TxtWeight", "体重", QStringLiteral("60kg"), QStringLiteral("60kg"), number},
+            {"TxtHeight", "身長", QStringLiteral("abc"), QStringLiteral("abc"), number},
+            {"TxtHeight", "身長", QStringLiteral("1,0"), QStringLiteral("1,0"), comma},
+            {"TxtBrushTeethDay", "1日の歯磨き回数", QStringLiteral("3kai"), QStringLiteral("3kai"), number},
+            {"TxtWeight", "体重", QStringLiteral("７b"), QStringLiteral("7b"), number}};
+        const QStringList firsts = {QStringLiteral("Ctrl+Tab"), QStringLiteral("Ctrl+Shift+Tab"), QStringLiteral("タブ")};
+        const QStringList roads = {QStringLiteral("Ctrl+Tab"), QStringLiteral("Ctrl+Shift+Tab"), QStringLiteral("タブ"),
+            QStringLiteral("×"), QStringLiteral("Alt+F4"), QStringLiteral("入力画面に戻る"), QStringLiteral("保存"),
+            QStringLiteral("バージョンアップの確認")};
+        int n = 0;
+        for (const QString &then : roads) {
+            for (const Text &text : texts) {
+                const QString first = firsts[n++ % firsts.size()];
+                QTest::addRow("%s %s, %s, then %s", text.label, qPrintable(text.typed), qPrintable(first),
+                    qPrintable(then))
+                    << first << then << QString::fromLatin1(text.box) << text.typed << text.shown << text.refusal;
+            }
+        }
+    }
+
+    void refusedTextNeverStored()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, refusal);
+        InstallToolTabs();
+        writeScript(appFile(QStringLiteral("\\DVKolmDBVerUp")), "#!/bin/sh\n");
+        int ended = 0;
+        setEndProcessHandler([&ended](int) { ++ended; });
+        auto endHandler = qScopeGuard([] { setEndProcessHandler(nullptr); });
+        storeRow(5, [](CPatientAdd &row) {
+            row.szHeight = QStringLiteral("158");
+            row.szWeight = QStringLiteral("58");
+            row.nBrushTeethDay = 2;
+        });
+        auto stored = [this] {
+            const CPatientAdd row = storedRow(5);
+            return QStringList {row.szHeight, row.szWeight, QString::number(row.nBrushTeethDay)};
+        };
+        const QStringList before = stored();
+        DeactivatingPrompt prompt;
+        // Any question on saving is answered はい: only the check keeps the text out.
+        for (int i = 0; i < 8; ++i)
+            prompt.answers << vbYes;
+        DFrmImport *w = openTool(5);
+        auto *edit = w->findChild<QLineEdit *>(box);
+        QVERIFY(edit);
+        typeInto(edit, typed);
+
+        auto take = [&](const QString &road) {
+            QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+            if (road == QStringLiteral("Ctrl+Tab")) {
+                QTest::keyClick(keys, Qt::Key_Tab, Qt::ControlModifier);
+            } else if (road == QStringLiteral("Ctrl+Shift+Tab")) {
+                QTest::keyClick(keys, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            } else if (road == QStringLiteral("タブ")) {
+                QTabBar *bar = w->SSTabTool->tabBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(DFrmImport::TabDataManagement).center());
+            } else if (road == QStringLiteral("バージョンアップの確認")) {
+                QTabBar *bar = w->SSTabTool->tabBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(DFrmImport::TabVersionUp).center());
+                if (w->SSTabTool->currentIndex() == DFrmImport::TabVersionUp) {
+                    VersionUpTab *tab = VersionUpTab::of(*w);
+                    for (QLineEdit *contact : {tab->TxtClinic, tab->TxtTanto, tab->TxtMail})
+                        contact->setText(QStringLiteral("x"));
+                    QTest::mouseClick(tab->CmdVersionUp, Qt::LeftButton);
+                }
+            } else {
+                leaveBy(w, road);
+            }
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QVERIFY2(m_window, "the window was closed");
+            // The window manager activates the window again.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+        };
+        auto refused = [&](int times) {
+            QCOMPARE(prompt.shown.size(), times);
+            QCOMPARE(prompt.last().text, refusal);
+            QCOMPARE(prompt.last().title, QStringLiteral("再入力"));
+            QVERIFY(m_window && m_window->isVisible());
+            QCOMPARE(m_entryShown, 0);
+            QCOMPARE(ended, 0);
+            QCOMPARE(w->SSTabTool->currentIndex(), int(DFrmImport::TabPatientAdd));
+            QCOMPARE(QApplication::focusWidget(), edit);
+            QCOMPARE(edit->text(), shown);
+            QCOMPARE(edit->selectedText(), shown);
+            QCOMPARE(stored(), before);
+        };
+        for (const auto &[road, times] : {std::pair {first, 1}, std::pair {then, 2}}) {
+            take(road);
+            if (QTest::currentTestFailed())
+                return;
+            refused(times);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
     // The tool window's Yes/No questions on the user's answers cannot be
     // answered by Esc or the box's own close: the box stays, nothing is
     // dropped or stored, and the next button answers.
@@ -615,6 +777,32 @@ private slots:
         QCOMPARE(m_prompt->shown.size(), 1);
         QCOMPARE(m_prompt->last().text, text + QStringLiteral("\r\n\r\n") + shown);
         QCOMPARE(m_prompt->last().title, title);
+        QCOMPARE(m_prompt->last().icon(), int(vbExclamation));
+        QVERIFY(w->isVisible());
+    }
+
+    // Without a program for PDF files the desktop's opener tries every way
+    // it knows and gives up only after a while: the user is told all the
+    // same, with the manual's file and folder.
+    void manualWithoutViewer()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        writeScript(bin.filePath(QStringLiteral("xdg-open")),
+            "#!/bin/sh\n/bin/sleep 2\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+        setShellOpenHandler(nullptr);
+        const QString manual = appFile(QStringLiteral("\\Kolm-Chart-DB Ver1 操作マニュアル.pdf"));
+        QFile made(manual);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.close();
+        DFrmImport *w = openTool(5, 5);
+        QTest::mouseClick(w->CmdManual, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->shown.size(), 1, 10000);
+        QCOMPARE(m_prompt->last().text, QStringLiteral("操作マニュアルを開けませんでした。\r\n\r\n") + manual);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("ファイルを開けません"));
         QCOMPARE(m_prompt->last().icon(), int(vbExclamation));
         QVERIFY(w->isVisible());
     }

@@ -712,6 +712,12 @@ private slots:
             << QStringLiteral(
                    "ファイルエラー|選択されたファイルはデータベースとして使用できません。処理を中止します。");
         QTest::newRow("safety copy fails") << QStringLiteral("failing") << QString();
+        // Listed beside the program, and member databases to look at; but
+        // neither holds the member's data.
+        const QString program = QStringLiteral(
+            "指定エラー|選択されたファイルはプログラムのファイルのため、復元には使用できません。処理を中止します。");
+        QTest::newRow("the template") << QStringLiteral("Kolm-DB_ORG.MDB") << program;
+        QTest::newRow("the program's own database") << QStringLiteral("Kolm-DB.MDB") << program;
     }
 
     void restore()
@@ -720,6 +726,8 @@ private slots:
         QFETCH(QString, refusal);
         const QString backupFolder = m_folder->file(QStringLiteral("\\backups"));
         QDir().mkpath(backupFolder);
+        // The folder the member chose for backups earlier.
+        writeFile(joinPath(gDataFolder, QStringLiteral("Kolm.INI")), "BackUpPath=" + backupFolder.toUtf8() + "\r\n");
         const QString backup = joinPath(backupFolder, QStringLiteral("Kolm-DB-123456_20240101_0900.MDB"));
         QVERIFY(CopyDatabase(m_db, backup));
         addPatient(7); // the database moves on after the backup
@@ -744,6 +752,9 @@ private slots:
         } else if (source == QStringLiteral("text")) {
             chosen = joinPath(backupFolder, QStringLiteral("notes.MDB"));
             writeFile(chosen, "not a database");
+        } else if (source.startsWith(QStringLiteral("Kolm-DB"))) {
+            chosen = m_folder->file(QStringLiteral("\\") + source);
+            QVERIFY(QFile::copy(QStringLiteral(KOLM_TEMPLATE_PATH), chosen));
         } else if (source == QStringLiteral("failing")) {
             setDatabaseFileProbe(
                 [](DatabaseFileStage, const QString &) { throw DbError(28, QStringLiteral("disk full")); });
@@ -753,11 +764,15 @@ private slots:
         if (source == QStringLiteral("missing")) {
             tab->LblPathRestore->setText(chosen); // chosen, then removed
         } else {
-            m_prompt->dialogScripts << [chosen](QDialog &dialog) {
-                static_cast<QFileDialog &>(dialog).selectFile(chosen);
+            QString shownFolder;
+            m_prompt->dialogScripts << [chosen, &shownFolder](QDialog &dialog) {
+                auto &files = static_cast<QFileDialog &>(dialog);
+                shownFolder = files.directory().absolutePath();
+                files.selectFile(chosen);
                 return int(QDialog::Accepted);
             };
             QTest::mouseClick(tab->CmdPathRestore, Qt::LeftButton);
+            QCOMPARE(shownFolder, backupFolder);
             QCOMPARE(tab->LblPathRestore->text(), chosen);
         }
         m_prompt->shown.clear();
