@@ -141,6 +141,10 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
     }
     if (!CheckRequiredFields())
         return stop();
+    // The patient row takes the hospital number as the box holds it: a text
+    // its check refuses is never stored, however the save was started.
+    if (!checkHospitalNumber())
+        return stop();
     if (CmbOutNo->findData(lPatientID) < 0) {
         // Not a patient of the list: no patient's rows were loaded (the
         // database did not open), so there is none to store the examination under.
