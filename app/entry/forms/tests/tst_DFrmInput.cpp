@@ -1982,6 +1982,80 @@ private slots:
         QCOMPARE(storedHospitalNumber(m_db, 99), QStringLiteral("34"));
     }
 
+    // A hospital number the check refuses that the box holds from the file
+    // (stored before the check applied to every save), and a change made in
+    // the grid: every road that saves refuses it before anything is written,
+    // though the box was never left, and the box takes the keys.
+    void refusedHospitalNumberOnEverySave_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("asks"); // the question about unsaved changes comes first, answered はい
+        QTest::newRow("保存") << QStringLiteral("保存") << false;
+        QTest::newRow("終了") << QStringLiteral("終了") << true;
+        QTest::newRow("追加情報／ツール") << QStringLiteral("追加情報／ツール") << true;
+        QTest::newRow("表示／印刷") << QStringLiteral("表示／印刷") << true;
+        QTest::newRow("patient picked") << QStringLiteral("patient") << true;
+        QTest::newRow("後へ") << QStringLiteral("後へ") << true;
+        QTest::newRow("検査データ追加") << QStringLiteral("検査データ追加") << true;
+        QTest::newRow("ファイル, 開く") << QStringLiteral("ファイル") << true;
+    }
+    void refusedHospitalNumberOnEverySave()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, asks);
+        FakePrompt &prompt = *m_prompt;
+        {
+            DbConnection conn;
+            conn.setConnectionString(jetConnectionText(m_db));
+            conn.open();
+            conn.execute(QStringLiteral("UPDATE TPatient SET KalteNumber='7b' WHERE ID=99"));
+        }
+        DFrmInput *w = openSample(1);
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        QCOMPARE(w->TxtInNo->text(), QStringLiteral("7b"));
+        const QString examOnShow = w->CmbEntry->currentText();
+        QTest::mouseClick(w->Th[2], Qt::LeftButton, {}, sitePoint(w->Th[2], 0));
+        QTest::keyClick(w->Th[2], '7');
+        QVERIFY(w->bModified);
+        const QStringList before = storedPatient(m_db, 99);
+        prompt.shown.clear();
+        prompt.answers << vbYes;
+
+        if (road == QStringLiteral("保存"))
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        else if (road == QStringLiteral("終了"))
+            QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+        else if (road == QStringLiteral("追加情報／ツール"))
+            QTest::mouseClick(w->CmdImport, Qt::LeftButton);
+        else if (road == QStringLiteral("表示／印刷"))
+            QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
+        else if (road == QStringLiteral("patient"))
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
+        else if (road == QStringLiteral("後へ"))
+            QTest::mouseClick(w->CmdNextStage, Qt::LeftButton);
+        else if (road == QStringLiteral("検査データ追加"))
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        else
+            w->mnuOpen->trigger();
+        QCoreApplication::processEvents();
+
+        QStringList titles;
+        for (const MessageBoxRequest &box : prompt.shown)
+            titles << box.title;
+        QStringList expected {QStringLiteral("再入力")};
+        if (asks)
+            expected.prepend(QStringLiteral("確認"));
+        QCOMPARE(titles, expected);
+        QCOMPARE(prompt.last().text, QStringLiteral("入力が間違っています。数値を再入力してください。"));
+        QCOMPARE(storedPatient(m_db, 99), before);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->bModified);
+        QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("99"));
+        QCOMPARE(w->CmbEntry->currentText(), examOnShow);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        QCOMPARE(w->TxtInNo->selectedText(), QStringLiteral("7b"));
+    }
+
     // ---- Where the keys go after each road ----------------------------------------------
 
     // Each row is a road through the window as a user takes it, then keys
