@@ -353,6 +353,10 @@ private:
     void dateGotFocus(QLineEdit *box);
     void dateLostFocus(QLineEdit *box, int length);
     void patientTextGotFocus(QLineEdit *box);
+    // The hospital number box's check of its text, with its message; on a
+    // refusal the box takes the keys back with its text selected. Every save
+    // runs it before anything is written, whichever box has the focus.
+    bool checkHospitalNumber();
     // The unsaved-changes question of the file commands; false ends the command.
     bool beginFileCommand();
     // The chosen path, empty on cancel.
@@ -420,6 +424,10 @@ private:
     // a click that arrives after the message (a window manager gives the focus
     // back to the box only once the window is active again) is not asked twice.
     QString m_refusedPatientText;
+    // The hospital number box was left and its check is still to run.
+    bool m_inNoCheckPending = false;
+    // Its text was refused: the box is checked whenever it is left, until the text passes.
+    bool m_inNoRefused = false;
     // Set while a road loads through another one (keysAfterRoad).
     bool m_holdKeys = false;
     // The list pick being handled was made with the mouse.

@@ -11,9 +11,12 @@
 #include "Database.h"
 #include "VbCompat.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -201,21 +204,68 @@ void DFrmInput::TxtInNo_GotFocus()
 
 void DFrmInput::TxtInNo_LostFocus()
 {
-    if (m_focusTextOwner != TxtInNo)
+    // A refused text is checked again whichever way the focus came back to it.
+    const bool owner = m_focusTextOwner == TxtInNo;
+    if (!owner && !m_inNoRefused)
         return;
     m_focusTextOwner = nullptr;
-    const bool edited = TxtInNo->isModified();
+    const bool edited = owner && TxtInNo->isModified();
     const QString trimmed = platform::vbTrim(TxtInNo->text());
     if (trimmed != TxtInNo->text())
         TxtInNo->setText(trimmed);
     if (edited && trimmed != m_fieldFocusText)
         bModified = true;
-    // The check's message and its move of the focus back wait until the focus
-    // has settled where the user put it.
+    // Sent on by the required-field check: its field comes first, and a
+    // refused text here waits for the next leave or the save's own check.
+    if (m_inRequiredCheck)
+        return;
+    m_inNoCheckPending = true;
+    // Left for a button held down with the mouse: the check's message waits
+    // for the release (shown now, it would take the release and leave the
+    // button down). A refusal then answers the click, which does not act: the
+    // question or the save it would start comes after the refusal otherwise.
+    if (QAbstractButton *button = buttonBeingPressed()) {
+        const QPointer<QAbstractButton> pressed = button;
+        runOnRelease(button, [this, pressed] {
+            if (!m_inNoCheckPending || checkHospitalNumber() || !pressed)
+                return;
+            pressed->blockSignals(true);
+            QTimer::singleShot(0, pressed, [pressed] {
+                if (pressed)
+                    pressed->blockSignals(false);
+            });
+        });
+        return;
+    }
+    // Otherwise the message and the move of the focus back wait until the
+    // focus has settled where the user put it.
     QTimer::singleShot(0, this, [this] {
-        if (CheckNumericText(TxtInNo->text()) != 0)
-            TxtInNo->setFocus(Qt::OtherFocusReason);
+        if (m_inNoCheckPending)
+            checkHospitalNumber();
     });
+}
+
+bool DFrmInput::checkHospitalNumber()
+{
+    m_inNoCheckPending = false;
+    // An empty box passes; the check reads full-width digits as narrow ones.
+    if (NumericTextProblem(TxtInNo->text()) == 0) {
+        m_inNoRefused = false;
+        return true;
+    }
+    m_inNoRefused = true;
+    // A list opened by the click that left the box is not picked from.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    CheckNumericText(TxtInNo->text());
+    // Back in the box for retyping, its whole text selected. The window may
+    // not be active again yet after the message (a window manager gives the
+    // focus back later, as the window's own), so the box is made ready here
+    // rather than by its focus handler.
+    TxtInNo->setFocus(Qt::OtherFocusReason);
+    if (focusWidget() == TxtInNo)
+        rememberFocusText(TxtInNo);
+    return false;
 }
 
 void DFrmInput::TxtApplyNo_GotFocus()

@@ -154,6 +154,10 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
     }
     if (!CheckRequiredFields())
         return stop(true);
+    // The patient row takes the hospital number as the box holds it: a text
+    // its check refuses is never stored, however the save was started.
+    if (!checkHospitalNumber())
+        return stop(true);
     if (CmbOutNo->findData(lPatientID) < 0) {
         // Not a patient of the list: no patient's rows were loaded (the
         // database did not open), so there is none to store the examination under.

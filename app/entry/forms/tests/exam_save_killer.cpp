@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     // The first visit gets another pocket depth, the hospital number and the
     // stage of the end of initial therapy, which another examination holds.
     window->Th[0]->SetData(0, 2, 9);
-    window->TxtInNo->setText(QStringLiteral("K-NEW"));
+    window->TxtInNo->setText(QStringLiteral("97531"));
     window->CmbStage->setCurrentIndex(2);
     prompt.answers.enqueue(platform::vbYes); // the stage is taken from the other examination
 

@@ -106,6 +106,45 @@ QPoint sitePoint(const ToothButton *cell, int p)
     return QPoint(x, y);
 }
 
+// What the file holds of a patient: its row and its examination rows, value by value.
+QStringList storedPatient(const QString &file, int patient)
+{
+    DbConnection conn;
+    conn.setConnectionString(jetConnectionText(file));
+    conn.open();
+    QStringList result;
+    for (const QString &query : {QStringLiteral("SELECT * FROM TPatient WHERE ID=? ORDER BY ID"),
+             QStringLiteral("SELECT * FROM TExamData WHERE PatientID=? ORDER BY ID")}) {
+        auto rs = conn.openRecordset(query, {patient});
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList values;
+            for (const QString &name : rs->fieldNames())
+                values << rs->value(name).toString();
+            result << values.join(QLatin1Char('|'));
+        }
+    }
+    return result;
+}
+
+QString storedHospitalNumber(const QString &file, int patient)
+{
+    DbConnection conn;
+    conn.setConnectionString(jetConnectionText(file));
+    conn.open();
+    auto rs = conn.openRecordset(QStringLiteral("SELECT KalteNumber FROM TPatient WHERE ID=?"), {patient});
+    return rs->eof() ? QString() : rs->value(QStringLiteral("KalteNumber")).toString();
+}
+
+// A click as the window system delivers it, so that the mouse button is
+// known to be down while the press lasts.
+void clickThroughWindow(QWidget *widget, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+    QCoreApplication::processEvents();
+}
+
 // Types into a text box as a user would.
 void typeInto(QLineEdit *box, const QString &text)
 {
@@ -164,8 +203,8 @@ public:
     {
         other.show();
         other.activateWindow();
-        // Offscreen may never report it active; the box is answered either way.
-        (void)QTest::qWaitForWindowActive(&other);
+        if (!QTest::qWaitForWindowActive(&other))
+            qWarning("the other window did not become active");
         return FakePrompt::messageBox(request);
     }
 };
@@ -1869,6 +1908,179 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(prompt.shown.size(), 1);
+    }
+
+    // A hospital number the box's check refuses, on each road that leaves the
+    // box or stores it: the refusal comes first and ends the road, nothing is
+    // written, and the box takes the keys back with its text selected; the
+    // text is checked again on every later road until it is retyped.
+    void refusedHospitalNumber_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refusedBefore"); // refused once already by a click on a cell
+        const QStringList roads = {QStringLiteral("保存"), QStringLiteral("追加情報／ツール"), QStringLiteral("終了"),
+            QStringLiteral("患者番号"), QStringLiteral("cell"), QStringLiteral("Tab")};
+        const QStringList texts
+            = {QStringLiteral("7b"), QStringLiteral("12a"), QStringLiteral("７b"), QStringLiteral("1,234")};
+        for (const QString &road : roads) {
+            for (const QString &text : texts)
+                QTest::newRow(qPrintable(road + QStringLiteral(", ") + text)) << road << text << false;
+            QTest::newRow(qPrintable(QStringLiteral("refused, ") + road)) << road << QStringLiteral("12a") << true;
+        }
+    }
+    void refusedHospitalNumber()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, typed);
+        QFETCH(bool, refusedBefore);
+        // Each message leaves the window inactive, as under a window manager.
+        DeactivatingPrompt prompt;
+        prompt.answers << vbYes << vbYes << vbYes;
+        const QString message = typed.contains(u',')
+            ? QStringLiteral("カンマは使用できません。数値を再入力してください。")
+            : QStringLiteral("入力が間違っています。数値を再入力してください。");
+        DFrmInput *w = openSample(1);
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        const QStringList before = storedPatient(m_db, 99);
+        const QString examOnShow = w->CmbEntry->currentText();
+        auto backToWindow = [&] {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            QCoreApplication::processEvents();
+        };
+        auto refusedOnce = [&] {
+            QCOMPARE(prompt.shown.size(), 1);
+            QCOMPARE(prompt.last().text, message);
+            QCOMPARE(prompt.last().title, QStringLiteral("再入力"));
+            backToWindow();
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+            QCOMPARE(w->TxtInNo->text(), typed);
+            QCOMPARE(w->TxtInNo->selectedText(), typed);
+            QCOMPARE(storedPatient(m_db, 99), before);
+        };
+
+        QTest::mouseClick(w->TxtInNo, Qt::LeftButton);
+        QCoreApplication::processEvents(); // the click selects the box's text
+        for (const QChar c : typed) // full-width ones too, as an input method hands them over
+            QTest::sendKeyEvent(QTest::Click, w->TxtInNo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        prompt.shown.clear();
+        if (refusedBefore) {
+            QTest::mouseClick(w->Th[40], Qt::LeftButton);
+            QCoreApplication::processEvents();
+            refusedOnce();
+            if (QTest::currentTestFailed())
+                return;
+            prompt.shown.clear();
+        }
+
+        if (road == QStringLiteral("保存")) {
+            clickThroughWindow(w->CmdSave);
+        } else if (road == QStringLiteral("追加情報／ツール")) {
+            clickThroughWindow(w->CmdImport);
+        } else if (road == QStringLiteral("終了")) {
+            clickThroughWindow(w->CmdEnd);
+        } else if (road == QStringLiteral("患者番号")) {
+            // The list opened by its arrow, to pick another patient.
+            clickThroughWindow(w->CmbOutNo, QPoint(w->CmbOutNo->width() - 6, w->CmbOutNo->height() / 2));
+            QVERIFY(!w->CmbOutNo->view()->isVisible());
+        } else if (road == QStringLiteral("cell")) {
+            QTest::mouseClick(w->Th[40], Qt::LeftButton);
+        } else {
+            QTest::keyClick(w->TxtInNo, Qt::Key_Tab);
+        }
+        QCoreApplication::processEvents();
+        refusedOnce();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("99"));
+        QCOMPARE(w->CmbEntry->currentText(), examOnShow);
+
+        // Retyped over the selection, the number passes and the save stores it.
+        prompt.shown.clear();
+        QTest::keyClicks(w->TxtInNo, QStringLiteral("34"));
+        QCOMPARE(w->TxtInNo->text(), QStringLiteral("34"));
+        clickThroughWindow(w->CmdSave);
+        backToWindow();
+        QCOMPARE(prompt.last().title, QStringLiteral("正常終了"));
+        for (const MessageBoxRequest &box : prompt.shown)
+            QVERIFY(box.title != QStringLiteral("再入力"));
+        QCOMPARE(storedHospitalNumber(m_db, 99), QStringLiteral("34"));
+    }
+
+    // A hospital number the check refuses that the box holds from the file
+    // (stored before the check applied to every save), and a change made in
+    // the grid: every road that saves refuses it before anything is written,
+    // though the box was never left, and the box takes the keys.
+    void refusedHospitalNumberOnEverySave_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("asks"); // the question about unsaved changes comes first, answered はい
+        QTest::newRow("保存") << QStringLiteral("保存") << false;
+        QTest::newRow("終了") << QStringLiteral("終了") << true;
+        QTest::newRow("追加情報／ツール") << QStringLiteral("追加情報／ツール") << true;
+        QTest::newRow("表示／印刷") << QStringLiteral("表示／印刷") << true;
+        QTest::newRow("patient picked") << QStringLiteral("patient") << true;
+        QTest::newRow("後へ") << QStringLiteral("後へ") << true;
+        QTest::newRow("検査データ追加") << QStringLiteral("検査データ追加") << true;
+        QTest::newRow("ファイル, 開く") << QStringLiteral("ファイル") << true;
+    }
+    void refusedHospitalNumberOnEverySave()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, asks);
+        FakePrompt &prompt = *m_prompt;
+        {
+            DbConnection conn;
+            conn.setConnectionString(jetConnectionText(m_db));
+            conn.open();
+            conn.execute(QStringLiteral("UPDATE TPatient SET KalteNumber='7b' WHERE ID=99"));
+        }
+        DFrmInput *w = openSample(1);
+        pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        QCOMPARE(w->TxtInNo->text(), QStringLiteral("7b"));
+        const QString examOnShow = w->CmbEntry->currentText();
+        QTest::mouseClick(w->Th[2], Qt::LeftButton, {}, sitePoint(w->Th[2], 0));
+        QTest::keyClick(w->Th[2], '7');
+        QVERIFY(w->bModified);
+        const QStringList before = storedPatient(m_db, 99);
+        prompt.shown.clear();
+        prompt.answers << vbYes;
+
+        if (road == QStringLiteral("保存"))
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        else if (road == QStringLiteral("終了"))
+            QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+        else if (road == QStringLiteral("追加情報／ツール"))
+            QTest::mouseClick(w->CmdImport, Qt::LeftButton);
+        else if (road == QStringLiteral("表示／印刷"))
+            QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
+        else if (road == QStringLiteral("patient"))
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
+        else if (road == QStringLiteral("後へ"))
+            QTest::mouseClick(w->CmdNextStage, Qt::LeftButton);
+        else if (road == QStringLiteral("検査データ追加"))
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        else
+            w->mnuOpen->trigger();
+        QCoreApplication::processEvents();
+
+        QStringList titles;
+        for (const MessageBoxRequest &box : prompt.shown)
+            titles << box.title;
+        QStringList expected {QStringLiteral("再入力")};
+        if (asks)
+            expected.prepend(QStringLiteral("確認"));
+        QCOMPARE(titles, expected);
+        QCOMPARE(prompt.last().text, QStringLiteral("入力が間違っています。数値を再入力してください。"));
+        QCOMPARE(storedPatient(m_db, 99), before);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->bModified);
+        QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("99"));
+        QCOMPARE(w->CmbEntry->currentText(), examOnShow);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+        QCOMPARE(w->TxtInNo->selectedText(), QStringLiteral("7b"));
     }
 
     // ---- Where the keys go after each road ----------------------------------------------

@@ -454,7 +454,7 @@ private slots:
         DFrmInput *w = openPatient(98, entry);
         change(w);
         setDate(w, date);
-        w->TxtInNo->setText(QStringLiteral("K-NEW"));
+        w->TxtInNo->setText(QStringLiteral("97531"));
         const QStringList before = dump(m_db);
         for (int answer : answers)
             prompt.answers.enqueue(answer);
@@ -492,7 +492,7 @@ private slots:
             static_cast<QWidget *>(w->Th[w->nCurrentRow * 32 + gToothPosition[w->nCurrentRow]->nNowTooth]));
         auto conn = openDb(m_db);
         auto rs = conn->openRecordset(QStringLiteral("SELECT KalteNumber, \"UpDate\" FROM TPatient WHERE ID=98"));
-        QCOMPARE(rs->value(QStringLiteral("KalteNumber")).toString(), QStringLiteral("K-NEW"));
+        QCOMPARE(rs->value(QStringLiteral("KalteNumber")).toString(), QStringLiteral("97531"));
         QCOMPARE(rs->value(QStringLiteral("UpDate")).toString(), QStringLiteral("2024-01-31 09:05:00"));
     }
 
@@ -913,7 +913,7 @@ private slots:
         DFrmInput *w = openPatient(98, 0);
         change(w);
         w->CmbStage->setCurrentIndex(entryOf(w->CmbStage, 2));
-        w->TxtInNo->setText(QStringLiteral("K-NEW"));
+        w->TxtInNo->setText(QStringLiteral("97531"));
         const QStringList before = dump(m_db);
         setExamSaveProbe([&](ExamSaveStep reached, int n) {
             if (int(reached) == step && (count == 0 || n == count))
@@ -980,7 +980,7 @@ private slots:
         const QStringList saved = dump(joinPath(reference, kDbName));
         const QStringList before = dump(m_db);
         QVERIFY(saved != before);
-        QVERIFY(saved.join(QLatin1Char('\n')).contains(QStringLiteral("K-NEW")));
+        QVERIFY(saved.join(QLatin1Char('\n')).contains(QStringLiteral("|97531|")));
 
         QCOMPARE(run(gDataFolder, step), -1);
         // Cut off before the commit, the save left its journal behind; the
