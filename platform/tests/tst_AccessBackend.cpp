@@ -1,4 +1,5 @@
 #include "AccessBackend.h"
+#include "AccessSamples.h"
 #include "Database.h"
 #include "TestDatabase.h"
 #include "TestProgramFolder.h"
@@ -28,17 +29,9 @@ namespace {
 
 // Real Jet files: a Jet 3 sample with many tables and accented text, and a
 // Jet 4 file of unusual dates.
-QString fixtureDir()
-{
-    const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
-    if (!shared.isEmpty())
-        return QString::fromLocal8Bit(shared) + QStringLiteral("/fixtures/access");
-    return QFINDTESTDATA("../../../shared/fixtures/access");
-}
-
 QString fixture(const QString &name)
 {
-    return fixtureDir() + QLatin1Char('/') + name;
+    return accessSample(name);
 }
 
 QString connectionText(const QString &path)
@@ -214,11 +207,20 @@ class tst_AccessBackend : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(fixture(QStringLiteral("nwind.mdb"))), qPrintable(fixtureDir()));
+        if (!QFileInfo(accessSampleFolder()).isDir())
+            return; // every case but the stand-in's skips
+        QVERIFY2(QFile::exists(fixture(QStringLiteral("nwind.mdb"))), qPrintable(accessSampleFolder()));
         m_nwind = openAccessFile(fixture(QStringLiteral("nwind.mdb")));
         m_dates = openAccessFile(fixture(QStringLiteral("DateTestDatabase.mdb")));
         QVERIFY(m_nwind->readOnly());
         QVERIFY(m_dates->readOnly());
+    }
+
+    // Every case but the one that makes its own stand-in reads the sample files.
+    void init()
+    {
+        if (QByteArray(QTest::currentTestFunction()) != "standInReadsAsAccessFile")
+            SKIP_WITHOUT_ACCESS_SAMPLES();
     }
 
     void cleanupTestCase()
@@ -496,6 +498,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("text") << QByteArray("this is not a database\r\n").repeated(200) << true;
         // A real file cut short: the header alone, or the catalog but not the tables.
+        SKIP_WITHOUT_ACCESS_SAMPLES();
         QFile nwind(fixture(QStringLiteral("nwind.mdb")));
         QVERIFY(nwind.open(QIODevice::ReadOnly));
         const QByteArray whole = nwind.readAll();

@@ -1,4 +1,5 @@
 #include "ADODBMain.h"
+#include "AccessSamples.h"
 #include "DamagedDatabase.h"
 #include "DatabaseChecks.h"
 #include "FakePrompt.h"
@@ -129,11 +130,12 @@ private slots:
     // the box comes within seconds, nothing is left open.
     void damagedSiblingFileOffersRetryThenEnds()
     {
+        SKIP_WITHOUT_ACCESS_SAMPLES();
         TestProgramFolder folder;
         FakePrompt prompt;
         const QString file = folder.file(QStringLiteral("dv2.MDB"));
         {
-            QFile nwind(QString::fromLocal8Bit(qgetenv("KOLM_SHARED_DIR")) + QStringLiteral("/fixtures/access/nwind.mdb"));
+            QFile nwind(platform::accessSample(QStringLiteral("nwind.mdb")));
             QVERIFY(nwind.open(QIODevice::ReadOnly));
             QFile cut(file);
             QVERIFY(cut.open(QIODevice::WriteOnly));

@@ -1,5 +1,6 @@
 #include "SiblingImport.h"
 
+#include "AccessSamples.h"
 #include "CNextAutoNumber.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
@@ -563,7 +564,8 @@ private slots:
     // An Access file without the sibling's tables: an error to report, nothing written.
     void notASiblingDatabase()
     {
-        const QString nwind = qEnvironmentVariable("KOLM_SHARED_DIR") + QStringLiteral("/fixtures/access/nwind.mdb");
+        SKIP_WITHOUT_ACCESS_SAMPLES();
+        const QString nwind = platform::accessSample(QStringLiteral("nwind.mdb"));
         QVERIFY(QFile::exists(nwind));
         gLinkDbKind = 1;
         gLinkDataSource = DbConnection::dataSourceText(nwind);

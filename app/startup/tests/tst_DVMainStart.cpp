@@ -1,5 +1,6 @@
 #include "ADODBMain.h"
 #include "AccessBackend.h"
+#include "AccessSamples.h"
 #include "ColorfulButton.h"
 #include "DamagedDatabase.h"
 #include "DFrmImport.h"
@@ -592,6 +593,7 @@ private slots:
     // program in order.
     void damagedMemberFileIsRefused()
     {
+        SKIP_WITHOUT_ACCESS_SAMPLES();
         TestProgramFolder folder;
         FakePrompt prompt;
         FakeClock clock;
@@ -599,7 +601,7 @@ private slots:
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("555555")));
         const QString db = folder.file(QStringLiteral("555555/Kolm-DB-555555.MDB"));
         {
-            QFile nwind(QString::fromLocal8Bit(qgetenv("KOLM_SHARED_DIR")) + QStringLiteral("/fixtures/access/nwind.mdb"));
+            QFile nwind(platform::accessSample(QStringLiteral("nwind.mdb")));
             QVERIFY(nwind.open(QIODevice::ReadOnly));
             QFile file(db);
             QVERIFY(file.open(QIODevice::WriteOnly));

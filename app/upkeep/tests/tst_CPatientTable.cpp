@@ -3,6 +3,7 @@
 
 #include "ADODBMain.h"
 #include "AccessBackend.h"
+#include "AccessSamples.h"
 #include "Database.h"
 #include "DiskSync.h"
 #include "FakeClock.h"
@@ -818,9 +819,8 @@ private slots:
     {
         QFETCH(int, pages);
         QFETCH(int, zeroed);
-        const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
-        const QString nwind = (shared.isEmpty() ? QFINDTESTDATA("../../../../shared") : QString::fromLocal8Bit(shared))
-            + QStringLiteral("/fixtures/access/nwind.mdb");
+        SKIP_WITHOUT_ACCESS_SAMPLES();
+        const QString nwind = platform::accessSample(QStringLiteral("nwind.mdb"));
         QVERIFY2(QFile::exists(nwind), qPrintable(QStringLiteral("the Access sample file is missing: ") + nwind));
 
         TestProgramFolder programFolder;

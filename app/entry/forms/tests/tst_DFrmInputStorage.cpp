@@ -1,6 +1,7 @@
 #include "DatabaseChecks.h"
 #include "ADODBMain.h"
 #include "AccessBackend.h"
+#include "AccessSamples.h"
 #include "CExamData.h"
 #include "ColorfulButton.h"
 #include "DFrmBackup.h"
@@ -1902,10 +1903,8 @@ private slots:
         QVERIFY(QDir().mkpath(other));
         const QString file = joinPath(other, QStringLiteral("chart.mdb"));
         if (kind.endsWith(QLatin1String("jet"))) {
-            const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
-            const QString nwind
-                = (shared.isEmpty() ? QFINDTESTDATA("../../../../../shared") : QString::fromLocal8Bit(shared))
-                + QStringLiteral("/fixtures/access/nwind.mdb");
+            SKIP_WITHOUT_ACCESS_SAMPLES();
+            const QString nwind = platform::accessSample(QStringLiteral("nwind.mdb"));
             QVERIFY2(QFile::exists(nwind), qPrintable(QStringLiteral("the Access sample file is missing: ") + nwind));
             QByteArray bytes = bytesOf(nwind);
             if (kind == QLatin1String("damaged jet"))

@@ -4,6 +4,7 @@
 
 #include "OldChartTesting.h"
 
+#include "AccessSamples.h"
 #include "OldChartImport.h"
 #include "Process.h"
 
@@ -98,7 +99,8 @@ private slots:
         if (pages == 0) {
             file.write(QByteArray(4096, 'x'));
         } else {
-            QFile nwind(QString::fromLocal8Bit(qgetenv("KOLM_SHARED_DIR")) + QStringLiteral("/fixtures/access/nwind.mdb"));
+            SKIP_WITHOUT_ACCESS_SAMPLES();
+            QFile nwind(platform::accessSample(QStringLiteral("nwind.mdb")));
             QVERIFY(nwind.open(QIODevice::ReadOnly));
             QByteArray bytes = pages > 0 ? nwind.read(qint64(pages) * 2048) : nwind.readAll();
             if (zeroed >= 0)

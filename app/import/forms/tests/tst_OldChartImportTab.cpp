@@ -1,5 +1,6 @@
 #include "OldChartTesting.h"
 
+#include "AccessSamples.h"
 #include "ColorfulButton.h"
 #include "Common.h"
 #include "DFrmImport.h"
@@ -102,12 +103,6 @@ W *shownWindow()
             return window;
     }
     return nullptr;
-}
-
-QString sharedFixture(const QString &name)
-{
-    const QByteArray shared = qgetenv("KOLM_SHARED_DIR");
-    return QString::fromLocal8Bit(shared) + QStringLiteral("/fixtures/access/") + name;
 }
 
 } // namespace
@@ -614,7 +609,8 @@ private slots:
         } else if (file.startsWith(QLatin1Char('<'))) {
             const QString name = file.mid(1, file.size() - 2);
             path = m_folder->file(name);
-            QVERIFY(QFile::copy(sharedFixture(name), path));
+            SKIP_WITHOUT_ACCESS_SAMPLES();
+            QVERIFY(QFile::copy(platform::accessSample(name), path));
         } else {
             OldChartStandInOptions options;
             options.leaveOut = {file};
@@ -654,7 +650,8 @@ private slots:
         {
             QByteArray bytes;
             if (pages >= 0) {
-                QFile nwind(sharedFixture(QStringLiteral("nwind.mdb")));
+                SKIP_WITHOUT_ACCESS_SAMPLES();
+                QFile nwind(platform::accessSample(QStringLiteral("nwind.mdb")));
                 QVERIFY(nwind.open(QIODevice::ReadOnly));
                 bytes = nwind.readAll();
                 if (pages > 0)

@@ -3,6 +3,7 @@
 #include "../../tests/SiblingStandIn.h"
 #include "../../../questionnaire/forms/tests/ToolWindowTesting.h"
 
+#include "AccessSamples.h"
 #include "CCharge.h"
 #include "CExamData.h"
 #include "CSubExam.h"
@@ -725,7 +726,8 @@ private slots:
     // An Access file that is no sibling database: said once, nothing written.
     void notASiblingDatabase()
     {
-        const QString nwind = qEnvironmentVariable("KOLM_SHARED_DIR") + QStringLiteral("/fixtures/access/nwind.mdb");
+        SKIP_WITHOUT_ACCESS_SAMPLES();
+        const QString nwind = platform::accessSample(QStringLiteral("nwind.mdb"));
         QVERIFY(QFile::exists(nwind));
         gLinkDataSource = DbConnection::dataSourceText(nwind);
         const QStringList before = written();
