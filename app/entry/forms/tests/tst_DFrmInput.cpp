@@ -10,6 +10,7 @@
 #include "DFrmInput.h"
 #include "EntryWindowTesting.h"
 #include "DVMain.h"
+#include "DeactivatingPrompt.h"
 #include "EntryState.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
@@ -190,22 +191,6 @@ public:
             refocus->setFocus(Qt::MouseFocusReason);
         }
         return answer;
-    }
-};
-
-// A prompt whose box leaves the window inactive when it goes, as under a
-// window manager, which activates the window again only a moment later.
-class DeactivatingPrompt : public FakePrompt
-{
-public:
-    QWidget other;
-    int messageBox(const MessageBoxRequest &request) override
-    {
-        other.show();
-        other.activateWindow();
-        if (!QTest::qWaitForWindowActive(&other))
-            qWarning("the other window did not become active");
-        return FakePrompt::messageBox(request);
     }
 };
 

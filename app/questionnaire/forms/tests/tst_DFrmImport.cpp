@@ -1,5 +1,6 @@
 #include "ToolWindowTesting.h"
 
+#include "DeactivatingPrompt.h"
 #include "Process.h"
 #include "Registry.h"
 #include "TextFile.h"
@@ -20,25 +21,6 @@
 using namespace platform;
 
 namespace {
-
-// A prompt whose box takes the activation while it is up and leaves the
-// window inactive when it goes, as under a window manager, which activates
-// the window again only a moment later.
-class DeactivatingPrompt : public FakePrompt
-{
-public:
-    QWidget other;
-    int messageBox(const MessageBoxRequest &request) override
-    {
-        other.show();
-        other.activateWindow();
-        if (!QTest::qWaitForWindowActive(&other))
-            qWarning("the message's window not active");
-        const int answer = FakePrompt::messageBox(request);
-        other.hide();
-        return answer;
-    }
-};
 
 void writeScript(const QString &path, const QByteArray &body)
 {
@@ -506,7 +488,7 @@ private slots:
             return QStringList {row.szHeight, row.szWeight, QString::number(row.nBrushTeethDay)};
         };
         const QStringList before = stored();
-        DeactivatingPrompt prompt;
+        DeactivatingPrompt prompt(true);
         // Any question on saving is answered はい: only the check keeps the text out.
         for (int i = 0; i < 8; ++i)
             prompt.answers << vbYes;
