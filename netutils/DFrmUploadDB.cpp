@@ -201,10 +201,16 @@ void DFrmUploadDB::AddLogLine(const QString &text)
 void DFrmUploadDB::TimerExec_Timer()
 {
     TimerExec->stop();
-    m_uploading = true;
-    UploadFile();
-    m_uploading = false;
-    LblStatus->clear();
+    {
+        // The title bar's ×, Alt+F4 or a click on the grey end button meanwhile
+        // is not carried out once the upload is over: the user reads its
+        // result first.
+        platform::UserInputHold hold;
+        m_uploading = true;
+        UploadFile();
+        m_uploading = false;
+        LblStatus->clear();
+    }
     CmdEnd->setEnabled(true);
 }
 

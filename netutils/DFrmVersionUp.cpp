@@ -259,7 +259,9 @@ bool DFrmVersionUp::Form_Load()
         LblStatus->setText(FtpActivityText(FtpCurrentActivity()));
         platform::doEvents();
     });
-    // The check's lines appear as they come.
+    // The check's lines appear as they come. A click on the grey end button
+    // or a close meanwhile is not carried out once the check is over.
+    platform::UserInputHold hold;
     show();
     if (!RecoverInterruptedCopy()) {
         // Nothing goes over a folder that is neither old nor new.
@@ -424,6 +426,8 @@ qint16 DFrmVersionUp::RunVersionUp()
 {
     if (nBusy != 0)
         return 0;
+    // What the user does to the window meanwhile is not carried out afterwards.
+    platform::UserInputHold hold;
     nBusy = 1;
     EnableButtons(false);
     bool done = false;
@@ -805,7 +809,7 @@ qint32 DFrmVersionUp::SendResultReport()
     platform::writeTextLines(local, lines);
     qint32 result = -1;
     if (FtpOpen() == 0 && FtpConnect(account.szHost1, account.szHost2, account.szUser, account.szPassword) == 0
-        && FtpPut(local, szUploadDir + name, FTP_TRANSFER_TYPE_BINARY) == 0)
+        && FtpPut(local, szUploadDir + name, FTP_TRANSFER_TYPE_BINARY, FtpShortSeconds()) == 0)
         result = 0;
     FtpDisconnect();
     FtpClose();
@@ -834,38 +838,71 @@ QString DFrmVersionUp::GetHospitalCode()
 
 QString DFrmVersionUp::ReserveResultName(const QString &code)
 {
-    if (openServer() != 0) {
+    // Nobody waits long for a name: the connection, the listings and the
+    // placeholders together take no longer than the short time.
+    const QDeadlineTimer deadline(qint64(FtpShortSeconds()) * 1000);
+    auto secondsLeft = [&deadline] {
+        const qint64 left = deadline.remainingTime();
+        return left <= 0 ? 0 : int(qMax<qint64>(1, (left + 999) / 1000));
+    };
+    QString reserved;
+    QString tried;
+    qint32 failure = 0;
+    if (openServer(secondsLeft()) != 0) {
         FtpDisconnect();
         FtpClose();
         return QString();
     }
-    QString reserved;
-    for (int pass = 0; pass < kReservePasses && reserved.isEmpty(); ++pass) {
+    for (int pass = 0; pass < kReservePasses && reserved.isEmpty() && failure == 0; ++pass) {
         if (pass > 0)
             platform::clock().sleepMs(1000);
         const QString stem = code + platform::clock().now().toString(QStringLiteral("_yyyyMMdd_HHmmss_"));
         // The names taken are read from the listing; nobody's report is fetched.
         QStringList taken;
-        if (FtpFindFirst(szUploadDir + stem + QLatin1Char('*')) == 0) {
+        const qint32 listed = secondsLeft() > 0 ? FtpFindFirst(szUploadDir + stem + QLatin1Char('*'), secondsLeft())
+                                                : qint32(platform::FtpTimedOut);
+        if (listed == 0) {
             do
                 taken << gFindData.cFileName;
             while (FtpFindNext());
+        } else if (listed != kNoEntries) {
+            failure = listed;
+            tried = stem + QLatin1Char('*');
+            break;
         }
         for (int n = 0; n <= 99; ++n) {
             const QString name = stem + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + QStringLiteral(".txt");
             if (taken.contains(name))
                 continue;
+            tried = name;
+            if (secondsLeft() == 0) {
+                failure = platform::FtpTimedOut;
+                break;
+            }
             const QString local = platform::appFile(name);
             platform::writeTextLines(local, {QStringLiteral("GetResultFileName")});
-            if (FtpPut(local, szUploadDir + name, FTP_TRANSFER_TYPE_BINARY) == 0) {
+            const qint32 put = FtpPut(local, szUploadDir + name, FTP_TRANSFER_TYPE_BINARY, secondsLeft());
+            if (put == 0) {
                 reserved = name;
                 break;
             }
             DeleteFileQuiet(local);
+            // Only a name that proves to be there already (another report
+            // came since the listing) sends the search on to the next one.
+            // Anything else would go wrong again for every name.
+            qint64 size = -1;
+            if (put == platform::FtpUploadRefused && secondsLeft() > 0
+                && FtpFileSize(szUploadDir + name, size, secondsLeft()) == 0 && size >= 0)
+                continue;
+            failure = put;
+            break;
         }
     }
     FtpDisconnect();
     FtpClose();
+    if (failure != 0)
+        WriteUpdateLog(QStringLiteral("結果報告のファイル名を確保できませんでした。 ［エラー番号：")
+            + QString::number(failure) + QStringLiteral("］") + fileNote(tried));
     return reserved;
 }
 

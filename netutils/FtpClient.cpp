@@ -154,16 +154,25 @@ qint32 FtpGet(const QString &remotePath, const QString &localPath, quint32 flags
     return g_connection->get(remotePath, localPath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII, maxBytes, maxSeconds);
 }
 
-qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags)
+qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags, int maxSeconds)
 {
     if (!g_connection)
         return platform::FtpCouldNotConnect;
     beginStep(FtpActivity::Sending, QString(), remotePath, QFileInfo(localPath).size());
-    const qint32 code = g_connection->put(localPath, remotePath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII);
+    const qint32 code = g_connection->put(localPath, remotePath, (flags & 0x3) == FTP_TRANSFER_TYPE_ASCII, maxSeconds);
     const platform::FtpProgress sent = g_connection->progress();
     g_activity.done = sent.done;
     g_activity.stored = g_connection->storedSize();
     return code;
+}
+
+qint32 FtpFileSize(const QString &remotePath, qint64 &bytes, int maxSeconds)
+{
+    bytes = -1;
+    if (!g_connection)
+        return platform::FtpCouldNotConnect;
+    beginStep(FtpActivity::Listing, QString(), remotePath);
+    return g_connection->size(remotePath, bytes, maxSeconds);
 }
 
 qint32 FtpFindFirst(const QString &searchPath, int maxSeconds)

@@ -44,7 +44,12 @@ constexpr int kFtpTextFileSeconds = 30;
 // has asked for anything (the check at start, the version file); a setting,
 // kFtpTextFileSeconds unless set.
 int FtpShortSeconds();
-qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags);
+// Uploads within the transfer time (a setting), or a time above zero when
+// that is shorter.
+qint32 FtpPut(const QString &localPath, const QString &remotePath, quint32 flags, int maxSeconds = 0);
+// The size of a server file, -1 when the server does not tell it; an answer
+// that the file is not there is an error.
+qint32 FtpFileSize(const QString &remotePath, qint64 &bytes, int maxSeconds = 0);
 // Lists within the entry and byte limits (settings) and the transfer time, or
 // a time above zero when that is shorter.
 qint32 FtpFindFirst(const QString &searchPath, int maxSeconds = 0);

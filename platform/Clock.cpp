@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QWindow>
@@ -47,18 +48,26 @@ void setClock(Clock *c)
 
 namespace {
 
-bool isUserInput(QEvent::Type type)
+// What a hold does with an event.
+enum class HeldKind { Pass, Key, Press, Release, Drop };
+
+HeldKind heldKind(const QObject *watched, const QEvent *event)
 {
-    switch (type) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        return HeldKind::Key;
     case QEvent::MouseButtonPress:
+        return HeldKind::Press;
     case QEvent::MouseButtonRelease:
+        return HeldKind::Release;
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
     case QEvent::ContextMenu:
+    // A key that acts on a button, as a click would.
+    case QEvent::Shortcut:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
@@ -66,22 +75,29 @@ bool isUserInput(QEvent::Type type)
     case QEvent::TabletPress:
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
-    case QEvent::InputMethod:
-        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return HeldKind::Drop;
+    case QEvent::Close:
+        // The window system's close request (title bar, Alt+F4) reaches the
+        // widget as a spontaneous close; the program's own close() does not.
+        return event->spontaneous() && watched->isWidgetType() ? HeldKind::Drop : HeldKind::Pass;
     default:
-        return false;
+        return HeldKind::Pass;
     }
 }
 
-// Keeps the user's input back while a handler yields. Input still queued by
-// the window system stays there (ExcludeUserInputEvents); input handed on
-// meanwhile is kept here and posted again, in its order, once the outermost
-// yield is over, so it runs after the handler and not inside it.
+// Keeps the user's input from the work in progress: the window system's
+// input is taken from its queue while the work yields and judged here, so
+// nothing of it is left to be carried out when the work is over. Keys are
+// kept and posted again, in their order, once the outermost hold ends.
 class InputHold : public QObject
 {
 public:
     InputHold()
         : m_modal(QGuiApplication::modalWindow())
+        , m_downBefore(QGuiApplication::mouseButtons())
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -97,57 +113,112 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!isUserInput(event->type()))
+        const HeldKind kind = heldKind(watched, event);
+        if (kind == HeldKind::Pass)
             return false;
         // A modal window that opened meanwhile (a message from a timer) must
         // be answerable, or the yield would never end.
         if (QGuiApplication::modalWindow() != m_modal)
             return false;
-        m_held.emplace_back(QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()));
+        switch (kind) {
+        case HeldKind::Key:
+            hold(watched, event);
+            break;
+        case HeldKind::Press:
+            m_pressedDuring |= static_cast<QMouseEvent *>(event)->button();
+            break;
+        case HeldKind::Release: {
+            // The release of a press made before the work began lets its
+            // button go afterwards, or the button would stay down; a press
+            // made meanwhile was dropped and its release goes with it.
+            const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+            if (m_pressedDuring & button) {
+                m_pressedDuring &= ~button;
+            } else if (m_downBefore & button) {
+                m_downBefore &= ~button;
+                hold(watched, event);
+            }
+            break;
+        }
+        case HeldKind::Drop:
+            // A close request refused, not granted by default.
+            if (event->type() == QEvent::Close)
+                event->ignore();
+            break;
+        case HeldKind::Pass:
+            break;
+        }
         return true;
     }
 
 private:
+    void hold(QObject *watched, QEvent *event)
+    {
+        m_held.emplace_back(QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()));
+    }
+
     QWindow *m_modal = nullptr;
+    Qt::MouseButtons m_downBefore;
+    Qt::MouseButtons m_pressedDuring;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
 };
 
 int g_holdDepth = 0;
 InputHold *g_hold = nullptr;
 
-// One hold for the outermost yield; nested yields share it.
-class HoldInput
+// One hold for the outermost holder; nested ones share it.
+void enterHold()
+{
+    if (g_holdDepth++ == 0 && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        g_hold = new InputHold;
+}
+
+void leaveHold()
+{
+    if (--g_holdDepth == 0) {
+        delete g_hold;
+        g_hold = nullptr;
+    }
+}
+
+class YieldHold
 {
 public:
-    HoldInput()
-    {
-        if (g_holdDepth++ == 0 && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            g_hold = new InputHold;
-    }
-    ~HoldInput()
-    {
-        if (--g_holdDepth == 0) {
-            delete g_hold;
-            g_hold = nullptr;
-        }
-    }
-    HoldInput(const HoldInput &) = delete;
-    HoldInput &operator=(const HoldInput &) = delete;
+    YieldHold() { enterHold(); }
+    ~YieldHold() { leaveHold(); }
+    YieldHold(const YieldHold &) = delete;
+    YieldHold &operator=(const YieldHold &) = delete;
 };
 
 } // namespace
+
+UserInputHold::UserInputHold()
+    : m_outermost(g_holdDepth == 0)
+{
+    enterHold();
+}
+
+UserInputHold::~UserInputHold()
+{
+    // What came while the work ran without yielding still waits in the
+    // window system's queue: it is judged now, before the window takes
+    // input again.
+    if (m_outermost && g_hold)
+        QCoreApplication::processEvents();
+    leaveHold();
+}
 
 void doEvents()
 {
     if (!QCoreApplication::instance())
         return;
-    HoldInput hold;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    YieldHold hold;
+    QCoreApplication::processEvents();
 }
 
 void waitMs(int ms)
 {
-    HoldInput hold;
+    YieldHold hold;
     if (ms > 0)
         clock().sleepMs(ms);
     else

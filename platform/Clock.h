@@ -27,13 +27,33 @@ Clock &clock();
 // Sets the clock in use (nullptr restores the system clock). Not owned.
 void setClock(Clock *clock);
 
+// Held by a window while its work runs: what the user does to the program
+// meanwhile is not carried out afterwards. A click, a turn of the wheel or a
+// close request (the title bar's ×, Alt+F4) is dropped; keys are kept and
+// typed after the work, in their order; a button pressed before the work
+// began is still let go when the mouse is released. The yields of the work
+// share the hold; at its end the input that came while the work ran without
+// yielding is dealt with the same way.
+class UserInputHold
+{
+public:
+    UserInputHold();
+    ~UserInputHold();
+    UserInputHold(const UserInputHold &) = delete;
+    UserInputHold &operator=(const UserInputHold &) = delete;
+
+private:
+    bool m_outermost = false;
+};
+
 // Lets waiting window messages be processed (VB's DoEvents): windows repaint
 // and timers run, but no click or key is taken. The handler that yields is
-// still in the middle of its work; the user's input waits until it is done.
+// still in the middle of its work: the input of the moment is held as
+// UserInputHold holds it.
 void doEvents();
 
 // Waits ms milliseconds on the clock in use, processing messages meanwhile as
-// doEvents does: the user's input of the pause runs after it, in its order.
+// doEvents does.
 void waitMs(int ms);
 
 } // namespace platform

@@ -152,10 +152,15 @@ struct FtpSession::Private
     std::atomic<qint64> total {-1};
     // The request under way sends (an upload) rather than receives.
     bool sending = false;
+    // The request under way checks the upload just made: the bytes sent
+    // stay as the progress while it waits.
+    bool checkingUpload = false;
     qint64 storedSize = -1;
 
     void readProgress()
     {
+        if (checkingUpload)
+            return;
         curl_off_t now = 0;
         if (curl_easy_getinfo(curl, sending ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T, &now) == CURLE_OK)
             done = qint64(now);
@@ -252,8 +257,10 @@ struct FtpSession::Private
         if (!curl)
             return false;
         curl_easy_reset(curl);
-        done = 0;
-        total = -1;
+        if (!checkingUpload) {
+            done = 0;
+            total = -1;
+        }
         sending = false;
         const QByteArray url = QByteArrayLiteral("ftp://") + host + path;
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -330,7 +337,7 @@ int FtpSession::get(const QString &remotePath, const QString &localPath, bool as
     return file.commit() ? 0 : int(CURLE_WRITE_ERROR);
 }
 
-int FtpSession::put(const QString &localPath, const QString &remotePath, bool ascii)
+int FtpSession::put(const QString &localPath, const QString &remotePath, bool ascii, int maxSeconds)
 {
     if (!d->curl)
         return CURLE_COULDNT_CONNECT;
@@ -345,6 +352,8 @@ int FtpSession::put(const QString &localPath, const QString &remotePath, bool as
     curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, readFromDevice);
     curl_easy_setopt(d->curl, CURLOPT_READDATA, static_cast<QIODevice *>(&file));
     curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    if (maxSeconds > 0)
+        curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(qMin(qMax(1, d->limits.transferSeconds), maxSeconds)));
     d->storedSize = -1;
     d->sending = true;
     d->total = file.size();
@@ -359,7 +368,9 @@ int FtpSession::put(const QString &localPath, const QString &remotePath, bool as
     if (ascii)
         return 0;
     qint64 stored = -1;
-    const int sizeCode = size(remotePath, stored);
+    d->checkingUpload = true;
+    const int sizeCode = size(remotePath, stored, maxSeconds);
+    d->checkingUpload = false;
     d->done = sent.done;
     d->total = sent.total;
     if (sizeCode != 0)
@@ -368,7 +379,7 @@ int FtpSession::put(const QString &localPath, const QString &remotePath, bool as
     return stored >= 0 && stored != sent.done ? FtpPartialFile : 0;
 }
 
-int FtpSession::size(const QString &remotePath, qint64 &bytes)
+int FtpSession::size(const QString &remotePath, qint64 &bytes, int maxSeconds)
 {
     bytes = -1;
     if (!d->curl)
@@ -379,6 +390,8 @@ int FtpSession::size(const QString &remotePath, qint64 &bytes)
     // length unknown. What the library makes of the answers is not wanted.
     curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, discard);
+    if (maxSeconds > 0)
+        curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(qMin(qMax(1, d->limits.transferSeconds), maxSeconds)));
     const CURLcode code = d->perform();
     if (code != CURLE_OK)
         return int(code);

@@ -11,6 +11,8 @@ namespace platform {
 // The transfer library's codes that callers name themselves.
 inline constexpr int FtpFailedInit = 2;
 inline constexpr int FtpCouldNotConnect = 7;
+// The code of an upload the server refused (a 4xx or 5xx answer to it).
+inline constexpr int FtpUploadRefused = 25;
 
 // One entry of a server folder listing.
 struct FtpEntry
@@ -72,10 +74,12 @@ public:
     // than the bytes sent is FtpPartialFile (a server that took part of the
     // file and still said it was complete). A server that does not tell
     // sizes is taken at the transfer's word, and so is a text upload, whose
-    // line ends the server may change.
-    int put(const QString &localPath, const QString &remotePath, bool ascii);
-    // The size of a server file; -1 when the server does not tell it.
-    int size(const QString &remotePath, qint64 &bytes);
+    // line ends the server may change. A time above zero narrows the
+    // session's transfer time for the upload and for its size each.
+    int put(const QString &localPath, const QString &remotePath, bool ascii, int maxSeconds = 0);
+    // The size of a server file; -1 when the server does not tell it. A time
+    // above zero narrows the session's transfer time.
+    int size(const QString &remotePath, qint64 &bytes, int maxSeconds = 0);
     // Lists a server folder ("/dir/") or the entries of a folder matching a
     // pattern ("/dir/*.zip"); an empty result is an error (no such entry), so
     // is a listing past the entry or byte limit (FtpTooLarge). A time above

@@ -15,7 +15,13 @@ names of that length. For uploads into a folder: ".upload-cut" ("<bytes>")
 keeps only the first bytes of each file stored there, reads the rest away
 and still answers 226, as a server whose disk or link gave out would;
 ".upload-slow" ("<bytes per second>") takes the data no faster than that;
-".no-size" makes the server refuse SIZE for the folder's files (502).
+".upload-stall" takes the data and then never answers, as a server hanging
+on its disk; ".upload-hangup" takes the data and drops the connection
+instead of answering; ".no-overwrite" names, one a line, files it refuses
+to store over while they exist (550); ".no-size" makes the server refuse SIZE for the folder's
+files (502), and ".size-slow" ("<milliseconds>") answers it only after that
+long. ".listing-hidden" names, one a line, files the folder's listing
+leaves out, as if they had arrived just after it.
 """
 import argparse
 import json
@@ -39,8 +45,13 @@ LONG_NAMES = ".listing-long-names"
 UPLOAD_CUT = ".upload-cut"
 UPLOAD_SLOW = ".upload-slow"
 NO_SIZE = ".no-size"
+UPLOAD_STALL = ".upload-stall"
+UPLOAD_HANGUP = ".upload-hangup"
+NO_OVERWRITE = ".no-overwrite"
+HIDDEN_NAMES = ".listing-hidden"
+SIZE_SLOW = ".size-slow"
 MARKERS = (EXTRA_NAMES, ENDLESS_FILES, DRIPPING_FILES, ENDLESS_LISTING, ENDLESS_LINE, LONG_NAMES,
-           UPLOAD_CUT, UPLOAD_SLOW, NO_SIZE)
+           UPLOAD_CUT, UPLOAD_SLOW, NO_SIZE, UPLOAD_STALL, UPLOAD_HANGUP, NO_OVERWRITE, HIDDEN_NAMES, SIZE_SLOW)
 ENTRY = "-rw-r--r--   1 owner    group          10 Jan 01 00:00 %s\r\n"
 
 
@@ -105,7 +116,12 @@ class ListingFS(AbstractedFS):
     is listed only while the path it names from that folder exists."""
 
     def listdir(self, path):
-        names = [name for name in os.listdir(path) if name not in MARKERS]
+        hidden = os.path.join(path, HIDDEN_NAMES)
+        left_out = set(MARKERS)
+        if os.path.isfile(hidden):
+            with open(hidden, encoding="utf-8") as f:
+                left_out.update(f.read().splitlines())
+        names = [name for name in os.listdir(path) if name not in left_out]
         extra = os.path.join(path, EXTRA_NAMES)
         if os.path.isfile(extra):
             with open(extra, encoding="utf-8") as f:
@@ -169,6 +185,24 @@ class DTPHandler(ThrottledDTPHandler):
             self.ac_in_buffer_size = max(512, rate // 10)
         super().enable_receiving(type, cmd)
 
+    def handle_close(self):
+        folder = os.path.dirname(self.file_obj.name) if self.receive and self.file_obj else None
+        if folder and not self._closed:
+            if os.path.isfile(os.path.join(folder, UPLOAD_STALL)):
+                # Stores the data and never says so.
+                self.transfer_finished = True
+                self._resp = ()
+                self.close()
+                return
+            if os.path.isfile(os.path.join(folder, UPLOAD_HANGUP)):
+                self.transfer_finished = True
+                self._resp = ()
+                channel = self.cmd_channel
+                self.close()
+                channel.close()
+                return
+        super().handle_close()
+
     def recv(self, buffer_size):
         chunk = super().recv(buffer_size)
         if self.slow_rate and chunk and not self._closed:
@@ -183,10 +217,21 @@ class DTPHandler(ThrottledDTPHandler):
 
 
 class Handler(FTPHandler):
+    def ftp_STOR(self, file, mode="w"):
+        if ListingFS.named_in(file, NO_OVERWRITE) and os.path.exists(file):
+            self.respond("550 File exists.")
+            return None
+        return super().ftp_STOR(file, mode)
+
     def ftp_SIZE(self, path):
         # An endless file has no size to announce, as on a server without SIZE.
         if ListingFS.endless(path) or os.path.isfile(os.path.join(os.path.dirname(path), NO_SIZE)):
             self.respond("502 Command not implemented.")
+            return None
+        delay = marker_number(os.path.dirname(path), SIZE_SLOW)
+        if delay:
+            answer = super().ftp_SIZE
+            self.ioloop.call_later(delay / 1000.0, answer, path, _errback=self.handle_error)
             return None
         return super().ftp_SIZE(path)
 

@@ -9,6 +9,7 @@
 #include "TestProgramFolder.h"
 #include "TextFile.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -228,6 +230,12 @@ private slots:
         QTest::newRow("slow server") << "slow"
                                      << "^S123456_Kolm-DB\\.zip を送信しています。 ([0-9,]+) / 409,600 バイト$" << 0
                                      << "処理結果のアップロードが完了しました。";
+        // The data goes at once; the server takes its time to tell the size
+        // it holds: the bytes sent stay on show meanwhile.
+        QTest::newRow("server slow to tell the size")
+            << "size"
+            << "^S123456_Kolm-DB\\.zip を送信しています。 409,600 / 409,600 バイト$" << 0
+            << "処理結果のアップロードが完了しました。";
         QTest::newRow("hosts that never greet") << "silent"
                                                 << "^サーバ 127\\.0\\.0\\.1:[0-9]+ に接続しています。$" << -1
                                                 << "リモートサーバへの接続エラー発生 ［エラー番号：28］";
@@ -249,6 +257,9 @@ private slots:
         if (server == "slow") {
             pointAccountsAt(m_server.host(), m_server.host());
             writeAll(area + "/.upload-slow", "204800");
+        } else if (server == "size") {
+            pointAccountsAt(m_server.host(), m_server.host());
+            writeAll(area + "/.size-slow", "2000");
         } else {
             pointAccountsAt(silent.host(), silent.host());
             setNetSetting("FtpConnectTimeoutMs", "1000");
@@ -288,6 +299,11 @@ private slots:
                 matching << text;
         }
         QVERIFY2(!matching.isEmpty(), qPrintable(watch.statuses.join('\n')));
+        // What it waited for last is what it showed last.
+        QVERIFY2(shown.match(watch.statuses.value(watch.statuses.size() - 1)).hasMatch(),
+            qPrintable(watch.statuses.join('\n')));
+        if (server != "silent")
+            QCOMPARE(readAll(area + "/S123456_Kolm-DB.zip"), archive);
         if (server == "slow") {
             // The count grows while the data goes: some of it was shown short of the whole.
             QVERIFY2(std::any_of(matching.cbegin(), matching.cend(),
@@ -296,12 +312,69 @@ private slots:
                              return done > 0 && done < archive.size();
                          }),
                 qPrintable(matching.join('\n')));
-            QCOMPARE(readAll(area + "/S123456_Kolm-DB.zip"), archive);
         }
         QVERIFY(m_window);
         QCOMPARE(shownLines(m_window).value(0), line);
         QCOMPARE(m_window->LblStatus->text(), QString());
         QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray::number(result) + "\r\n");
+        QVERIFY(prompt.shown.isEmpty());
+        QTest::mouseClick(m_window->CmdEnd, Qt::LeftButton);
+        QTRY_VERIFY(!m_window);
+    }
+
+    // What the user does to the window while the upload runs is not carried
+    // out when it ends: the window stays with its result lines until the
+    // user acts on it.
+    void busyWindowTakesNoAction_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("the window system's close (title bar, Alt+F4)") << "close";
+        QTest::newRow("a click on the grey end button") << "click";
+    }
+    void busyWindowTakesNoAction()
+    {
+        QFETCH(QString, act);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        pointAccountsAt(m_server.host(), m_server.host());
+        const QString area = m_server.file(false, "/kolm-db/db");
+        const auto clearArea = qScopeGuard([&] {
+            QDir(area).removeRecursively();
+            QDir().mkpath(area);
+        });
+        writeAll(area + "/.upload-slow", "204800");
+        writeAll(folder.file("archive.zip"), randomBytes(409600));
+        QVERIFY(platform::writeTextLines(
+            folder.file("UploadInfo.txt"), {folder.file("archive.zip"), "S123456_Kolm-DB.zip", "提出データ"}));
+
+        int acts = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!m_window || m_window->CmdEnd->isEnabled())
+                return;
+            ++acts;
+            // As the window system hands them on: to the window, not the widget.
+            QWindow *handle = m_window->windowHandle();
+            if (act == "close") {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(handle, &close);
+            } else {
+                QTest::mouseClick(
+                    handle, Qt::LeftButton, {}, m_window->CmdEnd->mapTo(m_window, m_window->CmdEnd->rect().center()));
+            }
+        });
+        tick.start(200);
+        QVERIFY(startProgram());
+        waitForAttempt();
+        tick.stop();
+        QVERIFY2(acts >= 2, qPrintable(QString::number(acts)));
+
+        // Whatever was still waiting has had its turn; the window stays.
+        QTest::qWait(300);
+        QVERIFY(m_window);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(shownLines(m_window), doneLines("提出データ", "S123456_Kolm-DB.zip"));
+        QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("0\r\n"));
         QVERIFY(prompt.shown.isEmpty());
         QTest::mouseClick(m_window->CmdEnd, Qt::LeftButton);
         QTRY_VERIFY(!m_window);

@@ -12,6 +12,7 @@
 #include "TextFileWindow.h"
 #include "VersionUpPackage.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cerrno>
 #include <memory>
@@ -1053,6 +1055,130 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder.file(name)));
     }
 
+    // Only an answer that a name is there already sends the report's name
+    // search on to the next name. A server that stalls after the upload,
+    // holds another size or drops the connection ends the search at once,
+    // with its line in the log, within the short time; the version-up
+    // itself stands.
+    void reportNameSearch_data()
+    {
+        const QString stem = "123456_20240131_090500_";
+        QTest::addColumn<QStringList>("files"); // of the upload area: "name=content"
+        QTest::addColumn<QString>("reported"); // the report's name; empty when none went up
+        QTest::addColumn<QStringList>("onServer");
+        QTest::addColumn<int>("code"); // of the log line; 0 none, -1 any
+        QTest::newRow("a name taken since the listing")
+            << QStringList {".no-overwrite=" + stem + "00.txt", ".listing-hidden=" + stem + "00.txt",
+                   stem + "00.txt=earlier"}
+            << stem + "01.txt" << QStringList {stem + "00.txt", stem + "01.txt"} << 0;
+        QTest::newRow("a server that stalls after the upload")
+            << QStringList {".upload-stall="} << "" << QStringList {stem + "00.txt"} << 28;
+        QTest::newRow("a server that holds another size")
+            << QStringList {".upload-cut=5"} << "" << QStringList {stem + "00.txt"} << 18;
+        QTest::newRow("a connection lost after the upload")
+            << QStringList {".upload-hangup="} << "" << QStringList {stem + "00.txt"} << -1;
+    }
+    void reportNameSearch()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, reported);
+        QFETCH(QStringList, onServer);
+        QFETCH(int, code);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        platform::FakeClock clock;
+        setNetSetting("FtpShortTimeoutS", "2");
+        installOldVersion();
+        publishNewVersion();
+        const QString upload = m_server.file(false, kUpload);
+        for (const QString &file : files)
+            QVERIFY(writeAll(upload + "/" + file.section('=', 0, 0), file.section('=', 1).toUtf8()));
+        QVERIFY(startProgram());
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTest::mouseClick(m_window->CmdDown, Qt::LeftButton);
+        QVERIFY2(elapsed.elapsed() < 15000, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(shownLines(m_window).mid(shownLines(m_window).size() - 2),
+            (QStringList {"Kolm-chart-DB は、バージョンアップされました。", "【終了】ボタンをクリックしてください。"}));
+        QCOMPARE(QDir(upload).entryList(QDir::Files, QDir::Name), onServer);
+        if (!reported.isEmpty()) {
+            QStringList report;
+            QVERIFY(platform::readTextLines(upload + "/" + reported, report));
+            QCOMPARE(report.value(0), "＜＜ＫＯＬＭ－Ｃｈａｒｔ－ＤＢ　バージョンアップ結果 ： " + reported + "＞＞");
+            QCOMPARE(readAll(upload + "/" + onServer.first()), QByteArray("earlier"));
+        }
+        // One name tried, no second pass.
+        QCOMPARE(clock.pauses, QList<int> {});
+        QStringList log;
+        QVERIFY(platform::readTextLines(folder.file("Log_KolmDB.txt"), log));
+        const QStringList failures = log.filter("結果報告のファイル名を確保できませんでした。");
+        if (code == 0) {
+            QCOMPARE(failures, QStringList {});
+        } else {
+            QCOMPARE(failures.size(), 1);
+            const QString head = "2024/01/31 09:05 結果報告のファイル名を確保できませんでした。 ［エラー番号："
+                + (code > 0 ? QString::number(code) + "］" : QString());
+            QVERIFY2(failures[0].startsWith(head), qPrintable(failures[0]));
+            QVERIFY2(failures[0].endsWith(" ［ファイル：" + onServer.first() + "］"), qPrintable(failures[0]));
+        }
+        const QStringList left = QDir(folder.path()).entryList({"123456_*"}, QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // A click on the grey end button or the window system's close during the
+    // check at start is not carried out when the check ends: the window
+    // stays with its line and the main program is not started.
+    void busyStartCheckTakesNoAction_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("the window system's close (title bar, Alt+F4)") << "close";
+        QTest::newRow("a click on the grey end button") << "click";
+    }
+    void busyStartCheckTakesNoAction()
+    {
+        QFETCH(QString, act);
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        FtpTestServer dripping(50);
+        QVERIFY(dripping.start());
+        pointAccountsAt(dripping.host(), dripping.host());
+        setNetSetting("FtpShortTimeoutS", "2");
+        installOldVersion();
+        QVERIFY(writeAll(dripping.file(false, "/kolm-chart-db/.listing-endless"), ""));
+
+        int acts = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!m_window || !m_window->isVisible() || m_window->CmdEnd->isEnabled())
+                return;
+            ++acts;
+            // As the window system hands them on: to the window, not the widget.
+            QWindow *handle = m_window->windowHandle();
+            if (act == "close") {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(handle, &close);
+            } else {
+                QTest::mouseClick(
+                    handle, Qt::LeftButton, {}, m_window->CmdEnd->mapTo(m_window, m_window->CmdEnd->rect().center()));
+            }
+        });
+        tick.start(200);
+        QVERIFY(startProgram());
+        tick.stop();
+        QVERIFY2(acts >= 2, qPrintable(QString::number(acts)));
+
+        // Whatever was still waiting has had its turn; the window stays.
+        QTest::qWait(500);
+        QVERIFY(m_window);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(shownLines(m_window), QStringList {"リモートサーバの応答エラー発生 ［エラー番号：28］"});
+        QVERIFY(!QFileInfo::exists(folder.file("started.txt")));
+        QVERIFY(m_window->CmdEnd->isEnabled());
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
     void uploadFolderRefusingWrites()
     {
         const platform::TestProgramFolder &folder = *m_folder;
@@ -1065,7 +1191,8 @@ private slots:
         elapsed.start();
         QCOMPARE(m_window->SendResultReport(), -2);
         QVERIFY(elapsed.elapsed() < 60000);
-        QCOMPARE(clock.pauses, (QList<int> {1000, 1000}));
+        // The refusal is the same for every name: nothing more is tried.
+        QCOMPARE(clock.pauses, QList<int> {});
         QVERIFY(QDir(folder.path()).entryList({"123456_*"}, QDir::Files).isEmpty());
     }
 

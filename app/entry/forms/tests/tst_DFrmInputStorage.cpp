@@ -2020,8 +2020,9 @@ private slots:
     }
 
     // The pause at the end of the PCR row repaints but takes no input: the
-    // end button clicked meanwhile runs after the value is in, and does not
-    // take the row cursors away from under the handler.
+    // end button clicked meanwhile does not take the row cursors away from
+    // under the handler, nor is it carried out afterwards; the window stays
+    // until the user clicks again.
     void endClickedDuringPause()
     {
         FakePrompt &prompt = *m_prompt;
@@ -2045,9 +2046,14 @@ private slots:
         QCOMPARE(w->Th[96 + last]->PlaqueData(), 15);
         QVERIFY(prompt.shown.isEmpty());
 
-        // The click waited its turn: now the end runs.
-        prompt.answers << vbNo << vbNo; // no save, no backup
         QCoreApplication::processEvents();
+        QVERIFY(prompt.shown.isEmpty());
+        QVERIFY(w->isVisible());
+        QVERIFY(gToothPosition[3]);
+
+        // Clicked again once the work is over, the end runs.
+        prompt.answers << vbNo << vbNo; // no save, no backup
+        QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
         QCOMPARE(prompt.shown.size(), 2);
         QCOMPARE(prompt.shown[0].text, QStringLiteral("データが保存されていません。保存しますか？　　"));
         QCOMPARE(prompt.last().title, QStringLiteral("バックアップ確認"));
