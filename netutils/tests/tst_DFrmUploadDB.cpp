@@ -1,5 +1,6 @@
 #include "DFrmUploadDB.h"
 
+#include "BusyWindowActs.h"
 #include "DFrmMessageS.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
@@ -347,27 +348,11 @@ private slots:
         QVERIFY(platform::writeTextLines(
             folder.file("UploadInfo.txt"), {folder.file("archive.zip"), "S123456_Kolm-DB.zip", "提出データ"}));
 
-        int acts = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (!m_window || m_window->CmdEnd->isEnabled())
-                return;
-            ++acts;
-            // As the window system hands them on: to the window, not the widget.
-            QWindow *handle = m_window->windowHandle();
-            if (act == "close") {
-                QCloseEvent close;
-                QCoreApplication::sendEvent(handle, &close);
-            } else {
-                QTest::mouseClick(
-                    handle, Qt::LeftButton, {}, m_window->CmdEnd->mapTo(m_window, m_window->CmdEnd->rect().center()));
-            }
-        });
-        tick.start(200);
+        nettest::BusyWindowActs<DFrmUploadDB> busy(m_window, act);
         QVERIFY(startProgram());
         waitForAttempt();
-        tick.stop();
-        QVERIFY2(acts >= 2, qPrintable(QString::number(acts)));
+        busy.stop();
+        QVERIFY2(busy.acts >= 2, qPrintable(QString::number(busy.acts)));
 
         // Whatever was still waiting has had its turn; the window stays.
         QTest::qWait(300);

@@ -1,5 +1,6 @@
 #include "DFrmVersionUp.h"
 
+#include "BusyWindowActs.h"
 #include "FormLook.h"
 #include "FakeClock.h"
 #include "FakePrompt.h"
@@ -1148,26 +1149,10 @@ private slots:
         installOldVersion();
         QVERIFY(writeAll(dripping.file(false, "/kolm-chart-db/.listing-endless"), ""));
 
-        int acts = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (!m_window || !m_window->isVisible() || m_window->CmdEnd->isEnabled())
-                return;
-            ++acts;
-            // As the window system hands them on: to the window, not the widget.
-            QWindow *handle = m_window->windowHandle();
-            if (act == "close") {
-                QCloseEvent close;
-                QCoreApplication::sendEvent(handle, &close);
-            } else {
-                QTest::mouseClick(
-                    handle, Qt::LeftButton, {}, m_window->CmdEnd->mapTo(m_window, m_window->CmdEnd->rect().center()));
-            }
-        });
-        tick.start(200);
+        nettest::BusyWindowActs<DFrmVersionUp> busy(m_window, act);
         QVERIFY(startProgram());
-        tick.stop();
-        QVERIFY2(acts >= 2, qPrintable(QString::number(acts)));
+        busy.stop();
+        QVERIFY2(busy.acts >= 2, qPrintable(QString::number(busy.acts)));
 
         // Whatever was still waiting has had its turn; the window stays.
         QTest::qWait(500);
