@@ -1,12 +1,12 @@
 #include "DesktopOpen.h"
 
+#include "Clock.h"
 #include "Prompt.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -57,8 +57,9 @@ bool openWithOpener(const QString &opener, const QString &argument, const std::f
                 });
             return true;
         }
-        // The window keeps painting; the user's input waits.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The window keeps painting; what the user does meanwhile is held
+        // as during any other wait of the programs.
+        doEvents();
     }
     return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }

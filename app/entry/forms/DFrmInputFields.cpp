@@ -258,13 +258,8 @@ bool DFrmInput::checkHospitalNumber()
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
     CheckNumericText(TxtInNo->text());
-    // Back in the box for retyping, its whole text selected. The window may
-    // not be active again yet after the message (a window manager gives the
-    // focus back later, as the window's own), so the box is made ready here
-    // rather than by its focus handler.
-    TxtInNo->setFocus(Qt::OtherFocusReason);
-    if (focusWidget() == TxtInNo)
-        rememberFocusText(TxtInNo);
+    // Back in the box for retyping, its whole text selected.
+    keysToField(TxtInNo);
     return false;
 }
 
