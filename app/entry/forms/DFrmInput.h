@@ -428,6 +428,11 @@ private:
     bool m_inNoCheckPending = false;
     // Its text was refused: the box is checked whenever it is left, until the text passes.
     bool m_inNoRefused = false;
+    // The hospital number as the file holds it for the patient on show: the
+    // box's check is for what the user types, and this text is stored back as
+    // it came, though the check would refuse it (imports and earlier versions
+    // stored such numbers).
+    QString m_inNoLoaded;
     // Set while a road loads through another one (keysAfterRoad).
     bool m_holdKeys = false;
     // The list pick being handled was made with the mouse.

@@ -210,7 +210,8 @@ void DFrmInput::TxtInNo_LostFocus()
         return;
     m_focusTextOwner = nullptr;
     const bool edited = owner && TxtInNo->isModified();
-    const QString trimmed = platform::vbTrim(TxtInNo->text());
+    // The stored number stays as it came, blanks and all.
+    const QString trimmed = TxtInNo->text() == m_inNoLoaded ? TxtInNo->text() : platform::vbTrim(TxtInNo->text());
     if (trimmed != TxtInNo->text())
         TxtInNo->setText(trimmed);
     if (edited && trimmed != m_fieldFocusText)
@@ -249,7 +250,10 @@ bool DFrmInput::checkHospitalNumber()
 {
     m_inNoCheckPending = false;
     // An empty box passes; the check reads full-width digits as narrow ones.
-    if (NumericTextProblem(TxtInNo->text()) == 0) {
+    // The number the file holds passes as it is, however it came there (the
+    // imports copy chart numbers as they find them): only a text the user
+    // typed is checked, and typing the stored one back passes again.
+    if (TxtInNo->text() == m_inNoLoaded || NumericTextProblem(TxtInNo->text()) == 0) {
         m_inNoRefused = false;
         return true;
     }

@@ -295,6 +295,7 @@ void DFrmInput::LoadPatient()
             }
             rs->close();
             TxtInNo->setText(gPatient->szKalteNo);
+            m_inNoLoaded = TxtInNo->text();
             TxtApplyNo->setText(gPatient->szAppName);
         }
     }

@@ -214,6 +214,8 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
                 && SaveExtra(lPatientID)) {
                 transaction.commit();
                 stored = true;
+                // The file holds the box's text now.
+                m_inNoLoaded = TxtInNo->text();
             }
         } catch (const platform::DbError &error) {
             platform::msgBox(

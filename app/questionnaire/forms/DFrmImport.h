@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -217,6 +218,11 @@ private:
     QSet<const QComboBox *> m_heldLists;
     bool m_diseaseHeld = false;
     bool m_medicineHeld = false;
+    // The number boxes' texts as the file holds them: shown and stored back
+    // as they came, though a box's check would refuse one (earlier versions
+    // stored free text); only a text the user changed is checked.
+    QHash<const QLineEdit *, QString> m_loadedTexts;
+    void rememberLoadedTexts();
     // A focus-out check is speaking to the user or handing the focus back:
     // the focus moves it causes run no further checks.
     bool m_inFocusCheck = false;

@@ -206,6 +206,7 @@ void DFrmImport::LoadPatientAdd()
     CloseMainDBAll();
 
     m_loaded = true;
+    rememberLoadedTexts();
     m_diseaseHeld = !diseasesShown && r.szDiseaseName.contains(QLatin1Char('1'));
     m_medicineHeld = !medicinesShown && r.szMedicineName.contains(QLatin1Char('1'));
     holdUnshownAnswers();
@@ -225,6 +226,7 @@ void DFrmImport::clearQuestionnaire()
     }
     for (QLineEdit *box : numberEntryBoxes())
         box->clear();
+    m_loadedTexts.clear();
     for (ToothGrid *grid : {&LblPC, &LblBS, &LblFR, &LblBR, &LblAT, &LblTAT, &LblPTRT, &LblPPS}) {
         for (ClickLabel *cell : *grid)
             setCellColor(cell, kUnmarkedCell);

@@ -231,10 +231,25 @@ void DFrmImport::EntryBox_GotFocus(QLineEdit *box)
     SelectAllText(box);
 }
 
+void DFrmImport::rememberLoadedTexts()
+{
+    m_loadedTexts.clear();
+    for (const QLineEdit *box : numberEntryBoxes())
+        m_loadedTexts.insert(box, box->text());
+}
+
 bool DFrmImport::EntryBox_LostFocus(QLineEdit *box)
 {
+    // What the file holds is neither narrowed, trimmed nor checked while it
+    // stands as it came; typed back after a change, it passes again.
+    const auto loaded = m_loadedTexts.constFind(box);
+    const bool asLoaded = loaded != m_loadedTexts.cend();
+    if (asLoaded && box->text() == *loaded)
+        return true;
     box->setText(NormalizeEntryText(box->text()));
     const QString text = box->text();
+    if (asLoaded && text == *loaded)
+        return true;
     const bool accepted = box == TxtBirthDay ? text.isEmpty() || IsYearMonthText(text) : NumericTextProblem(text) == 0;
     if (accepted)
         return true;

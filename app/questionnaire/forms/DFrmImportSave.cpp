@@ -206,7 +206,8 @@ qint16 DFrmImport::PutPatientAddFromForm(qint16 nMode)
 
 qint16 DFrmImport::CheckPatientAdd()
 {
-    TxtBirthDay->setText(NormalizeEntryText(TxtBirthDay->text()));
+    if (TxtBirthDay->text() != m_loadedTexts.value(TxtBirthDay))
+        TxtBirthDay->setText(NormalizeEntryText(TxtBirthDay->text()));
     const QString messages = CheckPatientAddText(readAnswers());
     if (messages.isEmpty())
         return 0;
@@ -245,6 +246,8 @@ qint16 DFrmImport::SavePatientAdd()
     } catch (const platform::VbError &error) {
         return fail(error.number, error.description);
     }
+    // The file holds the boxes' texts now.
+    rememberLoadedTexts();
     platform::msgBox(QStringLiteral("患者追加情報は保存されました。"), platform::vbInformation, QStringLiteral("保存"));
     return 0;
 }

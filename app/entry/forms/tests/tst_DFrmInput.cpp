@@ -1994,59 +1994,108 @@ private slots:
         QCOMPARE(storedHospitalNumber(m_db, 99), QStringLiteral("34"));
     }
 
-    // A hospital number the check refuses that the box holds from the file
-    // (stored before the check applied to every save), and a change made in
-    // the grid: every road that saves refuses it before anything is written,
-    // though the box was never left, and the box takes the keys.
-    void refusedHospitalNumberOnEverySave_data()
+    // A hospital number the file holds that the box's check would refuse
+    // (the older-chart and sibling imports copy chart numbers as they find
+    // them, and earlier versions stored such): it is shown and stored back as
+    // it came on every road that saves, with a change made in the grid. Typed
+    // over, the check applies to the new text: left or saved, it is refused
+    // and nothing is written; typed back to the stored text, it passes again.
+    void storedHospitalNumberOnEverySave_data()
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<bool>("asks"); // the question about unsaved changes comes first, answered はい
-        QTest::newRow("保存") << QStringLiteral("保存") << false;
-        QTest::newRow("終了") << QStringLiteral("終了") << true;
-        QTest::newRow("追加情報／ツール") << QStringLiteral("追加情報／ツール") << true;
-        QTest::newRow("表示／印刷") << QStringLiteral("表示／印刷") << true;
-        QTest::newRow("patient picked") << QStringLiteral("patient") << true;
-        QTest::newRow("後へ") << QStringLiteral("後へ") << true;
-        QTest::newRow("検査データ追加") << QStringLiteral("検査データ追加") << true;
-        QTest::newRow("ファイル, 開く") << QStringLiteral("ファイル") << true;
+        QTest::addColumn<QStringList>("typed"); // into the box in turn, each left by a click on the grid
+        QTest::addColumn<QString>("stored"); // the number as the file holds it
+        const QList<std::pair<QString, bool>> roads = {{QStringLiteral("保存"), false},
+            {QStringLiteral("終了"), true}, {QStringLiteral("追加情報／ツール"), true},
+            {QStringLiteral("表示／印刷"), true}, {QStringLiteral("patient picked"), true},
+            {QStringLiteral("後へ"), true}, {QStringLiteral("検査データ追加"), true},
+            {QStringLiteral("ファイル, 開く"), true}};
+        const QList<std::pair<QString, QStringList>> edits = {{QStringLiteral("untouched"), {}},
+            {QStringLiteral("entered and left"), {QString()}},
+            {QStringLiteral("changed"), {QStringLiteral("A12b")}},
+            {QStringLiteral("changed, typed back"), {QStringLiteral("A12b"), QStringLiteral("A12")}}};
+        for (const auto &[road, asks] : roads) {
+            for (const auto &[edit, typed] : edits)
+                QTest::newRow(qPrintable(road + QStringLiteral(", ") + edit))
+                    << road << asks << typed << QStringLiteral("A12");
+        }
+        // Blanks the box does not trim from a number it did not take from the user.
+        QTest::newRow("保存, entered and left, blanks")
+            << QStringLiteral("保存") << false << QStringList {QString()} << QStringLiteral("　A12 ");
     }
-    void refusedHospitalNumberOnEverySave()
+    void storedHospitalNumberOnEverySave()
     {
         QFETCH(QString, road);
         QFETCH(bool, asks);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, stored);
+        const QString refusal = QStringLiteral("入力が間違っています。数値を再入力してください。");
         FakePrompt &prompt = *m_prompt;
         {
             DbConnection conn;
             conn.setConnectionString(jetConnectionText(m_db));
             conn.open();
-            conn.execute(QStringLiteral("UPDATE TPatient SET KalteNumber='7b' WHERE ID=99"));
+            conn.execute(QStringLiteral("UPDATE TPatient SET KalteNumber=? WHERE ID=99"), {stored});
         }
-        DFrmInput *w = openSample(1);
+        const QPointer<DFrmInput> w = openSample(1);
         pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
-        QCOMPARE(w->TxtInNo->text(), QStringLiteral("7b"));
+        QCOMPARE(w->TxtInNo->text(), stored);
         const QString examOnShow = w->CmbEntry->currentText();
+        const QDate examDate = QDate::fromString(examOnShow.left(10), QStringLiteral("yyyy/MM/dd"));
+        QVERIFY(examDate.isValid());
+        // A depth typed at the site clicked.
+        int site = -1;
+        for (int m = 0; m < 6; ++m) {
+            if (SiteCellPosition(ToothQuadrant(2), m) == 0)
+                site = SiteIndex(2, m);
+        }
+        QVERIFY(site >= 0);
+        const char depth = readStoredExam(m_db, 99, examDate).rows.at(0)[site] == 7 ? '6' : '7';
         QTest::mouseClick(w->Th[2], Qt::LeftButton, {}, sitePoint(w->Th[2], 0));
-        QTest::keyClick(w->Th[2], '7');
+        QTest::keyClick(w->Th[2], depth);
         QVERIFY(w->bModified);
         const QStringList before = storedPatient(m_db, 99);
+
+        // Each text typed over the box's selected text, then the box left.
+        QString last = stored;
+        for (const QString &text : typed) {
+            prompt.shown.clear();
+            QTest::mouseClick(w->TxtInNo, Qt::LeftButton);
+            QCoreApplication::processEvents(); // the click selects the box's text
+            QCOMPARE(w->TxtInNo->selectedText(), last);
+            if (!text.isEmpty())
+                QTest::keyClicks(w->TxtInNo, text);
+            last = w->TxtInNo->text();
+            QTest::mouseClick(w->Th[40], Qt::LeftButton);
+            QCoreApplication::processEvents();
+            if (last == stored) {
+                QCOMPARE(prompt.shown.size(), 0);
+                QCOMPARE(w->TxtInNo->text(), stored);
+            } else {
+                QCOMPARE(prompt.shown.size(), 1);
+                QCOMPARE(prompt.last().text, refusal);
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+            }
+        }
+        const bool refused = last != stored;
+
         prompt.shown.clear();
         prompt.answers << vbYes;
-
         if (road == QStringLiteral("保存"))
-            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            clickThroughWindow(w->CmdSave);
         else if (road == QStringLiteral("終了"))
-            QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+            clickThroughWindow(w->CmdEnd);
         else if (road == QStringLiteral("追加情報／ツール"))
-            QTest::mouseClick(w->CmdImport, Qt::LeftButton);
+            clickThroughWindow(w->CmdImport);
         else if (road == QStringLiteral("表示／印刷"))
-            QTest::mouseClick(w->CmdChartDR, Qt::LeftButton);
-        else if (road == QStringLiteral("patient"))
+            clickThroughWindow(w->CmdChartDR);
+        else if (road == QStringLiteral("patient picked"))
             pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
         else if (road == QStringLiteral("後へ"))
-            QTest::mouseClick(w->CmdNextStage, Qt::LeftButton);
+            clickThroughWindow(w->CmdNextStage);
         else if (road == QStringLiteral("検査データ追加"))
-            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+            clickThroughWindow(w->CmdAdd);
         else
             w->mnuOpen->trigger();
         QCoreApplication::processEvents();
@@ -2054,18 +2103,29 @@ private slots:
         QStringList titles;
         for (const MessageBoxRequest &box : prompt.shown)
             titles << box.title;
-        QStringList expected {QStringLiteral("再入力")};
+        if (refused) {
+            // Refused once, before anything is written, and the box takes the keys.
+            QCOMPARE(titles.count(QStringLiteral("再入力")), 1);
+            QCOMPARE(titles.last(), QStringLiteral("再入力"));
+            QCOMPARE(prompt.last().text, refusal);
+            QCOMPARE(storedPatient(m_db, 99), before);
+            QVERIFY(w);
+            QVERIFY(w->isVisible());
+            QVERIFY(w->bModified);
+            QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("99"));
+            QCOMPARE(w->CmbEntry->currentText(), examOnShow);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
+            QCOMPARE(w->TxtInNo->selectedText(), last);
+            return;
+        }
+        // Saved: the depth where it was typed, the number as the file held it.
+        QStringList expected {QStringLiteral("正常終了")};
         if (asks)
             expected.prepend(QStringLiteral("確認"));
-        QCOMPARE(titles, expected);
-        QCOMPARE(prompt.last().text, QStringLiteral("入力が間違っています。数値を再入力してください。"));
-        QCOMPARE(storedPatient(m_db, 99), before);
-        QVERIFY(w->isVisible());
-        QVERIFY(w->bModified);
-        QCOMPARE(w->CmbOutNo->currentText(), QStringLiteral("99"));
-        QCOMPARE(w->CmbEntry->currentText(), examOnShow);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
-        QCOMPARE(w->TxtInNo->selectedText(), QStringLiteral("7b"));
+        QCOMPARE(titles.mid(0, expected.size()), expected);
+        QVERIFY2(!titles.contains(QStringLiteral("再入力")), qPrintable(titles.join(u',')));
+        QCOMPARE(storedHospitalNumber(m_db, 99), stored);
+        QCOMPARE(readStoredExam(m_db, 99, examDate).rows.at(0)[site], quint8(depth - '0'));
     }
 
     // ---- Where the keys go after each road ----------------------------------------------

@@ -646,6 +646,96 @@ private slots:
         QCOMPARE(w->PutPatientAddFromForm(0), qint16(1)); // 12.5 is not 12
     }
 
+    // Texts the file holds that the boxes' check would refuse (earlier
+    // versions stored free text): shown and stored back as they came, blanks
+    // and all, on every road that saves. Typed over, the check applies to the
+    // new text and nothing is stored; typed back, the stored text passes.
+    void storedTextsStayAsTheyCame_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QStringList>("typed"); // into the weight box in turn, each left with Tab
+        const QList<std::pair<QString, QStringList>> edits = {{QStringLiteral("untouched"), {}},
+            {QStringLiteral("entered and left"), {QString()}},
+            {QStringLiteral("changed"), {QStringLiteral("61kg")}},
+            {QStringLiteral("changed, set back"), {QStringLiteral("61kg"), QStringLiteral("60kg")}}};
+        for (const QString &road : {QStringLiteral("保存"), QStringLiteral("終了"), QStringLiteral("title bar")}) {
+            for (const auto &[edit, typed] : edits)
+                QTest::newRow(qPrintable(road + QStringLiteral(", ") + edit)) << road << typed;
+        }
+    }
+    void storedTextsStayAsTheyCame()
+    {
+        QFETCH(QString, road);
+        QFETCH(QStringList, typed);
+        const QString weight = QStringLiteral("60kg");
+        const QString height = QStringLiteral("　170cm ");
+        storeRow(5, [&](CPatientAdd &row) {
+            row.szWeight = weight;
+            row.szHeight = height;
+        });
+        const QPointer<DFrmImport> w = openTool(5);
+        QCOMPARE(w->TxtWeight->text(), weight);
+        QCOMPARE(w->TxtHeight->text(), height);
+        // Answers to save with the stored texts.
+        answerAll(w);
+        QVERIFY(m_prompt->shown.isEmpty());
+
+        QString last = weight;
+        for (const QString &text : typed) {
+            m_prompt->shown.clear();
+            if (text.isEmpty()) {
+                // Both boxes entered and left without a key typed.
+                for (QLineEdit *box : {w->TxtHeight, w->TxtWeight}) {
+                    QTest::mouseClick(box, Qt::LeftButton);
+                    leave(box);
+                }
+            } else {
+                typeInto(w->TxtWeight, text);
+                leave(w->TxtWeight);
+            }
+            last = w->TxtWeight->text();
+            if (last == weight) {
+                QVERIFY(m_prompt->shown.isEmpty());
+            } else {
+                QCOMPARE(m_prompt->shown.size(), 1);
+                QCOMPARE(m_prompt->last().title, QStringLiteral("再入力"));
+                QVERIFY(w->TxtWeight->hasFocus());
+            }
+        }
+        QCOMPARE(w->TxtHeight->text(), height);
+
+        m_prompt->shown.clear();
+        m_prompt->answers << vbYes;
+        if (road == QStringLiteral("保存"))
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        else if (road == QStringLiteral("終了"))
+            QTest::mouseClick(w->CmdEnd, Qt::LeftButton);
+        else
+            w->close();
+        QCoreApplication::processEvents();
+
+        const CPatientAdd stored = storedRow(5);
+        if (last != weight) {
+            // Refused once, the box holds the keys, and nothing is written.
+            QCOMPARE(m_prompt->shown.size(), 1);
+            QCOMPARE(m_prompt->last().text, QStringLiteral("入力が間違っています。数値を再入力してください。"));
+            QVERIFY(w && w->isVisible());
+            QVERIFY(w->TxtWeight->hasFocus());
+            QCOMPARE(w->TxtWeight->selectedText(), last);
+            QCOMPARE(stored.szWeight, weight);
+            QVERIFY(stored.szBirthDay.isEmpty());
+            QCOMPARE(m_entryShown, 0);
+            return;
+        }
+        QCOMPARE(m_prompt->last().text, QStringLiteral("患者追加情報は保存されました。"));
+        for (const MessageBoxRequest &box : m_prompt->shown)
+            QVERIFY(box.title != QStringLiteral("再入力"));
+        QCOMPARE(stored.szBirthDay, QStringLiteral("1980/04/01"));
+        QCOMPARE(stored.szWeight, weight);
+        QCOMPARE(stored.szHeight, height);
+        QCOMPARE(m_entryShown, road == QStringLiteral("保存") ? 0 : 1);
+    }
+
     // What the load could not show survives a save unless the user changes it.
     void unshownAnswersSurvive()
     {
