@@ -2006,14 +2006,12 @@ private slots:
         QTest::addColumn<bool>("asks"); // the question about unsaved changes comes first, answered はい
         QTest::addColumn<QStringList>("typed"); // into the box in turn, each left by a click on the grid
         QTest::addColumn<QString>("stored"); // the number as the file holds it
-        const QList<std::pair<QString, bool>> roads = {{QStringLiteral("保存"), false},
-            {QStringLiteral("終了"), true}, {QStringLiteral("追加情報／ツール"), true},
-            {QStringLiteral("表示／印刷"), true}, {QStringLiteral("patient picked"), true},
-            {QStringLiteral("後へ"), true}, {QStringLiteral("検査データ追加"), true},
-            {QStringLiteral("ファイル, 開く"), true}};
+        const QList<std::pair<QString, bool>> roads = {{QStringLiteral("保存"), false}, {QStringLiteral("終了"), true},
+            {QStringLiteral("追加情報／ツール"), true}, {QStringLiteral("表示／印刷"), true},
+            {QStringLiteral("patient picked"), true}, {QStringLiteral("後へ"), true},
+            {QStringLiteral("検査データ追加"), true}, {QStringLiteral("ファイル, 開く"), true}};
         const QList<std::pair<QString, QStringList>> edits = {{QStringLiteral("untouched"), {}},
-            {QStringLiteral("entered and left"), {QString()}},
-            {QStringLiteral("changed"), {QStringLiteral("A12b")}},
+            {QStringLiteral("entered and left"), {QString()}}, {QStringLiteral("changed"), {QStringLiteral("A12b")}},
             {QStringLiteral("changed, typed back"), {QStringLiteral("A12b"), QStringLiteral("A12")}}};
         for (const auto &[road, asks] : roads) {
             for (const auto &[edit, typed] : edits)

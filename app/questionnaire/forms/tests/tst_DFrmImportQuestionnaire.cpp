@@ -655,8 +655,7 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::addColumn<QStringList>("typed"); // into the weight box in turn, each left with Tab
         const QList<std::pair<QString, QStringList>> edits = {{QStringLiteral("untouched"), {}},
-            {QStringLiteral("entered and left"), {QString()}},
-            {QStringLiteral("changed"), {QStringLiteral("61kg")}},
+            {QStringLiteral("entered and left"), {QString()}}, {QStringLiteral("changed"), {QStringLiteral("61kg")}},
             {QStringLiteral("changed, set back"), {QStringLiteral("61kg"), QStringLiteral("60kg")}}};
         for (const QString &road : {QStringLiteral("保存"), QStringLiteral("終了"), QStringLiteral("title bar")}) {
             for (const auto &[edit, typed] : edits)
