@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -2021,6 +2022,11 @@ private slots:
         // Blanks the box does not trim from a number it did not take from the user.
         QTest::newRow("保存, entered and left, blanks")
             << QStringLiteral("保存") << false << QStringList {QString()} << QStringLiteral("　A12 ");
+        // One through the real message boxes, which leave the window inactive.
+        for (const auto &[edit, typed] : edits) {
+            QTest::newRow(qPrintable(QStringLiteral("保存, real message box, ") + edit))
+                << QStringLiteral("保存, real message box") << false << typed << QStringLiteral("A12");
+        }
     }
     void storedHospitalNumberOnEverySave()
     {
@@ -2030,6 +2036,32 @@ private slots:
         QFETCH(QString, stored);
         const QString refusal = QStringLiteral("入力が間違っています。数値を再入力してください。");
         FakePrompt &prompt = *m_prompt;
+        // The boxes as the program shows them, each answered with its default
+        // button; the window turns active again after.
+        const bool real = road.endsWith(QStringLiteral("real message box"));
+        QStringList realTitles;
+        QStringList realTexts;
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, [&] {
+            if (auto *shownBox = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                realTitles << shownBox->windowTitle();
+                realTexts << shownBox->text();
+                shownBox->defaultButton()->click();
+            }
+        });
+        auto titlesShown = [&] {
+            QStringList titles = realTitles;
+            for (const MessageBoxRequest &box : prompt.shown)
+                titles << box.title;
+            return titles;
+        };
+        auto lastText = [&] { return real ? realTexts.value(realTexts.size() - 1) : prompt.last().text; };
+        auto clearShown = [&] {
+            prompt.shown.clear();
+            realTitles.clear();
+            realTexts.clear();
+        };
         {
             DbConnection conn;
             conn.setConnectionString(jetConnectionText(m_db));
@@ -2039,6 +2071,13 @@ private slots:
         const QPointer<DFrmInput> w = openSample(1);
         pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
         QCOMPARE(w->TxtInNo->text(), stored);
+        auto backToWindow = [&] {
+            if (!real || !w)
+                return;
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            QCoreApplication::processEvents();
+        };
         const QString examOnShow = w->CmbEntry->currentText();
         const QDate examDate = QDate::fromString(examOnShow.left(10), QStringLiteral("yyyy/MM/dd"));
         QVERIFY(examDate.isValid());
@@ -2054,33 +2093,44 @@ private slots:
         QTest::keyClick(w->Th[2], depth);
         QVERIFY(w->bModified);
         const QStringList before = storedPatient(m_db, 99);
+        if (real) {
+            setPromptHandler(nullptr);
+            answerer.start();
+        }
+        auto promptBack = qScopeGuard([&] { setPromptHandler(&prompt); });
 
         // Each text typed over the box's selected text, then the box left.
         QString last = stored;
         for (const QString &text : typed) {
-            prompt.shown.clear();
-            QTest::mouseClick(w->TxtInNo, Qt::LeftButton);
-            QCoreApplication::processEvents(); // the click selects the box's text
+            clearShown();
+            // After a refusal the box holds the keys, its text selected for retyping.
+            if (QApplication::focusWidget() != w->TxtInNo) {
+                QTest::mouseClick(w->TxtInNo, Qt::LeftButton);
+                QCoreApplication::processEvents(); // the click selects the box's text
+            }
             QCOMPARE(w->TxtInNo->selectedText(), last);
             if (!text.isEmpty())
                 QTest::keyClicks(w->TxtInNo, text);
             last = w->TxtInNo->text();
             QTest::mouseClick(w->Th[40], Qt::LeftButton);
             QCoreApplication::processEvents();
+            if (real)
+                QTRY_COMPARE(titlesShown().size(), last == stored ? 0 : 1);
+            backToWindow();
             if (last == stored) {
-                QCOMPARE(prompt.shown.size(), 0);
+                QCOMPARE(titlesShown().size(), 0);
                 QCOMPARE(w->TxtInNo->text(), stored);
             } else {
-                QCOMPARE(prompt.shown.size(), 1);
-                QCOMPARE(prompt.last().text, refusal);
+                QCOMPARE(titlesShown().size(), 1);
+                QCOMPARE(lastText(), refusal);
                 QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtInNo));
             }
         }
         const bool refused = last != stored;
 
-        prompt.shown.clear();
+        clearShown();
         prompt.answers << vbYes;
-        if (road == QStringLiteral("保存"))
+        if (road.startsWith(QStringLiteral("保存")))
             clickThroughWindow(w->CmdSave);
         else if (road == QStringLiteral("終了"))
             clickThroughWindow(w->CmdEnd);
@@ -2097,15 +2147,17 @@ private slots:
         else
             w->mnuOpen->trigger();
         QCoreApplication::processEvents();
+        if (real)
+            QTRY_VERIFY(!titlesShown().isEmpty());
+        answerer.stop();
+        backToWindow();
 
-        QStringList titles;
-        for (const MessageBoxRequest &box : prompt.shown)
-            titles << box.title;
+        const QStringList titles = titlesShown();
         if (refused) {
             // Refused once, before anything is written, and the box takes the keys.
             QCOMPARE(titles.count(QStringLiteral("再入力")), 1);
             QCOMPARE(titles.last(), QStringLiteral("再入力"));
-            QCOMPARE(prompt.last().text, refusal);
+            QCOMPARE(lastText(), refusal);
             QCOMPARE(storedPatient(m_db, 99), before);
             QVERIFY(w);
             QVERIFY(w->isVisible());
