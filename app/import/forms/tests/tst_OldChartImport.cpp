@@ -170,17 +170,22 @@ private slots:
         QCOMPARE(importRows(m_db), imported ? after : before);
     }
 
-    // Run by hand: KOLM_BENCHMARK=1 ./tests/tst_OldChartImport benchmark
+    // Run on request: KOLM_BENCHMARK=1 ./tests/tst_OldChartImport benchmark
+    // (5 imports; KOLM_BENCHMARK=n above 1: n imports). The suite runs it as
+    // bench_OldChartImport with a small count.
     void benchmark()
     {
         if (qgetenv("KOLM_BENCHMARK").isEmpty())
-            QSKIP("a benchmark, run by hand");
+            QSKIP("a benchmark, run on request");
+        const int runs = qEnvironmentVariableIntValue("KOLM_BENCHMARK") > 1
+            ? qEnvironmentVariableIntValue("KOLM_BENCHMARK")
+            : 5;
         OldChartStandInOptions options;
         options.patients = 30;
         options.examinations = 24;
         const QString old = oldFile(QStringLiteral("DVKolm2.MDB"), options);
         QList<qint64> times;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
             const OldChartImportResult result = ImportOldChart(old, OldChartImportMode::DeleteAll, nullptr);
@@ -189,7 +194,8 @@ private slots:
             QCOMPARE(result.examRows, 4320);
         }
         std::sort(times.begin(), times.end());
-        qInfo("import of 30 patients with 24 examinations each (4320 rows): median %lld ms", times.at(2));
+        qInfo("import of 30 patients with 24 examinations each (4320 rows): median %lld ms over %d imports",
+            times.at(times.size() / 2), runs);
     }
 };
 

@@ -1,0 +1,19 @@
+# Runs one benchmark program once, as the test suite does:
+#   cmake -DPROGRAM=<file> [-DARGS=<a|b|...>] -P RunBenchmark.cmake
+# It passes the program's output on and fails when the program ends with
+# another status than 0 or prints no median. No time is judged.
+if(NOT PROGRAM)
+    message(FATAL_ERROR "no PROGRAM given")
+endif()
+string(REPLACE "|" ";" arguments "${ARGS}")
+execute_process(COMMAND "${PROGRAM}" ${arguments}
+    RESULT_VARIABLE status
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+message("${out}${err}")
+if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "the benchmark ended with status ${status}")
+endif()
+if(NOT "${out}${err}" MATCHES "median [0-9]")
+    message(FATAL_ERROR "the benchmark printed no figures")
+endif()
