@@ -6,7 +6,9 @@ if(NOT PROGRAM)
     message(FATAL_ERROR "no PROGRAM given")
 endif()
 string(REPLACE "|" ";" arguments "${ARGS}")
+# Ended within the suite's own time for a test (300 s), so no program is left behind.
 execute_process(COMMAND "${PROGRAM}" ${arguments}
+    TIMEOUT 240
     RESULT_VARIABLE status
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err)
