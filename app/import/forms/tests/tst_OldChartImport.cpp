@@ -170,16 +170,14 @@ private slots:
         QCOMPARE(importRows(m_db), imported ? after : before);
     }
 
-    // Run on request: KOLM_BENCHMARK=1 ./tests/tst_OldChartImport benchmark
-    // (5 imports; KOLM_BENCHMARK=n above 1: n imports). The suite runs it as
-    // bench_OldChartImport with a small count.
+    // Run on request: KOLM_BENCHMARK=5 ./tests/tst_OldChartImport benchmark
+    // (KOLM_BENCHMARK=n: n imports). The suite runs it as bench_OldChartImport
+    // with one import.
     void benchmark()
     {
         if (qgetenv("KOLM_BENCHMARK").isEmpty())
             QSKIP("a benchmark, run on request");
-        const int runs = qEnvironmentVariableIntValue("KOLM_BENCHMARK") > 1
-            ? qEnvironmentVariableIntValue("KOLM_BENCHMARK")
-            : 5;
+        const int runs = qMax(1, qEnvironmentVariableIntValue("KOLM_BENCHMARK"));
         OldChartStandInOptions options;
         options.patients = 30;
         options.examinations = 24;
@@ -194,7 +192,7 @@ private slots:
             QCOMPARE(result.examRows, 4320);
         }
         std::sort(times.begin(), times.end());
-        qInfo("import of 30 patients with 24 examinations each (4320 rows): median %lld ms over %d imports",
+        qInfo("import of 30 patients with 24 examinations each (4320 rows): median %lld ms, imports run: %d",
             times.at(times.size() / 2), runs);
     }
 };
