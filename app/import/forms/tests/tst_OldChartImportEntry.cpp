@@ -53,10 +53,10 @@ QPoint sitePoint(const ToothButton *cell, int p)
 // row keyed by patient, date and row kind, without the columns a save renews.
 std::map<QString, QString> storedExamRows(const QString &file, const QStringList &renewed)
 {
-    static const QStringList columns = {QStringLiteral("ID"), QStringLiteral("PatientID"),
-        QStringLiteral("ExamDate"), QStringLiteral("Row"), QStringLiteral("Examination"), QStringLiteral("SubExam"),
-        QStringLiteral("Data1"), QStringLiteral("Data2"), QStringLiteral("Data3"), QStringLiteral("Data4"),
-        QStringLiteral("Bui"), QStringLiteral("PocketFree"), QStringLiteral("StartTime"), QStringLiteral("EndTime"),
+    static const QStringList columns = {QStringLiteral("ID"), QStringLiteral("PatientID"), QStringLiteral("ExamDate"),
+        QStringLiteral("Row"), QStringLiteral("Examination"), QStringLiteral("SubExam"), QStringLiteral("Data1"),
+        QStringLiteral("Data2"), QStringLiteral("Data3"), QStringLiteral("Data4"), QStringLiteral("Bui"),
+        QStringLiteral("PocketFree"), QStringLiteral("StartTime"), QStringLiteral("EndTime"),
         QStringLiteral("ChargeID"), QStringLiteral("IsPrinted"), QStringLiteral("UpDate"), QStringLiteral("CommentID"),
         QStringLiteral("Comment")};
     QStringList read;
@@ -157,8 +157,8 @@ private:
     QList<qint32> examIds(int patient, const QDate &date) const
     {
         QList<qint32> ids;
-        auto rs = openDb()->openRecordset(
-            QStringLiteral("SELECT ID FROM TExamData WHERE PatientID=? AND ExamDate=?"), {patient, QDateTime(date, QTime(0, 0))});
+        auto rs = openDb()->openRecordset(QStringLiteral("SELECT ID FROM TExamData WHERE PatientID=? AND ExamDate=?"),
+            {patient, QDateTime(date, QTime(0, 0))});
         for (; !rs->eof(); rs->moveNext())
             ids << rs->value(QStringLiteral("ID")).toInt();
         return ids;
@@ -231,12 +231,18 @@ private slots:
         QFETCH(int, patient);
         QFETCH(int, exam);
         openExamination(patient, oldchart::examDate(patient, exam));
+        if (QTest::currentTestFailed())
+            return;
         DFrmInput *w = m_entry;
         QStringList wrong;
         const auto check = [&](const char *what, int t, int m, int cell, int expected) {
             if (cell != expected)
-                wrong << QStringLiteral("%1 tooth %2 site %3: shows %4, file %5").arg(what).arg(t).arg(m).arg(cell).arg(
-                    expected);
+                wrong << QStringLiteral("%1 tooth %2 site %3: shows %4, file %5")
+                             .arg(what)
+                             .arg(t)
+                             .arg(m)
+                             .arg(cell)
+                             .arg(expected);
         };
         for (int t = 0; t < 32; ++t) {
             // The missing tooth takes no value; the implant takes depths only.
@@ -255,8 +261,8 @@ private slots:
             }
             check("mobility", t, -1, w->Th[32 + t]->Data(0, 0), shown(oldchart::value(patient, exam, 1, t)));
             check("plaque", t, -1, w->Th[96 + t]->PlaqueData(), shown(oldchart::value(patient, exam, 3, t)));
-            check("faces not examined", t, -1, w->Th[96 + t]->PlaqueUnTreat(),
-                oldchart::value(patient, exam, 3, 48 + t));
+            check(
+                "faces not examined", t, -1, w->Th[96 + t]->PlaqueUnTreat(), oldchart::value(patient, exam, 3, 48 + t));
         }
         QCOMPARE(wrong, QStringList());
         // The rows' own drawing: six sites for depths and furcations, one
@@ -267,10 +273,7 @@ private slots:
         QCOMPARE(w->Th[96]->ExamMode(), 4);
     }
 
-    void saveUntouched_data()
-    {
-        examinations_data();
-    }
+    void saveUntouched_data() { examinations_data(); }
 
     // A save with nothing typed stores the examination as it came: every
     // column of every examination row holds the same bytes, but the record
@@ -285,7 +288,11 @@ private slots:
         const QList<qint32> idsBefore = examIds(patient, date);
         QCOMPARE(idsBefore.size(), 6);
         openExamination(patient, date);
+        if (QTest::currentTestFailed())
+            return;
         save();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(differences(before, storedExamRows(m_db, renewed)), QStringList());
         // The six rows were written again, with new IDs.
         const QList<qint32> idsAfter = examIds(patient, date);
@@ -294,10 +301,7 @@ private slots:
             QVERIFY(!idsBefore.contains(id));
     }
 
-    void typedDepth_data()
-    {
-        examinations_data();
-    }
+    void typedDepth_data() { examinations_data(); }
 
     // One depth typed on 21's buccal centre: that byte of the depth row is
     // the one stored byte that changes.
@@ -308,6 +312,8 @@ private slots:
         const QStringList renewed = {QStringLiteral("ID")};
         const std::map<QString, QString> before = storedExamRows(m_db, renewed);
         openExamination(patient, oldchart::examDate(patient, exam));
+        if (QTest::currentTestFailed())
+            return;
         const int tooth = 8; // 21
         const int m = 1; // BC
         const int site = tooth * 6 + m;
@@ -318,6 +324,8 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), char('0' + typed));
         QCOMPARE(cell->Data(0, cellPosition(1, m)), typed);
         save();
+        if (QTest::currentTestFailed())
+            return;
 
         std::map<QString, QString> expected = before;
         const QString day = oldchart::examDate(patient, exam).toString(QStringLiteral("yyyy-MM-dd"));
