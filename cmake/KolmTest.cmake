@@ -22,3 +22,22 @@ function(kolm_add_tests)
         kolm_add_test(${name} SOURCES ${test} LIBS ${T_LIBS})
     endforeach()
 endfunction()
+
+# Every benchmark program runs once in the suite, with a small count given as
+# ARGS or through ENV: the run fails when the program ends with another status
+# than 0 or prints no median (cmake/RunBenchmark.cmake); no time is judged.
+set(KOLM_BENCHMARK_RUNNER ${CMAKE_CURRENT_LIST_DIR}/RunBenchmark.cmake)
+function(kolm_add_benchmark_run name)
+    cmake_parse_arguments(B "" "TARGET" "ARGS;ENV" ${ARGN})
+    string(REPLACE ";" "|" arguments "${B_ARGS}")
+    set(B_ENV_TEXT "")
+    foreach(variable ${B_ENV})
+        string(APPEND B_ENV_TEXT ";${variable}")
+    endforeach()
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${B_TARGET}> -DARGS=${arguments}
+        -P ${KOLM_BENCHMARK_RUNNER})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen${B_ENV_TEXT}"
+        LABELS benchmark
+        TIMEOUT 300)
+endfunction()

@@ -1,6 +1,6 @@
 #pragma once
 
-// Timing helpers for the benchmarks run by hand: each run timed on its own,
+// Timing helpers for the benchmarks: each run timed on its own,
 // reported as the median with the fastest and the slowest.
 
 #include "PdfCanvas.h"

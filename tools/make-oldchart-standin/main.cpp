@@ -1,6 +1,8 @@
 // Writes a stand-in for the older chart program's database: patients 1 to n
 // (3 unless given), each with the given number of examinations (2 unless
-// given), plus patient 31, whom the import leaves out.
+// given), plus patient 31, whom the import leaves out. Each examination is
+// six rows in the member database's own encodings: depths with bleeding and
+// suppuration, mobility, furcation and plaque (OldChartStandIn.h).
 
 #include "OldChartStandIn.h"
 

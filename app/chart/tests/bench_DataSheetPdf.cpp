@@ -1,6 +1,9 @@
 // Times writing the data sheet's four blocks of the sample case as one PDF
 // page (drawing, fonts embedded, file written). Prints the median of 20 runs
-// after a first one that loads the fonts.
+// (or as many as the first argument says) after a first one that loads the
+// fonts:
+//
+//   build/tests/bench_DataSheetPdf [runs]
 
 #include "Benchmark.h"
 #include "FakePrompt.h"
@@ -16,6 +19,7 @@
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
     platform::installFontSubstitutions();
     InitToothNames();
     InitFurcationKinds();
@@ -30,9 +34,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the sample case could not be loaded\n");
             return 1;
         }
-        median = platform::timePdfPages(20, [&] { sheettest::printSampleBlocks(stages); }).median();
+        median = platform::timePdfPages(runs, [&] { sheettest::printSampleBlocks(stages); }).median();
         resetSlots();
     }
-    std::printf("four data-sheet blocks written as a PDF page: median %.1f ms\n", median);
+    std::printf("four data-sheet blocks written as a PDF page: median %.1f ms over %d runs\n", median, runs);
     return 0;
 }

@@ -1,6 +1,9 @@
 // Times drawing both chart pages of the four-stage sample case offscreen:
 // pictures, grid, lines, marks, labels and cells of both halves. Prints the
-// median of 50 runs after a first one that fills the picture cache.
+// median of 50 runs (or as many as the first argument says) after a first one
+// that fills the picture cache:
+//
+//   build/tests/bench_DFrmChartDR [runs]
 
 #include "ChartWindowTesting.h"
 
@@ -15,6 +18,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
     double median = 0;
     {
         charttest::ChartFixture fixture;
@@ -26,7 +30,7 @@ int main(int argc, char **argv)
             return 1;
         }
         window.DrawChartHalves();
-        median = platform::timeRuns(50, [&] {
+        median = platform::timeRuns(runs, [&] {
             window.DrawChartHalves();
             // What the screen would show: each strip's picture handed out.
             for (ChartStrip *strip : window.PicPocket)
@@ -34,6 +38,6 @@ int main(int argc, char **argv)
         }).median();
         resetSlots();
     }
-    std::printf("both chart pages of a four-stage case: median %.1f ms\n", median);
+    std::printf("both chart pages of a four-stage case: median %.1f ms over %d runs\n", median, runs);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Times one save of the entry window on a full member database: 30 case
-// patients with 24 examinations each. Run by hand, not by CTest:
+// patients with 24 examinations each. The test suite runs it once with a small
+// count; by hand:
 //
 //   build/tests/bench_DFrmInputSave [saves]
 //
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 
 #include <cstdio>
 
@@ -47,6 +49,8 @@ void fillDatabase(const QString &file)
     qint32 id = 20000000;
     for (int patient = 1; patient <= kPatients; ++patient) {
         const QDateTime when(QDate(2024, 1, 1), QTime(9, 0));
+        // Chart numbers as clinics keep them, letters too; the window reads
+        // them from the file and the saves store them back untouched.
         conn.execute(QStringLiteral("INSERT INTO TPatient (ID, ClinicCode, KalteNumber, AppName, NextExamDate, "
                                     "LastExamDate, \"UpDate\") VALUES (?, '123456', ?, ?, ?, ?, ?)"),
             {patient, QStringLiteral("K%1").arg(patient), QStringLiteral("症例%1").arg(patient), when, when, when});
@@ -123,6 +127,11 @@ int main(int argc, char *argv[])
             stderr, "patient 15 shows %d examinations, not %d\n", int(window->CmbEntry->count()), kExaminations);
         return 2;
     }
+    if (window->TxtInNo->text() != QStringLiteral("K15")) {
+        std::fprintf(stderr, "patient 15 shows the chart number '%s', not 'K15'\n",
+            window->TxtInNo->text().toUtf8().constData());
+        return 2;
+    }
     // The examination of the middle of the list, saved at its own date.
     window->CmdNextStage_Click();
     for (int i = 0; i < 10; ++i)
@@ -142,8 +151,11 @@ int main(int argc, char *argv[])
         timer.start();
         const bool saved = window->SaveWithPrompt();
         const qint64 elapsed = timer.nsecsElapsed();
-        if (!saved)
+        if (!saved) {
+            std::fprintf(stderr, "save %d refused: %s\n", i,
+                prompt.shown.isEmpty() ? "no message" : prompt.last().text.toUtf8().constData());
             return 4;
+        }
         whole.ms.push_back(elapsed / 1e6);
         stored.ms.push_back(committedAt / 1e6);
         prompt.shown.clear();

@@ -1422,8 +1422,9 @@ private slots:
 
     // The work of one keystroke on the full grid: the key preview, the value
     // handler, the cell update, the cursor move and the repaint of the cells
-    // and labels touched. Run on request only (KOLM_BENCHMARK=1), never as
-    // part of the suite.
+    // and labels touched. Run on request only (KOLM_BENCHMARK=1: 3000 keys,
+    // KOLM_BENCHMARK=n above 1: n keys); the suite runs it as
+    // bench_DFrmInputKeystroke with a small count. No time is judged.
     void keystrokeBenchmark()
     {
         if (qEnvironmentVariableIsEmpty("KOLM_BENCHMARK"))
@@ -1479,7 +1480,6 @@ private slots:
         qInfo("one keystroke on the full grid: median %.3f ms, 90th percentile %.3f ms, max %.3f ms over %d keys "
               "(%d cell paints)",
             median, p90, times.last() / 1e6, samples, counter.paints);
-        QVERIFY2(median < 2.0, qPrintable(QString::number(median)));
     }
 };
 

@@ -170,17 +170,20 @@ private slots:
         QCOMPARE(importRows(m_db), imported ? after : before);
     }
 
-    // Run by hand: KOLM_BENCHMARK=1 ./tests/tst_OldChartImport benchmark
+    // Run on request: KOLM_BENCHMARK=5 ./tests/tst_OldChartImport benchmark
+    // (KOLM_BENCHMARK=n: n imports). The suite runs it as bench_OldChartImport
+    // with one import.
     void benchmark()
     {
         if (qgetenv("KOLM_BENCHMARK").isEmpty())
-            QSKIP("a benchmark, run by hand");
+            QSKIP("a benchmark, run on request");
+        const int runs = qMax(1, qEnvironmentVariableIntValue("KOLM_BENCHMARK"));
         OldChartStandInOptions options;
         options.patients = 30;
         options.examinations = 24;
         const QString old = oldFile(QStringLiteral("DVKolm2.MDB"), options);
         QList<qint64> times;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
             const OldChartImportResult result = ImportOldChart(old, OldChartImportMode::DeleteAll, nullptr);
@@ -189,7 +192,8 @@ private slots:
             QCOMPARE(result.examRows, 4320);
         }
         std::sort(times.begin(), times.end());
-        qInfo("import of 30 patients with 24 examinations each (4320 rows): median %lld ms", times.at(2));
+        qInfo("import of 30 patients with 24 examinations each (4320 rows): median %lld ms, imports run: %d",
+            times.at(times.size() / 2), runs);
     }
 };
 

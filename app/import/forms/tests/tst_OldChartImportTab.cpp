@@ -401,6 +401,23 @@ private slots:
             QCOMPARE(row->value(QStringLiteral("Bui")).toString(), oldchart::toothStatusText(2));
             QCOMPARE(row->value(QStringLiteral("Comment")).toString(), QStringLiteral("基本治療終了時"));
             QCOMPARE(fromDbDate(row->value(QStringLiteral("ExamDate"))).date(), oldchart::examDate(2, 1));
+            // Each row under its own kind, as the older file keeps them: depths
+            // 2, mobility 1, furcation 13, plaque 3, the bleeding and
+            // suppuration layers 2.
+            auto kinds = conn->openRecordset(QStringLiteral(
+                "SELECT Row, SubExam, Examination, Data1 FROM TExamData WHERE PatientID=2 AND CommentID=2 ORDER BY Row"));
+            QStringList rowKinds;
+            for (; !kinds->eof(); kinds->moveNext()) {
+                rowKinds << kinds->value(QStringLiteral("Row")).toString() + QLatin1Char(':')
+                        + kinds->value(QStringLiteral("SubExam")).toString() + QLatin1Char(':')
+                        + kinds->value(QStringLiteral("Examination")).toString();
+                // Mobility of patient 2's second examination: (2 + 1 + t) mod 4
+                // for 18 and 17, and 16 missing.
+                if (kinds->value(QStringLiteral("Row")).toInt() == 1)
+                    QVERIFY(kinds->value(QStringLiteral("Data1")).toString().startsWith(QStringLiteral("  3  0128  2")));
+            }
+            QCOMPARE(rowKinds, QStringList({QStringLiteral("0:2:2"), QStringLiteral("1:1:2"), QStringLiteral("2:13:2"),
+                                   QStringLiteral("3:3:2"), QStringLiteral("9:2:2"), QStringLiteral("10:2:2")}));
         }
         QCOMPARE(everyRow(m_db).filter(QRegularExpression(QStringLiteral("^TPatientAdd\\|"))), questionnaire);
         // The offer is done with; the older file was only read.

@@ -1,6 +1,6 @@
 // Times the build of the submission archive on a full member database: 30
 // case patients with 24 examinations each and every questionnaire complete.
-// Run by hand, not by CTest:
+// The test suite runs it once with a small count; by hand:
 //
 //   build/tests/bench_SubmitArchive [builds]
 //
