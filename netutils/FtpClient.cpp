@@ -151,7 +151,7 @@ qint32 FtpDisconnect()
         // turn comes a slice after the QUIT.
         g_activity = FtpActivity();
         g_activity.step = FtpActivity::Closing;
-        g_connection->close(qMin(kQuitWaitMs, FtpShortSeconds() * 1000));
+        g_connection->close(int(qMin<qint64>(kQuitWaitMs, qint64(FtpShortSeconds()) * 1000)));
         g_connection.reset();
     }
     g_activity = FtpActivity();
