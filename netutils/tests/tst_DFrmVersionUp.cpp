@@ -1227,6 +1227,43 @@ private slots:
         QVERIFY(prompt.shown.isEmpty());
     }
 
+    // The check at start against a server that never answers QUIT: each
+    // connection's end waits a short while, within the check's time, and
+    // the check still shows the versions; the window paints meanwhile.
+    void startCheckWithServerSilentAtQuit()
+    {
+        platform::FakePrompt prompt;
+        setNetSetting("FtpShortTimeoutS", "6");
+        installOldVersion();
+        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
+        const QString baseMarker = m_server.file(false, "/kolm-chart-db/.quit-silent");
+        const auto removeMarker = qScopeGuard([&] { QFile::remove(baseMarker); });
+        QVERIFY(writeAll(baseMarker, ""));
+        QVERIFY(writeAll(area(".quit-silent"), ""));
+
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (m_window)
+                m_window->lstL->viewport()->update();
+        });
+        PaintWatch<DFrmVersionUp> watch;
+        tick.start(100);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(startProgram());
+        const qint64 took = elapsed.elapsed();
+        tick.stop();
+        QVERIFY2(took >= 1500 && took < 7000, qPrintable(QString::number(took)));
+        QCOMPARE(shownLines(m_window),
+            (QStringList {"最新バージョンを確認しました。", "バージョンアップボタンをクリックしてください。"}));
+        QCOMPARE(m_window->lblRSVer->text(), QStringLiteral("1.0.2"));
+        QVERIFY2(watch.statuses.contains("サーバとの接続を終了しています。"), qPrintable(watch.statuses.join('\n')));
+        QVERIFY2(watch.paints >= 10, qPrintable(QString::number(watch.paints)));
+        QCOMPARE(m_window->LblStatus->text(), QString());
+        QVERIFY(m_window->CmdEnd->isEnabled());
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
     void uploadFolderRefusingWrites()
     {
         const platform::TestProgramFolder &folder = *m_folder;
