@@ -202,13 +202,13 @@ void DFrmUploadDB::TimerExec_Timer()
 {
     TimerExec->stop();
     {
-        // The title bar's ×, Alt+F4 or a click on the grey end button meanwhile
-        // is not carried out once the upload is over: the user reads its
-        // result first.
-        platform::UserInputHold hold;
-        m_uploading = true;
+        // The title bar's ×, Alt+F4, a click on the grey end button or a key
+        // meanwhile is not carried out once the upload is over: the user
+        // reads its result first. The window has no type-ahead: keys go as
+        // clicks do.
+        platform::UserInputHold hold(platform::UserInputHold::DropKeys);
         UploadFile();
-        m_uploading = false;
+        m_resultWritten = true;
         LblStatus->clear();
     }
     CmdEnd->setEnabled(true);
@@ -221,9 +221,9 @@ void DFrmUploadDB::CmdEnd_Click()
 
 void DFrmUploadDB::closeEvent(QCloseEvent *event)
 {
-    // The window cannot go while its upload is on the way: the result file
-    // would never be written.
-    if (m_uploading) {
+    // The window cannot go from the moment it is shown until the result of
+    // its upload is written: whoever started the program waits for that file.
+    if (!m_resultWritten) {
         event->ignore();
         return;
     }

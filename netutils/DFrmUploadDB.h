@@ -53,5 +53,6 @@ private:
     void CmdEnd_Click();
 
     std::unique_ptr<QLockFile> m_instanceLock;
-    bool m_uploading = false;
+    // Set once "\\UploadInfoResult.txt" holds this run's result.
+    bool m_resultWritten = false;
 };

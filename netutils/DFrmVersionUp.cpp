@@ -47,6 +47,8 @@ const QString kInstalledVersionFile = QStringLiteral("VersionKolmDBVerUp.txt");
 const QString kInfoFile = QStringLiteral("\\Info.txt");
 // Passes of the report-name search before the report is given up.
 constexpr int kReservePasses = 3;
+// Names of one search that may prove taken only after their upload was refused.
+constexpr int kMaxTakenSinceListing = 5;
 const QString kSettingsKey = QStringLiteral("Software\\Kolm-DB\\Settings");
 
 QString openErrorLine(qint32 code)
@@ -259,18 +261,21 @@ bool DFrmVersionUp::Form_Load()
         LblStatus->setText(FtpActivityText(FtpCurrentActivity()));
         platform::doEvents();
     });
-    // The check's lines appear as they come. A click on the grey end button
-    // or a close meanwhile is not carried out once the check is over.
-    platform::UserInputHold hold;
+    // The check's lines appear as they come. A click on the grey end button,
+    // a key or a close meanwhile is not carried out once the check is over;
+    // the window has no type-ahead, so keys go as clicks do.
+    platform::UserInputHold hold(platform::UserInputHold::DropKeys);
+    m_starting = true;
     show();
     if (!RecoverInterruptedCopy()) {
         // Nothing goes over a folder that is neither old nor new.
         nNoUpdate = 1;
         EnableButtons(true);
         CmdDown->setEnabled(false);
-        return true;
+    } else {
+        CheckVersion();
     }
-    CheckVersion();
+    m_starting = false;
     return true;
 }
 
@@ -305,8 +310,11 @@ void DFrmVersionUp::CheckVersion()
     if (szWorkFolder.isEmpty()) {
         AddLogLine(QStringLiteral("作業フォルダを作成できません。") + fileNote(GetTempFolder()));
         nNoUpdate = 1;
-    } else if (CheckServer() == 0) {
-        CompareVersions();
+    } else {
+        // The ends of its connections count in the check's time too.
+        const FtpDeadline bounded(m_checkDeadline);
+        if (CheckServer() == 0)
+            CompareVersions();
     }
     m_checkDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     LblStatus->clear();
@@ -426,8 +434,9 @@ qint16 DFrmVersionUp::RunVersionUp()
 {
     if (nBusy != 0)
         return 0;
-    // What the user does to the window meanwhile is not carried out afterwards.
-    platform::UserInputHold hold;
+    // What the user does to the window meanwhile is not carried out
+    // afterwards, keys included.
+    platform::UserInputHold hold(platform::UserInputHold::DropKeys);
     nBusy = 1;
     EnableButtons(false);
     bool done = false;
@@ -838,28 +847,35 @@ QString DFrmVersionUp::GetHospitalCode()
 
 QString DFrmVersionUp::ReserveResultName(const QString &code)
 {
-    // Nobody waits long for a name: the connection, the listings and the
-    // placeholders together take no longer than the short time.
+    // Nobody waits long for a name: the connection, the listings, the
+    // placeholders and the end of the connection together take no longer
+    // than the short time.
     const QDeadlineTimer deadline(qint64(FtpShortSeconds()) * 1000);
+    const FtpDeadline bounded(deadline);
     auto secondsLeft = [&deadline] {
         const qint64 left = deadline.remainingTime();
         return left <= 0 ? 0 : int(qMax<qint64>(1, (left + 999) / 1000));
     };
     QString reserved;
     QString tried;
-    qint32 failure = 0;
-    if (openServer(secondsLeft()) != 0) {
-        FtpDisconnect();
-        FtpClose();
-        return QString();
-    }
+    qint32 failure = openServer(secondsLeft());
+    // Names the server showed to be there only once their upload was
+    // refused: a few may have come since the listing; a server that says so
+    // of name after name is not asked on.
+    int takenSinceListing = 0;
     for (int pass = 0; pass < kReservePasses && reserved.isEmpty() && failure == 0; ++pass) {
-        if (pass > 0)
+        if (pass > 0) {
+            if (deadline.remainingTime() <= 1000) {
+                failure = platform::FtpTimedOut;
+                break;
+            }
             platform::clock().sleepMs(1000);
+        }
         const QString stem = code + platform::clock().now().toString(QStringLiteral("_yyyyMMdd_HHmmss_"));
         // The names taken are read from the listing; nobody's report is fetched.
         QStringList taken;
-        const qint32 listed = secondsLeft() > 0 ? FtpFindFirst(szUploadDir + stem + QLatin1Char('*'), secondsLeft())
+        tried = stem + QLatin1Char('*');
+        const qint32 listed = secondsLeft() > 0 ? FtpFindFirst(szUploadDir + tried, secondsLeft())
                                                 : qint32(platform::FtpTimedOut);
         if (listed == 0) {
             do
@@ -867,14 +883,13 @@ QString DFrmVersionUp::ReserveResultName(const QString &code)
             while (FtpFindNext());
         } else if (listed != kNoEntries) {
             failure = listed;
-            tried = stem + QLatin1Char('*');
             break;
         }
-        for (int n = 0; n <= 99; ++n) {
+        for (int n = 0; n <= 99 && takenSinceListing < kMaxTakenSinceListing; ++n) {
             const QString name = stem + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + QStringLiteral(".txt");
+            tried = name;
             if (taken.contains(name))
                 continue;
-            tried = name;
             if (secondsLeft() == 0) {
                 failure = platform::FtpTimedOut;
                 break;
@@ -892,17 +907,25 @@ QString DFrmVersionUp::ReserveResultName(const QString &code)
             // Anything else would go wrong again for every name.
             qint64 size = -1;
             if (put == platform::FtpUploadRefused && secondsLeft() > 0
-                && FtpFileSize(szUploadDir + name, size, secondsLeft()) == 0 && size >= 0)
+                && FtpFileSize(szUploadDir + name, size, secondsLeft()) == 0 && size >= 0) {
+                ++takenSinceListing;
                 continue;
+            }
             failure = put;
             break;
         }
+        if (takenSinceListing >= kMaxTakenSinceListing)
+            break;
     }
     FtpDisconnect();
     FtpClose();
+    // However the search ended without a name, the log says why.
     if (failure != 0)
         WriteUpdateLog(QStringLiteral("結果報告のファイル名を確保できませんでした。 ［エラー番号：")
             + QString::number(failure) + QStringLiteral("］") + fileNote(tried));
+    else if (reserved.isEmpty())
+        WriteUpdateLog(QStringLiteral("結果報告のファイル名を確保できませんでした。 すべて使用中です。")
+            + fileNote(tried));
     return reserved;
 }
 
@@ -953,8 +976,9 @@ void DFrmVersionUp::CmdDeleteLog_Click()
 
 void DFrmVersionUp::closeEvent(QCloseEvent *event)
 {
-    // The window cannot go while its own work is still on the way.
-    if (nBusy != 0) {
+    // The window cannot go from the moment it is shown until its check at
+    // start is over, nor while its own work is on the way.
+    if (m_starting || nBusy != 0) {
         event->ignore();
         return;
     }

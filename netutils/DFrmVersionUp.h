@@ -117,6 +117,8 @@ private:
     // The end of the check at start: every request of it together waits no
     // longer than the short time.
     QDeadlineTimer m_checkDeadline {QDeadlineTimer::Forever};
+    // From the window's showing until the check at start has shown its result.
+    bool m_starting = false;
     std::unique_ptr<QLockFile> m_instanceLock;
     // Holds szWorkFolder's lock while the window lives.
     WorkFolder m_workFolder;

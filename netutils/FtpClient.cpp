@@ -21,6 +21,11 @@ QList<platform::FtpEntry> g_listing;
 int g_listingAt = 0;
 std::function<void()> g_whileWaiting;
 FtpActivity g_activity;
+// The end of the work under way (FtpDeadline); forever outside one.
+QDeadlineTimer g_deadline {QDeadlineTimer::Forever};
+// How long the end of a session waits for the server's answer to QUIT at
+// most: the work is done by then, so a server that keeps it is not waited for.
+constexpr int kQuitWaitMs = 2000;
 
 // Gives the window its turn: the activity as it stands, then its hook.
 void giveTurn()
@@ -112,6 +117,7 @@ qint32 FtpConnect(
         return platform::FtpFailedInit;
     g_connection = std::make_unique<platform::FtpSession>();
     g_connection->setWhileWaiting(giveTurn);
+    g_connection->setDeadline(g_deadline);
     const platform::FtpLimits limits = GetFtpLimits();
     // A host that never answers must not take the time twice: the second
     // attempt gets what the first left.
@@ -139,9 +145,16 @@ qint32 FtpConnect(
 
 qint32 FtpDisconnect()
 {
-    g_activity.step = FtpActivity::Idle;
     endListing();
-    g_connection.reset();
+    if (g_connection) {
+        // Shown only when the server keeps the window waiting: its first
+        // turn comes a slice after the QUIT.
+        g_activity = FtpActivity();
+        g_activity.step = FtpActivity::Closing;
+        g_connection->close(int(qMin<qint64>(kQuitWaitMs, qint64(FtpShortSeconds()) * 1000)));
+        g_connection.reset();
+    }
+    g_activity = FtpActivity();
     return 0;
 }
 
@@ -229,10 +242,28 @@ QString FtpActivityText(const FtpActivity &activity)
         return name + QStringLiteral(" を受信しています。 ") + bytes();
     case FtpActivity::Listing:
         return QStringLiteral("サーバのファイル一覧を取得しています。");
+    case FtpActivity::Closing:
+        return QStringLiteral("サーバとの接続を終了しています。");
     case FtpActivity::Idle:
         break;
     }
     return QString();
+}
+
+FtpDeadline::FtpDeadline(const QDeadlineTimer &deadline)
+    : m_outer(g_deadline)
+{
+    if (deadline.deadlineNSecs() < g_deadline.deadlineNSecs())
+        g_deadline = deadline;
+    if (g_connection)
+        g_connection->setDeadline(g_deadline);
+}
+
+FtpDeadline::~FtpDeadline()
+{
+    g_deadline = m_outer;
+    if (g_connection)
+        g_connection->setDeadline(g_deadline);
 }
 
 int FtpShortSeconds()

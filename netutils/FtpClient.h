@@ -6,6 +6,7 @@
 
 #include "Ftp.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,9 @@ qint32 FtpClose();
 // connection they open.
 qint32 FtpConnect(
     const QString &host1, const QString &host2, const QString &user, const QString &password, int maxSeconds = 0);
+// Ends the connection: QUIT, and a wait for its answer no longer than a
+// short while (within the short time and the work's deadline), during which
+// the window gets its turns as in any other request.
 qint32 FtpDisconnect();
 // Fetches a file of at most the package size (a setting) within the transfer
 // time (a setting); a size or time above zero narrows them for this file.
@@ -65,7 +69,7 @@ void FtpSetWhileWaiting(std::function<void()> whileWaiting);
 // server says it holds (-1 when it did not tell).
 struct FtpActivity
 {
-    enum Step { Idle, Connecting, Sending, Receiving, Listing };
+    enum Step { Idle, Connecting, Sending, Receiving, Listing, Closing };
     Step step = Idle;
     QString host;
     QString remotePath;
@@ -77,6 +81,21 @@ FtpActivity FtpCurrentActivity();
 // The status line for it: which host is being reached, or which file goes
 // or comes with its bytes so far; empty when nothing is under way.
 QString FtpActivityText(const FtpActivity &activity);
+
+// While it lives, every connection, request and end of a connection is over
+// by the deadline (or an earlier one already in force): a piece of work
+// bounded as a whole.
+class FtpDeadline
+{
+public:
+    explicit FtpDeadline(const QDeadlineTimer &deadline);
+    ~FtpDeadline();
+    FtpDeadline(const FtpDeadline &) = delete;
+    FtpDeadline &operator=(const FtpDeadline &) = delete;
+
+private:
+    QDeadlineTimer m_outer;
+};
 
 // A server account; hosts may carry a port ("host:2121").
 struct FtpAccount

@@ -88,6 +88,9 @@ HeldKind heldKind(const QObject *watched, const QEvent *event)
     }
 }
 
+// Holders that want keys dropped rather than typed afterwards.
+int g_keysDropped = 0;
+
 // Keeps the user's input from the work in progress: the window system's
 // input is taken from its queue while the work yields and judged here, so
 // nothing of it is left to be carried out when the work is over. Keys are
@@ -122,7 +125,8 @@ public:
             return false;
         switch (kind) {
         case HeldKind::Key:
-            hold(watched, event);
+            if (g_keysDropped == 0)
+                hold(watched, event);
             break;
         case HeldKind::Press:
             m_pressedDuring |= static_cast<QMouseEvent *>(event)->button();
@@ -192,9 +196,12 @@ public:
 
 } // namespace
 
-UserInputHold::UserInputHold()
+UserInputHold::UserInputHold(Keys keys)
     : m_outermost(g_holdDepth == 0)
+    , m_dropsKeys(keys == DropKeys)
 {
+    if (m_dropsKeys)
+        ++g_keysDropped;
     enterHold();
 }
 
@@ -206,6 +213,8 @@ UserInputHold::~UserInputHold()
     if (m_outermost && g_hold)
         QCoreApplication::processEvents();
     leaveHold();
+    if (m_dropsKeys)
+        --g_keysDropped;
 }
 
 void doEvents()

@@ -30,20 +30,23 @@ void setClock(Clock *clock);
 // Held by a window while its work runs: what the user does to the program
 // meanwhile is not carried out afterwards. A click, a turn of the wheel or a
 // close request (the title bar's ×, Alt+F4) is dropped; keys are kept and
-// typed after the work, in their order; a button pressed before the work
-// began is still let go when the mouse is released. The yields of the work
-// share the hold; at its end the input that came while the work ran without
-// yielding is dealt with the same way.
+// typed after the work, in their order (a grid's type-ahead), or dropped as
+// clicks are by a window that has no type-ahead; a button pressed before the
+// work began is still let go when the mouse is released. The yields of the
+// work share the hold; at its end the input that came while the work ran
+// without yielding is dealt with the same way.
 class UserInputHold
 {
 public:
-    UserInputHold();
+    enum Keys { KeepKeys, DropKeys };
+    explicit UserInputHold(Keys keys = KeepKeys);
     ~UserInputHold();
     UserInputHold(const UserInputHold &) = delete;
     UserInputHold &operator=(const UserInputHold &) = delete;
 
 private:
     bool m_outermost = false;
+    bool m_dropsKeys = false;
 };
 
 // Lets waiting window messages be processed (VB's DoEvents): windows repaint

@@ -1,5 +1,6 @@
 #include "Ftp.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -8,12 +9,15 @@
 #include <curl/curl.h>
 #include <fnmatch.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -50,6 +54,34 @@ int boundSendBuffer(void *, curl_socket_t socket, curlsocktype)
     const int bytes = kSendBufferBytes;
     ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
     return CURL_SOCKOPT_OK;
+}
+
+// The sockets a session holds open, so that its end can be cut short: a
+// socket is closed only under the lock, so none is shut down after its
+// number went to another file.
+struct SocketRegistry
+{
+    std::mutex mutex;
+    std::vector<curl_socket_t> open;
+};
+
+curl_socket_t openSocket(void *target, curlsocktype, curl_sockaddr *address)
+{
+    auto *registry = static_cast<SocketRegistry *>(target);
+    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD) {
+        const std::lock_guard<std::mutex> lock(registry->mutex);
+        registry->open.push_back(socket);
+    }
+    return socket;
+}
+
+int closeSocket(void *target, curl_socket_t socket)
+{
+    auto *registry = static_cast<SocketRegistry *>(target);
+    const std::lock_guard<std::mutex> lock(registry->mutex);
+    std::erase(registry->open, socket);
+    return ::close(socket);
 }
 
 size_t discard(char *, size_t size, size_t count, void *)
@@ -156,6 +188,9 @@ struct FtpSession::Private
     // stay as the progress while it waits.
     bool checkingUpload = false;
     qint64 storedSize = -1;
+    // Every request, and the wait for the answer to QUIT, ends by then.
+    QDeadlineTimer deadline {QDeadlineTimer::Forever};
+    SocketRegistry sockets;
 
     void readProgress()
     {
@@ -169,16 +204,60 @@ struct FtpSession::Private
             total = qint64(whole);
     }
 
-    void reset()
+    // Ends the session. The library says QUIT to the server and waits for
+    // its answer as long as a server may take to answer at all: it runs
+    // beside the waiting side, which gets its turn every slice, and a server
+    // that has not answered within waitMs is left, its connection shut.
+    void reset(int waitMs = 0)
     {
-        if (curl)
-            curl_easy_cleanup(curl);
-        curl = nullptr;
-        if (multi)
-            curl_multi_cleanup(multi);
-        multi = nullptr;
         password.fill('\0');
         password.clear();
+        if (!curl && !multi)
+            return;
+        CURL *easy = std::exchange(curl, nullptr);
+        CURLM *requests = std::exchange(multi, nullptr);
+        if (!deadline.isForever())
+            waitMs = int(qMin<qint64>(waitMs, qMax<qint64>(0, deadline.remainingTime())));
+        std::mutex mutex;
+        std::condition_variable over;
+        bool finished = false;
+        std::thread cleanup([&] {
+            if (easy)
+                curl_easy_cleanup(easy);
+            if (requests)
+                curl_multi_cleanup(requests);
+            const std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+            over.notify_one();
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, waitMs));
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end)
+                break;
+            const auto slice = std::min<std::chrono::steady_clock::duration>(
+                end - now, std::chrono::milliseconds(kWaitSliceMs));
+            if (over.wait_for(lock, slice, [&] { return finished; }) || !whileWaiting)
+                continue;
+            lock.unlock();
+            const std::function<void()> turn = whileWaiting;
+            turn();
+            lock.lock();
+        }
+        if (!finished) {
+            // Past the wait: whatever the library still waits for on these
+            // connections ends at once.
+            const std::lock_guard<std::mutex> socketsLock(sockets.mutex);
+            for (const curl_socket_t socket : sockets.open)
+                ::shutdown(socket, SHUT_RDWR);
+        }
+        lock.unlock();
+        cleanup.join();
+        // What the library did not close through the registry is no longer
+        // the session's to touch.
+        const std::lock_guard<std::mutex> socketsLock(sockets.mutex);
+        sockets.open.clear();
     }
 
     // Runs the prepared request to its end. The library blocks in places (an
@@ -250,7 +329,8 @@ struct FtpSession::Private
     }
 
     // Sets what every request shares; false when the handle cannot be made.
-    bool prepare(const QByteArray &path)
+    // A time above zero narrows the session's transfer time for this request.
+    bool prepare(const QByteArray &path, int maxSeconds = 0)
     {
         if (!curl)
             curl = curl_easy_init();
@@ -268,11 +348,24 @@ struct FtpSession::Private
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
+        qint64 connectMs = qMax(1, limits.connectTimeoutMs);
+        qint64 transferMs = qint64(qMax(1, limits.transferSeconds)) * 1000;
+        if (maxSeconds > 0)
+            transferMs = qMin(transferMs, qint64(maxSeconds) * 1000);
+        if (!deadline.isForever()) {
+            const qint64 left = qMax<qint64>(1, deadline.remainingTime());
+            connectMs = qMin(connectMs, left);
+            transferMs = qMin(transferMs, left);
+        }
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectMs));
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, limits.lowSpeedSeconds)));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(qMax(1, limits.lowSpeedBytesPerSecond)));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(qMax(1, limits.lowSpeedSeconds)));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(qMax(1, limits.transferSeconds)));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(transferMs));
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &sockets);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &sockets);
         // Passive mode: the client opens the data connection too.
         curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
         return true;
@@ -315,15 +408,13 @@ int FtpSession::get(const QString &remotePath, const QString &localPath, bool as
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly))
         return CURLE_WRITE_ERROR;
-    if (!d->prepare(urlPath(remotePath, false)))
+    if (!d->prepare(urlPath(remotePath, false), maxSeconds))
         return CURLE_FAILED_INIT;
     Download download;
     download.device = &file;
     download.left = qMax<qint64>(0, d->limits.maxDownloadBytes);
     if (maxBytes > 0)
         download.left = qMin(download.left, maxBytes);
-    if (maxSeconds > 0)
-        curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(qMin(qMax(1, d->limits.transferSeconds), maxSeconds)));
     // A size the server announces is judged before anything is written.
     curl_easy_setopt(d->curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(download.left));
     curl_easy_setopt(d->curl, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
@@ -344,7 +435,7 @@ int FtpSession::put(const QString &localPath, const QString &remotePath, bool as
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         return CURLE_READ_ERROR;
-    if (!d->prepare(urlPath(remotePath, false)))
+    if (!d->prepare(urlPath(remotePath, false), maxSeconds))
         return CURLE_FAILED_INIT;
     curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(d->curl, CURLOPT_SOCKOPTFUNCTION, boundSendBuffer);
@@ -352,8 +443,6 @@ int FtpSession::put(const QString &localPath, const QString &remotePath, bool as
     curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, readFromDevice);
     curl_easy_setopt(d->curl, CURLOPT_READDATA, static_cast<QIODevice *>(&file));
     curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    if (maxSeconds > 0)
-        curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(qMin(qMax(1, d->limits.transferSeconds), maxSeconds)));
     d->storedSize = -1;
     d->sending = true;
     d->total = file.size();
@@ -384,14 +473,12 @@ int FtpSession::size(const QString &remotePath, qint64 &bytes, int maxSeconds)
     bytes = -1;
     if (!d->curl)
         return CURLE_COULDNT_CONNECT;
-    if (!d->prepare(urlPath(remotePath, false)))
+    if (!d->prepare(urlPath(remotePath, false), maxSeconds))
         return CURLE_FAILED_INIT;
     // Asks SIZE and stops before any data; a server without SIZE leaves the
     // length unknown. What the library makes of the answers is not wanted.
     curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, discard);
-    if (maxSeconds > 0)
-        curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(qMin(qMax(1, d->limits.transferSeconds), maxSeconds)));
     const CURLcode code = d->perform();
     if (code != CURLE_OK)
         return int(code);
@@ -411,14 +498,12 @@ int FtpSession::list(const QString &remotePath, QList<FtpEntry> &entries, int ma
     const QString name = path.mid(cut + 1);
     if (name.isEmpty())
         path += QLatin1Char('*');
-    if (!d->prepare(urlPath(path, true)))
+    if (!d->prepare(urlPath(path, true), maxSeconds))
         return CURLE_FAILED_INIT;
     Listing listing;
     listing.entries = &entries;
     listing.maxEntries = qMax(1, d->limits.maxListEntries);
     listing.maxBytes = qMax<qint64>(1, d->limits.maxListBytes);
-    if (maxSeconds > 0)
-        curl_easy_setopt(d->curl, CURLOPT_TIMEOUT, long(qMin(qMax(1, d->limits.transferSeconds), maxSeconds)));
     curl_easy_setopt(d->curl, CURLOPT_WILDCARDMATCH, 1L);
     curl_easy_setopt(d->curl, CURLOPT_FNMATCH_FUNCTION, matchEntry);
     curl_easy_setopt(d->curl, CURLOPT_FNMATCH_DATA, &listing);
@@ -437,9 +522,14 @@ int FtpSession::list(const QString &remotePath, QList<FtpEntry> &entries, int ma
     return entries.isEmpty() ? int(CURLE_REMOTE_FILE_NOT_FOUND) : 0;
 }
 
-void FtpSession::close()
+void FtpSession::close(int quitWaitMs)
 {
-    d->reset();
+    d->reset(quitWaitMs);
+}
+
+void FtpSession::setDeadline(const QDeadlineTimer &deadline)
+{
+    d->deadline = deadline;
 }
 
 bool FtpSession::connected() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 
@@ -85,7 +86,15 @@ public:
     // is a listing past the entry or byte limit (FtpTooLarge). A time above
     // zero narrows the session's transfer time for this listing.
     int list(const QString &remotePath, QList<FtpEntry> &entries, int maxSeconds = 0);
-    void close();
+    // Ends the session: says QUIT and waits for the server's answer no
+    // longer than quitWaitMs (and the deadline), giving the waiting side its
+    // turns meanwhile; a server that has not answered by then is left, its
+    // connection shut. The end of a session that is not closed waits for
+    // nothing.
+    void close(int quitWaitMs = 0);
+    // Every later request, and the wait at the session's end, is over by the
+    // deadline (a request past it fails with FtpTimedOut).
+    void setDeadline(const QDeadlineTimer &deadline);
     bool connected() const;
     // Called again and again (every few tens of milliseconds) while a request
     // waits on the server, so that a window can repaint meanwhile. It may

@@ -2,6 +2,7 @@
 
 #include "Registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,8 +28,10 @@ public:
 
     bool start()
     {
+        // The server ends with the test, also when the test crashes.
         QStringList arguments = {QStringLiteral(KOLM_FTP_SERVER_SCRIPT), QStringLiteral("--root"), m_root.path(),
-            QStringLiteral("--port"), QStringLiteral("0")};
+            QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--parent-pid"),
+            QString::number(QCoreApplication::applicationPid())};
         if (m_throttle > 0)
             arguments << QStringLiteral("--throttle") << QString::number(m_throttle);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -21,12 +21,22 @@ instead of answering; ".no-overwrite" names, one a line, files it refuses
 to store over while they exist (550); ".no-size" makes the server refuse SIZE for the folder's
 files (502), and ".size-slow" ("<milliseconds>") answers it only after that
 long. ".listing-hidden" names, one a line, files the folder's listing
-leaves out, as if they had arrived just after it.
+leaves out, as if they had arrived just after it. A session whose QUIT
+comes while it stands in a folder holding ".quit-silent" never gets an
+answer (the connection stays open), and with ".quit-drip" it gets a byte
+every half second and never a whole line.
+
+With --parent-pid the server ends when that process ends, also when it is
+killed: a test's server does not outlive the test.
 """
 import argparse
 import json
+import ctypes
 import logging
 import os
+import signal
+import sys
+import threading
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -50,8 +60,11 @@ UPLOAD_HANGUP = ".upload-hangup"
 NO_OVERWRITE = ".no-overwrite"
 HIDDEN_NAMES = ".listing-hidden"
 SIZE_SLOW = ".size-slow"
+QUIT_SILENT = ".quit-silent"
+QUIT_DRIP = ".quit-drip"
 MARKERS = (EXTRA_NAMES, ENDLESS_FILES, DRIPPING_FILES, ENDLESS_LISTING, ENDLESS_LINE, LONG_NAMES,
-           UPLOAD_CUT, UPLOAD_SLOW, NO_SIZE, UPLOAD_STALL, UPLOAD_HANGUP, NO_OVERWRITE, HIDDEN_NAMES, SIZE_SLOW)
+           UPLOAD_CUT, UPLOAD_SLOW, NO_SIZE, UPLOAD_STALL, UPLOAD_HANGUP, NO_OVERWRITE, HIDDEN_NAMES, SIZE_SLOW,
+           QUIT_SILENT, QUIT_DRIP)
 ENTRY = "-rw-r--r--   1 owner    group          10 Jan 01 00:00 %s\r\n"
 
 
@@ -217,6 +230,29 @@ class DTPHandler(ThrottledDTPHandler):
 
 
 class Handler(FTPHandler):
+    _dripping = None
+
+    def ftp_QUIT(self, line):
+        folder = self.fs.ftp2fs(self.fs.cwd) if self.fs is not None else ""
+        if os.path.isfile(os.path.join(folder, QUIT_SILENT)):
+            return None
+        if os.path.isfile(os.path.join(folder, QUIT_DRIP)):
+            self._dripping = self.ioloop.call_every(0.5, self.drip, _errback=self.handle_error)
+            return None
+        return super().ftp_QUIT(line)
+
+    def drip(self):
+        if self._closed:
+            self._dripping.cancel()
+            return
+        self.push("2")
+
+    def close(self):
+        if self._dripping is not None:
+            self._dripping.cancel()
+            self._dripping = None
+        super().close()
+
     def ftp_STOR(self, file, mode="w"):
         if ListingFS.named_in(file, NO_OVERWRITE) and os.path.exists(file):
             self.respond("550 File exists.")
@@ -256,6 +292,24 @@ def write_settings(hive_file, host, update_key=None):
         json.dump(root, f, indent=4, ensure_ascii=False)
 
 
+def end_with_parent(parent):
+    """Ends this server when the process parent ends, however it ends."""
+    try:
+        # PR_SET_PDEATHSIG: the kernel sends SIGTERM once the parent is gone.
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)
+    except (AttributeError, OSError):
+        pass
+    if os.getppid() != parent:
+        sys.exit(0)
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--root", required=True, help="folder that receives the accounts' home folders")
@@ -269,7 +323,10 @@ def main():
                                            "whose account hosts are pointed at this server")
     parser.add_argument("--update-key", help="with --settings: the public key (signrelease prints it) that "
                                              "update packages must be signed with")
+    parser.add_argument("--parent-pid", type=int, help="end when the process with this id (the parent) ends")
     args = parser.parse_args()
+    if args.parent_pid:
+        end_with_parent(args.parent_pid)
 
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()

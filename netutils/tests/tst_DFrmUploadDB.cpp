@@ -96,8 +96,16 @@ class tst_DFrmUploadDB : public QObject
 
     void waitForAttempt()
     {
+        QTRY_VERIFY(!m_window || m_window->CmdEnd->isEnabled());
         QVERIFY(m_window);
-        QTRY_VERIFY(m_window->CmdEnd->isEnabled());
+    }
+
+    // A close request as the window system hands it on (title bar, Alt+F4).
+    void closeAsWindowSystem()
+    {
+        QVERIFY(m_window && m_window->windowHandle());
+        QCloseEvent close;
+        QCoreApplication::sendEvent(m_window->windowHandle(), &close);
     }
 
 private slots:
@@ -240,6 +248,12 @@ private slots:
         QTest::newRow("hosts that never greet") << "silent"
                                                 << "^サーバ 127\\.0\\.0\\.1:[0-9]+ に接続しています。$" << -1
                                                 << "リモートサーバへの接続エラー発生 ［エラー番号：28］";
+        // The file is stored; the end of the session waits a short while
+        // for the answer to QUIT, not the low-speed time.
+        QTest::newRow("a server that never answers QUIT")
+            << "quit-silent" << "^サーバとの接続を終了しています。$" << 0 << "処理結果のアップロードが完了しました。";
+        QTest::newRow("a server that drips after QUIT")
+            << "quit-drip" << "^サーバとの接続を終了しています。$" << 0 << "処理結果のアップロードが完了しました。";
     }
     void waitsShowWhatTheyWaitFor()
     {
@@ -261,6 +275,9 @@ private slots:
         } else if (server == "size") {
             pointAccountsAt(m_server.host(), m_server.host());
             writeAll(area + "/.size-slow", "2000");
+        } else if (server.startsWith("quit")) {
+            pointAccountsAt(m_server.host(), m_server.host());
+            writeAll(area + "/." + server, "");
         } else {
             pointAccountsAt(silent.host(), silent.host());
             setNetSetting("FtpConnectTimeoutMs", "1000");
@@ -279,7 +296,8 @@ private slots:
             // As when another window uncovers it.
             m_window->lstL->viewport()->update();
             // The title bar's close is refused while the upload is on the way.
-            m_window->close();
+            QCloseEvent close;
+            QCoreApplication::sendEvent(m_window->windowHandle(), &close);
         });
         PaintWatch<DFrmUploadDB> watch;
         tick.start(100);
@@ -331,6 +349,9 @@ private slots:
         QTest::addColumn<QString>("act");
         QTest::newRow("the window system's close (title bar, Alt+F4)") << "close";
         QTest::newRow("a click on the grey end button") << "click";
+        // The window has no type-ahead: keys go as clicks do, and after the
+        // upload would press its end button.
+        QTest::newRow("keys Tab Space") << "keys:Tab Space";
     }
     void busyWindowTakesNoAction()
     {
@@ -361,8 +382,46 @@ private slots:
         QCOMPARE(shownLines(m_window), doneLines("提出データ", "S123456_Kolm-DB.zip"));
         QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("0\r\n"));
         QVERIFY(prompt.shown.isEmpty());
+        if (act.startsWith("keys:")) {
+            // Keys typed now go where the window puts them: Tab reaches the
+            // end button and Space presses it.
+            m_window->lstL->setFocus();
+            typeKeys(m_window->windowHandle(), "Tab Space");
+            QTRY_VERIFY(!m_window);
+            return;
+        }
         QTest::mouseClick(m_window->CmdEnd, Qt::LeftButton);
         QTRY_VERIFY(!m_window);
+    }
+
+    // From the moment the window is shown until the result of its upload is
+    // written, a close is refused, also before the upload has begun (the
+    // window waits a moment before it starts); then a close is taken.
+    void closeRefusedUntilResult()
+    {
+        const platform::TestProgramFolder &folder = *m_folder;
+        platform::FakePrompt prompt;
+        pointAccountsAt(m_server.host(), m_server.host());
+        const QString area = m_server.file(false, "/kolm-db/db");
+        const auto clearArea = qScopeGuard([&] {
+            QDir(area).removeRecursively();
+            QDir().mkpath(area);
+        });
+        writeAll(folder.file("archive.zip"), randomBytes(1000));
+        QVERIFY(platform::writeTextLines(
+            folder.file("UploadInfo.txt"), {folder.file("archive.zip"), "S123456_Kolm-DB.zip", "提出データ"}));
+
+        QVERIFY(startProgram());
+        closeAsWindowSystem();
+        QVERIFY(m_window);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!QFileInfo::exists(folder.file("UploadInfoResult.txt")));
+        waitForAttempt();
+        QCOMPARE(readAll(folder.file("UploadInfoResult.txt")), QByteArray("0\r\n"));
+        QCOMPARE(shownLines(m_window), doneLines("提出データ", "S123456_Kolm-DB.zip"));
+        closeAsWindowSystem();
+        QTRY_VERIFY(!m_window);
+        QVERIFY(prompt.shown.isEmpty());
     }
 
     void incompleteHandOver_data()

@@ -1078,6 +1078,18 @@ private slots:
             << QStringList {".upload-cut=5"} << "" << QStringList {stem + "00.txt"} << 18;
         QTest::newRow("a connection lost after the upload")
             << QStringList {".upload-hangup="} << "" << QStringList {stem + "00.txt"} << -1;
+        // Every name is there, though the listing shows none: a few uploads,
+        // not three hundred, and the log says so (-2: all taken).
+        QStringList all;
+        QStringList allFiles;
+        for (int n = 0; n <= 99; ++n) {
+            const QString name = stem + QStringLiteral("%1.txt").arg(n, 2, 10, QLatin1Char('0'));
+            all << name;
+            allFiles << name + "=earlier";
+        }
+        QTest::newRow("a server that reports every name as taken")
+            << QStringList {".no-overwrite=" + all.join('\n'), ".listing-hidden=" + all.join('\n')} + allFiles << ""
+            << all << -2;
     }
     void reportNameSearch()
     {
@@ -1116,6 +1128,11 @@ private slots:
         const QStringList failures = log.filter("結果報告のファイル名を確保できませんでした。");
         if (code == 0) {
             QCOMPARE(failures, QStringList {});
+        } else if (code == -2) {
+            // Five names proved taken one after another.
+            QCOMPARE(failures,
+                QStringList {"2024/01/31 09:05 結果報告のファイル名を確保できませんでした。 すべて使用中です。 ［ファイル："
+                    + onServer.value(4) + "］"});
         } else {
             QCOMPARE(failures.size(), 1);
             const QString head = "2024/01/31 09:05 結果報告のファイル名を確保できませんでした。 ［エラー番号："
@@ -1136,6 +1153,9 @@ private slots:
         QTest::addColumn<QString>("act");
         QTest::newRow("the window system's close (title bar, Alt+F4)") << "close";
         QTest::newRow("a click on the grey end button") << "click";
+        // No type-ahead here: after the check these keys would reach the end
+        // button and start the main program.
+        QTest::newRow("keys Tab Tab Space") << "keys:Tab Tab Space";
     }
     void busyStartCheckTakesNoAction()
     {
@@ -1160,6 +1180,86 @@ private slots:
         QVERIFY(m_window->isVisible());
         QCOMPARE(shownLines(m_window), QStringList {"リモートサーバの応答エラー発生 ［エラー番号：28］"});
         QVERIFY(!QFileInfo::exists(folder.file("started.txt")));
+        QVERIFY(m_window->CmdEnd->isEnabled());
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // A server that never answers QUIT, or drips a byte now and then after
+    // it: the report-name search, the end of its connection included, is
+    // over within the short time, and the window keeps painting and says
+    // what it waits for meanwhile.
+    void reportNameSearchEndsInTime_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("a server that never answers QUIT") << ".quit-silent";
+        QTest::newRow("a server that drips after QUIT") << ".quit-drip";
+    }
+    void reportNameSearchEndsInTime()
+    {
+        QFETCH(QString, marker);
+        platform::FakePrompt prompt;
+        platform::FakeClock clock;
+        setNetSetting("FtpShortTimeoutS", "2");
+        installOldVersion();
+        QVERIFY(startProgram());
+        const QString upload = m_server.file(false, kUpload);
+        QVERIFY(writeAll(upload + "/" + marker, ""));
+
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (m_window)
+                m_window->lstL->viewport()->update();
+        });
+        PaintWatch<DFrmVersionUp> watch;
+        tick.start(100);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString name = m_window->ReserveResultName("123456");
+        const qint64 took = elapsed.elapsed();
+        tick.stop();
+
+        QCOMPARE(name, QStringLiteral("123456_20240131_090500_00.txt"));
+        QCOMPARE(readAll(upload + "/" + name), QByteArray("GetResultFileName\r\n"));
+        QVERIFY2(took >= 500 && took < 3000, qPrintable(QString::number(took)));
+        QVERIFY2(watch.paints >= 5, qPrintable(QString::number(watch.paints)));
+        QVERIFY2(watch.statuses.contains("サーバとの接続を終了しています。"), qPrintable(watch.statuses.join('\n')));
+        QVERIFY(!readAll(m_folder->file("Log_KolmDB.txt")).contains("結果報告のファイル名を確保できませんでした。"));
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // The check at start against a server that never answers QUIT: each
+    // connection's end waits a short while, within the check's time, and
+    // the check still shows the versions; the window paints meanwhile.
+    void startCheckWithServerSilentAtQuit()
+    {
+        platform::FakePrompt prompt;
+        setNetSetting("FtpShortTimeoutS", "6");
+        installOldVersion();
+        QVERIFY(writeAll(area("VersionKolmDB.txt"), "Version=1.0.2\r\n"));
+        const QString baseMarker = m_server.file(false, "/kolm-chart-db/.quit-silent");
+        const auto removeMarker = qScopeGuard([&] { QFile::remove(baseMarker); });
+        QVERIFY(writeAll(baseMarker, ""));
+        QVERIFY(writeAll(area(".quit-silent"), ""));
+
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (m_window)
+                m_window->lstL->viewport()->update();
+        });
+        PaintWatch<DFrmVersionUp> watch;
+        tick.start(100);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(startProgram());
+        const qint64 took = elapsed.elapsed();
+        tick.stop();
+        QVERIFY2(took >= 1500 && took < 7000, qPrintable(QString::number(took)));
+        QCOMPARE(shownLines(m_window),
+            (QStringList {"最新バージョンを確認しました。", "バージョンアップボタンをクリックしてください。"}));
+        QCOMPARE(m_window->lblRSVer->text(), QStringLiteral("1.0.2"));
+        QVERIFY2(watch.statuses.contains("サーバとの接続を終了しています。"), qPrintable(watch.statuses.join('\n')));
+        QVERIFY2(watch.paints >= 10, qPrintable(QString::number(watch.paints)));
+        QCOMPARE(m_window->LblStatus->text(), QString());
         QVERIFY(m_window->CmdEnd->isEnabled());
         QVERIFY(prompt.shown.isEmpty());
     }

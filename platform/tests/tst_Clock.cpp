@@ -123,6 +123,51 @@ private slots:
         QCOMPARE(w.seen, (QStringList {QStringLiteral("7"), QStringLiteral("click")}));
     }
 
+    // A window without type-ahead drops the keys typed during its work as it
+    // drops clicks, whether the work yields or not; a key typed afterwards
+    // goes where the window puts it.
+    void holdThatDropsKeys_data()
+    {
+        QTest::addColumn<bool>("yields");
+        QTest::newRow("work that yields") << true;
+        QTest::newRow("work without a yield") << false;
+    }
+    void holdThatDropsKeys()
+    {
+        QFETCH(bool, yields);
+        FakeClock clock;
+        Window w;
+        QVERIFY(w.show());
+        QWindow *handle = w.window.windowHandle();
+        {
+            UserInputHold hold(UserInputHold::DropKeys);
+            if (yields) {
+                QTimer::singleShot(0, [&] {
+                    QTest::keyClick(handle, Qt::Key_7);
+                    QTest::keyClick(handle, Qt::Key_Tab);
+                    QTest::keyClick(handle, Qt::Key_Space);
+                });
+                waitMs(100);
+            } else {
+                for (Qt::Key key : {Qt::Key_7, Qt::Key_Tab, Qt::Key_Space}) {
+                    const QString text = key == Qt::Key_7 ? QStringLiteral("7") : QString();
+                    QCoreApplication::postEvent(handle, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+                    QCoreApplication::postEvent(handle, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+                }
+            }
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(w.seen.isEmpty());
+        QVERIFY(w.box->hasFocus());
+        QTest::keyClick(handle, Qt::Key_8);
+        QCOMPARE(w.seen, QStringList {QStringLiteral("8")});
+        // A yield outside such a hold keeps its keys for afterwards again.
+        QTimer::singleShot(0, [&] { QTest::keyClick(handle, Qt::Key_9); });
+        doEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.seen, (QStringList {QStringLiteral("8"), QStringLiteral("89")}));
+    }
+
     // A press is judged with its release: pressed before the work began, the
     // button is let go afterwards (the click the user began stands); pressed
     // while the work ran, the press and its release are dropped together.
