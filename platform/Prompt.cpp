@@ -1,5 +1,7 @@
 #include "Prompt.h"
 
+#include "Clock.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -10,8 +12,121 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace platform {
+
+// ---- Keys typed ahead of a box ----------------------------------------------------
+
+namespace {
+
+// The window the keys of the last box went on to: a box that comes up while
+// no window has the focus yet (the one before it has just gone, and the
+// window below is not active again) passes its keys there.
+QPointer<QWindow> g_lastBelow;
+
+bool isMessageWindow(const QWindow *window)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == window && qobject_cast<QMessageBox *>(widget))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TypeAheadKeys::TypeAheadKeys(const MessageBoxRequest &request)
+    : m_notice(request.buttons() == vbOKOnly && request.icon() == vbInformation)
+{
+    QWindow *focus = QGuiApplication::focusWindow();
+    if (focus && !isMessageWindow(focus))
+        m_below = focus;
+    else if (g_lastBelow && g_lastBelow->isVisible())
+        m_below = g_lastBelow;
+    if (m_below)
+        g_lastBelow = m_below;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+TypeAheadKeys::~TypeAheadKeys()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    // Posted in their order, after what already waits: the window below
+    // takes them once the work that showed the box is over.
+    for (auto &[receiver, event] : m_held) {
+        QObject *target = m_below ? static_cast<QObject *>(m_below.data()) : nullptr;
+        if (!target && receiver && receiver->isWindowType() && !isMessageWindow(static_cast<QWindow *>(receiver.data())))
+            target = receiver;
+        if (target)
+            QCoreApplication::postEvent(target, event.release());
+    }
+}
+
+bool TypeAheadKeys::isValueKey(const QKeyEvent &key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return text.size() == 1 && QStringLiteral("0123456789+-./* ").contains(text.at(0));
+}
+
+bool TypeAheadKeys::takeKeysOnTheWay()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    {
+        // Clicks and close requests of the moment are dropped; this filter,
+        // installed again after the hold's, sees the keys first.
+        UserInputHold pause;
+        QCoreApplication::instance()->removeEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+    }
+    if (m_notice) {
+        for (const auto &[receiver, event] : m_held) {
+            if (event->type() == QEvent::KeyPress && isValueKey(*static_cast<QKeyEvent *>(event.get())))
+                m_closedByKey = true;
+        }
+    }
+    return m_closedByKey;
+}
+
+void TypeAheadKeys::boxShown(std::function<void()> close)
+{
+    m_shown = true;
+    m_close = std::move(close);
+}
+
+bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWindowType())
+        return false;
+    // Before the box shows, every key was typed for the window below; once a
+    // key has closed a notice, so is every key after it.
+    if (!m_shown || m_closedByKey) {
+        hold(watched, event);
+        return true;
+    }
+    if (!isValueKey(*static_cast<QKeyEvent *>(event)))
+        return false;
+    hold(watched, event);
+    if (m_notice && type == QEvent::KeyPress) {
+        m_closedByKey = true;
+        if (m_close)
+            m_close();
+    }
+    return true;
+}
+
+void TypeAheadKeys::hold(QObject *receiver, QEvent *event)
+{
+    m_held.emplace_back(QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()));
+}
 
 QList<int> MessageBoxRequest::answers() const
 {
@@ -103,6 +218,9 @@ public:
         // box is up (a timed notice) must not take the box with it. Qt still
         // keeps it above the window that was active.
         const int escape = request.escapeAnswer();
+        TypeAheadKeys keys(request);
+        if (keys.takeKeysOnTheWay())
+            return vbOK;
         AnswerOnlyMessageBox box(escape == 0);
         box.setWindowTitle(request.title);
         box.setText(displayText(request.text));
@@ -155,6 +273,9 @@ public:
         box.setDefaultButton(buttons.at(defaultIndex));
         if (escape != 0)
             box.setEscapeButton(buttons.at(answers.indexOf(escape)));
+        // Closed, when a key closes it, after the keys already there.
+        QPushButton *first = buttons.first();
+        keys.boxShown([first] { QMetaObject::invokeMethod(first, &QAbstractButton::click, Qt::QueuedConnection); });
         box.exec();
         const int index = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
         if (index < 0)

@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
 class QDialog;
+class QKeyEvent;
 class QWidget;
+class QWindow;
 
 namespace platform {
 
@@ -54,6 +64,48 @@ struct MessageBoxRequest
     // The answer that Esc or the title bar gives, 0 when the box has no way out
     // but its buttons.
     int escapeAnswer() const;
+};
+
+// The keys a user types on while the program works, as a message box comes
+// up. The box is not what they were typed for: a key that types a value (a
+// digit, "+", "-", ".", "/", "*" or a space between values) never answers it.
+// - A notice (OK only, information icon) asks nothing: such a key closes it,
+//   and that key and every key after it go on to the window below, in order.
+// - A box that warns or asks holds such keys, and every key typed before it
+//   appeared, until the user has closed it; then they go on to the window
+//   below, in order. Its other keys (Enter, Esc, Tab, ...) are its own.
+// Every box on show goes through one, from before it shows until it is closed.
+class TypeAheadKeys : public QObject
+{
+public:
+    explicit TypeAheadKeys(const MessageBoxRequest &request);
+    // Passes the keys held on to the window below.
+    ~TypeAheadKeys() override;
+    TypeAheadKeys(const TypeAheadKeys &) = delete;
+    TypeAheadKeys &operator=(const TypeAheadKeys &) = delete;
+
+    // Takes the keys on their way, typed before the box appeared (clicks
+    // meanwhile are dropped, as in any pause of a handler's work). True when
+    // one of them closes a notice before it shows.
+    bool takeKeysOnTheWay();
+    // The box is on show; close closes it as its OK button does.
+    void boxShown(std::function<void()> close);
+    bool closedByKey() const { return m_closedByKey; }
+    // A key that types a value, as above.
+    static bool isValueKey(const QKeyEvent &key);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void hold(QObject *receiver, QEvent *event);
+
+    bool m_notice = false;
+    bool m_shown = false;
+    bool m_closedByKey = false;
+    std::function<void()> m_close;
+    QPointer<QWindow> m_below;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
 };
 
 // Answers the program's message boxes and modal windows. The real one shows
