@@ -1,7 +1,5 @@
 #include "Prompt.h"
 
-#include "Clock.h"
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -73,49 +71,82 @@ bool TypeAheadKeys::isValueKey(const QKeyEvent &key)
     return text.size() == 1 && QStringLiteral("0123456789+-./* ").contains(text.at(0));
 }
 
-bool TypeAheadKeys::takeKeysOnTheWay()
+void TypeAheadKeys::boxShown(QWidget *box, std::function<void()> close)
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
-    {
-        // Clicks and close requests of the moment are dropped; this filter,
-        // installed again after the hold's, sees the keys first.
-        UserInputHold pause;
-        QCoreApplication::instance()->removeEventFilter(this);
-        QCoreApplication::instance()->installEventFilter(this);
-        QGuiApplication::sync();
-        QCoreApplication::processEvents();
-    }
-    if (m_notice) {
-        for (const auto &[receiver, event] : m_held) {
-            if (event->type() == QEvent::KeyPress && isValueKey(*static_cast<QKeyEvent *>(event.get())))
-                m_closedByKey = true;
-        }
-    }
-    return m_closedByKey;
-}
-
-void TypeAheadKeys::boxShown(std::function<void()> close)
-{
+    m_box = box;
     m_shown = true;
     m_close = std::move(close);
 }
 
+bool TypeAheadKeys::isBoxWindow(const QWindow *window) const
+{
+    if (m_box && m_box->windowHandle() == window)
+        return true;
+    // A box or dialog that comes up over this one (a message from a timer)
+    // takes its own input, and so do the list and menu pop-ups.
+    return window->modality() != Qt::NonModal || window->type() == Qt::Popup || window->type() == Qt::ToolTip;
+}
+
+namespace {
+
+bool isPointerInput(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
 {
-    const QEvent::Type type = event->type();
-    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWindowType())
+    if (!m_shown)
         return false;
-    // Before the box shows, every key was typed for the window below; once a
-    // key has closed a notice, so is every key after it.
-    if (!m_shown || m_closedByKey) {
-        hold(watched, event);
-        return true;
+    // The window system's close request (title bar, Alt+F4) reaches a window
+    // as a spontaneous close of its widget; the program's own close() does not.
+    if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType()) {
+        const auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && widget->windowHandle() && !isBoxWindow(widget->windowHandle())) {
+            event->ignore();
+            return true;
+        }
+        return false;
     }
-    if (!isValueKey(*static_cast<QKeyEvent *>(event)))
+    if (!watched->isWindowType())
+        return false;
+    const auto *window = static_cast<QWindow *>(watched);
+    const bool own = isBoxWindow(window);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+        // The other windows wait for the box: what would act on them is dropped.
+        return !own && isPointerInput(event);
+    }
+    // Keys for the other windows (typed before the box came up, or after the
+    // user turned to them) are theirs; once a key has closed a notice, so is
+    // every key after it; a value key is never the box's.
+    const bool valueKey = isValueKey(*static_cast<QKeyEvent *>(event));
+    if (own && !m_closedByKey && !valueKey)
         return false;
     hold(watched, event);
-    if (m_notice && type == QEvent::KeyPress) {
+    if (m_notice && valueKey && type == QEvent::KeyPress && !m_closedByKey) {
         m_closedByKey = true;
         if (m_close)
             m_close();
@@ -181,6 +212,11 @@ public:
     explicit AnswerOnlyMessageBox(bool answerOnly)
         : m_answerOnly(answerOnly)
     {
+        // Modal to no window of the program's: the window system's input for
+        // them (the keys typed on as the box comes up, above all) reaches the
+        // program, and the box's TypeAheadKeys judges it instead of Qt
+        // dropping it; their clicks and closes it drops.
+        setWindowModality(Qt::WindowModal);
         if (m_answerOnly)
             setWindowFlags(
                 (windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
@@ -219,8 +255,6 @@ public:
         // keeps it above the window that was active.
         const int escape = request.escapeAnswer();
         TypeAheadKeys keys(request);
-        if (keys.takeKeysOnTheWay())
-            return vbOK;
         AnswerOnlyMessageBox box(escape == 0);
         box.setWindowTitle(request.title);
         box.setText(displayText(request.text));
@@ -275,7 +309,7 @@ public:
             box.setEscapeButton(buttons.at(answers.indexOf(escape)));
         // Closed, when a key closes it, after the keys already there.
         QPushButton *first = buttons.first();
-        keys.boxShown([first] { QMetaObject::invokeMethod(first, &QAbstractButton::click, Qt::QueuedConnection); });
+        keys.boxShown(&box, [first] { QMetaObject::invokeMethod(first, &QAbstractButton::click, Qt::QueuedConnection); });
         box.exec();
         const int index = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
         if (index < 0)

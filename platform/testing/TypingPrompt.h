@@ -38,13 +38,11 @@ public:
     int messageBox(const MessageBoxRequest &request) override
     {
         TypeAheadKeys keys(request);
-        bool closed = keys.takeKeysOnTheWay();
-        if (!closed) {
-            keys.boxShown([&closed] { closed = true; });
-            if (typedInto)
-                postKeys(typedInto, typedWhileUp.value(request.title));
-            QCoreApplication::processEvents();
-        }
+        bool closed = false;
+        keys.boxShown(nullptr, [&closed] { closed = true; });
+        if (typedInto)
+            postKeys(typedInto, typedWhileUp.value(request.title));
+        QCoreApplication::processEvents();
         if (closed) {
             shown.append(request);
             closedByKeys.append(request.title);

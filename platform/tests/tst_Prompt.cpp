@@ -290,7 +290,8 @@ private slots:
         });
         QCOMPARE(msgBox(QStringLiteral("正常に保存されました。"), style), answer);
         QCOMPARE(enter, answeredByEnter);
-        QCOMPARE(shown, !whileUp.isEmpty() || answeredByEnter);
+        if (!whileUp.isEmpty())
+            QVERIFY(shown);
         QTRY_COMPARE(below.text(), ahead + whileUp);
     }
 
