@@ -250,9 +250,9 @@ class WidgetPromptHandler : public PromptHandler
 public:
     int messageBox(const MessageBoxRequest &request) override
     {
-        // Application-modal and parentless: a window that closes while the
-        // box is up (a timed notice) must not take the box with it. Qt still
-        // keeps it above the window that was active.
+        // Parentless: a window that closes while the box is up (a timed
+        // notice) must not take the box with it. The window system still
+        // keeps it above the program's windows.
         const int escape = request.escapeAnswer();
         TypeAheadKeys keys(request);
         AnswerOnlyMessageBox box(escape == 0);
