@@ -10,8 +10,154 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace platform {
+
+// ---- Keys typed ahead of a box ----------------------------------------------------
+
+namespace {
+
+// The window the keys of the last box went on to: a box that comes up while
+// no window has the focus yet (the one before it has just gone, and the
+// window below is not active again) passes its keys there.
+QPointer<QWindow> g_lastBelow;
+
+bool isMessageWindow(const QWindow *window)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == window && qobject_cast<QMessageBox *>(widget))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TypeAheadKeys::TypeAheadKeys(const MessageBoxRequest &request)
+    : m_notice(request.buttons() == vbOKOnly && request.icon() == vbInformation)
+{
+    QWindow *focus = QGuiApplication::focusWindow();
+    if (focus && !isMessageWindow(focus))
+        m_below = focus;
+    else if (g_lastBelow && g_lastBelow->isVisible())
+        m_below = g_lastBelow;
+    if (m_below)
+        g_lastBelow = m_below;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+TypeAheadKeys::~TypeAheadKeys()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    // Posted in their order, after what already waits: the window below
+    // takes them once the work that showed the box is over.
+    for (auto &[receiver, event] : m_held) {
+        QObject *target = m_below ? static_cast<QObject *>(m_below.data()) : nullptr;
+        if (!target && receiver && receiver->isWindowType() && !isMessageWindow(static_cast<QWindow *>(receiver.data())))
+            target = receiver;
+        if (target)
+            QCoreApplication::postEvent(target, event.release());
+    }
+}
+
+bool TypeAheadKeys::isValueKey(const QKeyEvent &key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return text.size() == 1 && QStringLiteral("0123456789+-./* ").contains(text.at(0));
+}
+
+void TypeAheadKeys::boxShown(QWidget *box, std::function<void()> close)
+{
+    m_box = box;
+    m_shown = true;
+    m_close = std::move(close);
+}
+
+bool TypeAheadKeys::isBoxWindow(const QWindow *window) const
+{
+    if (m_box && m_box->windowHandle() == window)
+        return true;
+    // A box or dialog that comes up over this one (a message from a timer)
+    // takes its own input, and so do the list and menu pop-ups.
+    return window->modality() != Qt::NonModal || window->type() == Qt::Popup || window->type() == Qt::ToolTip;
+}
+
+namespace {
+
+bool isPointerInput(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_shown)
+        return false;
+    // The window system's close request (title bar, Alt+F4) reaches a window
+    // as a spontaneous close of its widget; the program's own close() does not.
+    if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType()) {
+        const auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && widget->windowHandle() && !isBoxWindow(widget->windowHandle())) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    if (!watched->isWindowType())
+        return false;
+    const auto *window = static_cast<QWindow *>(watched);
+    const bool own = isBoxWindow(window);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+        // The other windows wait for the box: what would act on them is dropped.
+        return !own && isPointerInput(event);
+    }
+    // Keys for the other windows (typed before the box came up, or after the
+    // user turned to them) are theirs; once a key has closed a notice, so is
+    // every key after it; a value key is never the box's.
+    const bool valueKey = isValueKey(*static_cast<QKeyEvent *>(event));
+    if (own && !m_closedByKey && !valueKey)
+        return false;
+    hold(watched, event);
+    if (m_notice && valueKey && type == QEvent::KeyPress && !m_closedByKey) {
+        m_closedByKey = true;
+        if (m_close)
+            m_close();
+    }
+    return true;
+}
+
+void TypeAheadKeys::hold(QObject *receiver, QEvent *event)
+{
+    m_held.emplace_back(QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()));
+}
 
 QList<int> MessageBoxRequest::answers() const
 {
@@ -66,6 +212,11 @@ public:
     explicit AnswerOnlyMessageBox(bool answerOnly)
         : m_answerOnly(answerOnly)
     {
+        // Modal to no window of the program's: the window system's input for
+        // them (the keys typed on as the box comes up, above all) reaches the
+        // program, and the box's TypeAheadKeys judges it instead of Qt
+        // dropping it; their clicks and closes it drops.
+        setWindowModality(Qt::WindowModal);
         if (m_answerOnly)
             setWindowFlags(
                 (windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
@@ -99,10 +250,11 @@ class WidgetPromptHandler : public PromptHandler
 public:
     int messageBox(const MessageBoxRequest &request) override
     {
-        // Application-modal and parentless: a window that closes while the
-        // box is up (a timed notice) must not take the box with it. Qt still
-        // keeps it above the window that was active.
+        // Parentless: a window that closes while the box is up (a timed
+        // notice) must not take the box with it. The window system still
+        // keeps it above the program's windows.
         const int escape = request.escapeAnswer();
+        TypeAheadKeys keys(request);
         AnswerOnlyMessageBox box(escape == 0);
         box.setWindowTitle(request.title);
         box.setText(displayText(request.text));
@@ -155,6 +307,9 @@ public:
         box.setDefaultButton(buttons.at(defaultIndex));
         if (escape != 0)
             box.setEscapeButton(buttons.at(answers.indexOf(escape)));
+        // Closed, when a key closes it, after the keys already there.
+        QPushButton *first = buttons.first();
+        keys.boxShown(&box, [first] { QMetaObject::invokeMethod(first, &QAbstractButton::click, Qt::QueuedConnection); });
         box.exec();
         const int index = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
         if (index < 0)

@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
 class QDialog;
+class QKeyEvent;
 class QWidget;
+class QWindow;
 
 namespace platform {
 
@@ -54,6 +64,50 @@ struct MessageBoxRequest
     // The answer that Esc or the title bar gives, 0 when the box has no way out
     // but its buttons.
     int escapeAnswer() const;
+};
+
+// What the user does while a message box is up. The box takes its own
+// input; the program's other windows take none: a click, a turn of the wheel
+// or a close request on them is dropped, and their keys are held for them.
+// And the keys a user types on while the program works are not typed for
+// the box: a key that types a value (a digit, "+", "-", ".", "/", "*" or the
+// space between values) never answers it.
+// - A notice (OK only, information icon) asks nothing: such a key closes it,
+//   and that key and every key after it go on to the window below, in order.
+// - A box that warns or asks holds such keys, with every key typed before it
+//   appeared, until the user has closed it; then they go on to the window
+//   below, in order. Its other keys (Enter, Esc, Tab, ...) are its own.
+// Every box on show goes through one, from before it shows until it is closed.
+class TypeAheadKeys : public QObject
+{
+public:
+    explicit TypeAheadKeys(const MessageBoxRequest &request);
+    // Passes the keys held on to the window below.
+    ~TypeAheadKeys() override;
+    TypeAheadKeys(const TypeAheadKeys &) = delete;
+    TypeAheadKeys &operator=(const TypeAheadKeys &) = delete;
+
+    // The box (none for a stand-in without a window) is about to show; close
+    // closes it as its OK button does.
+    void boxShown(QWidget *box, std::function<void()> close);
+    bool closedByKey() const { return m_closedByKey; }
+    // A key that types a value, as above.
+    static bool isValueKey(const QKeyEvent &key);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void hold(QObject *receiver, QEvent *event);
+    bool isBoxWindow(const QWindow *window) const;
+
+    bool m_notice = false;
+    bool m_shown = false;
+    bool m_closedByKey = false;
+    std::function<void()> m_close;
+    QPointer<QWidget> m_box;
+    QPointer<QWindow> m_below;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
 };
 
 // Answers the program's message boxes and modal windows. The real one shows

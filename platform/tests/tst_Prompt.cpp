@@ -11,7 +11,47 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
 using namespace platform;
+
+namespace {
+
+// Acts on the message box once it is on show, as a user does: waits for it,
+// within a bound (null when none came), while the returned watch lives.
+std::unique_ptr<QTimer> whenBoxShows(std::function<void(QMessageBox *)> act)
+{
+    auto poll = std::make_unique<QTimer>();
+    auto waited = std::make_shared<int>(0);
+    poll->setInterval(10);
+    QTimer *timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if ((box && box->isVisible()) || ++*waited > 500) {
+            timer->stop();
+            act(box && box->isVisible() ? box : nullptr);
+        }
+    });
+    poll->start();
+    return poll;
+}
+
+// Keys as the window system delivers them: posted to a window.
+void postKeys(QWindow *window, const QString &text)
+{
+    for (const QChar c : text) {
+        const int key = c == u' ' ? int(Qt::Key_Space) : int(c.unicode());
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+    }
+}
+
+} // namespace
 
 class tst_Prompt : public QObject
 {
@@ -74,8 +114,7 @@ private slots:
         // The real handler: answer the box from a timer, as a user would.
         QString shownText;
         QString defaultText;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        const auto answering = whenBoxShows([&](QMessageBox *box) {
             QVERIFY(box);
             shownText = box->text();
             defaultText = box->defaultButton()->text();
@@ -132,8 +171,7 @@ private slots:
         QFETCH(int, style);
         QFETCH(QStringList, captions);
         QStringList shown;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        const auto answering = whenBoxShows([&](QMessageBox *box) {
             QVERIFY(box);
             const auto buttons = box->buttons();
             for (QAbstractButton *button : buttons)
@@ -180,8 +218,7 @@ private slots:
         QFETCH(int, expected);
         bool stayed = false;
         bool closeButtonShown = true;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        const auto answering = whenBoxShows([&](QMessageBox *box) {
             QVERIFY(box);
             closeButtonShown = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
             if (byClose)
@@ -205,6 +242,57 @@ private slots:
             QVERIFY(!stayed);
             QCOMPARE(answer, expected);
         }
+    }
+
+    // Keys typed on while the program works, as a box comes up: a value key
+    // (a digit, + - . / * or a space) closes a notice and goes on, with the
+    // keys after it, to the window below; a question takes none of them as
+    // its answer and hands them on once answered.
+    void realBoxTypedAhead_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("ahead"); // typed before the box came up
+        QTest::addColumn<QString>("whileUp"); // typed into the box
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("answeredByEnter");
+        QTest::newRow("notice, typed before") << int(vbOKOnly | vbInformation) << "5 4" << "" << int(vbOK) << false;
+        QTest::newRow("notice, typed while up") << int(vbOKOnly | vbInformation) << "" << " 5 4" << int(vbOK) << false;
+        QTest::newRow("warning") << int(vbOKOnly | vbCritical) << "5 " << "4 3" << int(vbOK) << true;
+        QTest::newRow("question, いいえ default") << int(vbYesNo | vbQuestion | vbDefaultButton2) << "5" << " 4 "
+                                                << int(vbNo) << true;
+    }
+    void realBoxTypedAhead()
+    {
+        QFETCH(int, style);
+        QFETCH(QString, ahead);
+        QFETCH(QString, whileUp);
+        QFETCH(int, answer);
+        QFETCH(bool, answeredByEnter);
+        QLineEdit below;
+        below.show();
+        below.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&below));
+        below.setFocus();
+        postKeys(below.windowHandle(), ahead);
+        bool shown = false;
+        bool enter = false;
+        const auto answering = whenBoxShows([&](QMessageBox *box) {
+            if (!box)
+                return;
+            shown = true;
+            postKeys(box->windowHandle(), whileUp);
+            QTimer::singleShot(100, [&, box = QPointer<QMessageBox>(box)] {
+                if (box && box->isVisible()) {
+                    enter = true;
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+            });
+        });
+        QCOMPARE(msgBox(QStringLiteral("正常に保存されました。"), style), answer);
+        QCOMPARE(enter, answeredByEnter);
+        if (!whileUp.isEmpty())
+            QVERIFY(shown);
+        QTRY_COMPARE(below.text(), ahead + whileUp);
     }
 
     void fakeEscape()

@@ -400,6 +400,10 @@ void DFrmInput::connectHandlers()
         combo->installEventFilter(this);
         // Seen before the list takes the release as its pick.
         combo->view()->viewport()->installEventFilter(this);
+        // The keys typed into the open list, and a click that closes it.
+        combo->view()->installEventFilter(this);
+        if (QWidget *popup = combo->view()->parentWidget())
+            popup->installEventFilter(this);
     }
     // A typed number waits for its check until the box is left or a handler
     // needs the patient.
@@ -427,6 +431,29 @@ void DFrmInput::connectHandlers()
 
 bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
 {
+    for (QComboBox *combo : {CmbOutNo, CmbEntry, CmbStage}) {
+        QAbstractItemView *view = combo->view();
+        if (watched == view) {
+            if (previewKey(watched, event))
+                return true;
+            return QWidget::eventFilter(watched, event);
+        }
+        if (watched == view->parentWidget()) {
+            if (event->type() == QEvent::MouseButtonPress)
+                clickClosingList(view->parentWidget(), static_cast<QMouseEvent *>(event));
+            return QWidget::eventFilter(watched, event);
+        }
+        // A press whose focus move was refused (a required field's message
+        // sent the keys to that field, or the patient number was refused)
+        // opens no list: the keys stay where the message sent them.
+        if (watched == combo && event->type() == QEvent::MouseButtonPress) {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus != combo && !combo->isAncestorOf(focus) && isAncestorOf(focus))
+                return true;
+        }
+    }
+    if (auto *cell = qobject_cast<ToothButton *>(watched); cell && event->type() == QEvent::MouseButtonPress)
+        m_cellPressed = true;
     if (event->type() == QEvent::MouseButtonRelease) {
         for (QComboBox *combo : {CmbOutNo, CmbEntry, CmbStage}) {
             if (watched == combo->view()->viewport()) {
@@ -496,6 +523,37 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DFrmInput::clickClosingList(QWidget *popup, QMouseEvent *press)
+{
+    const QPoint global = press->globalPosition().toPoint();
+    if (press->button() != Qt::LeftButton || popup->rect().contains(popup->mapFromGlobal(global)))
+        return;
+    QWidget *under = childAt(mapFromGlobal(global));
+    const auto found = std::find(Th.begin(), Th.end(), qobject_cast<ToothButton *>(under));
+    if (found == Th.end())
+        return;
+    // The click closes the list; the cell under it takes the click too, as
+    // it would with no list open: the keys and the cursor go there. Where
+    // the window system hands such a click on by itself, it has arrived by
+    // the time the list has gone.
+    QPointer<ToothButton> cell = *found;
+    const QPoint point = cell->mapFromGlobal(global);
+    m_cellPressed = false;
+    QTimer::singleShot(0, this, [this, cell, point, global] {
+        if (!cell || m_cellPressed || !cell->isEnabled() || !isVisible())
+            return;
+        cell->setFocus(Qt::MouseFocusReason);
+        if (!cell || focusWidget() != cell)
+            return;
+        QMouseEvent down(QEvent::MouseButtonPress, point, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &down);
+        if (!cell)
+            return;
+        QMouseEvent up(QEvent::MouseButtonRelease, point, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cell, &up);
+    });
 }
 
 struct DFrmInput::ReleaseWork

@@ -281,6 +281,9 @@ private:
     bool previewKey(QObject *watched, QEvent *event);
     // The patient, date and stage fields keep the keys typed into them.
     bool focusInField() const;
+    // A value key that reached a button or the examination or stage list:
+    // the keys go to the cursor's cell, and the key with them.
+    void valueKeyToGrid(int keyAscii);
     // The value buttons' shared road: deferred advance, then write when the
     // button still allows the value in the row the cursor is now in.
     void enterValue(int nValue, const QPushButton *button, bool bFurcationOnly);
@@ -349,6 +352,8 @@ private:
     // A list picked with the mouse hands the keys back to the grid; one
     // opened and moved by the keyboard keeps them.
     void keysAfterListPick();
+    // A press outside an open list closes it; on a cell it clicks the cell too.
+    void clickClosingList(QWidget *popup, class QMouseEvent *press);
     void rememberFocusText(QLineEdit *box);
     void dateGotFocus(QLineEdit *box);
     void dateLostFocus(QLineEdit *box, int length);
@@ -437,6 +442,8 @@ private:
     bool m_holdKeys = false;
     // The list pick being handled was made with the mouse.
     bool m_listPickByMouse = false;
+    // A cell was pressed since an open list was closed by a click on it.
+    bool m_cellPressed = false;
     // Rows of the examination on show could not be read: saving it would
     // replace stored rows the window never showed, so it is refused.
     bool m_examUnreadable = false;

@@ -93,7 +93,8 @@ void DFrmInput::Form_QueryUnload(bool &Cancel, int UnloadMode)
         return;
     if (bModified
         && platform::msgBox(QStringLiteral("データが保存されていません。終了してもよろしいですか？　　"),
-               platform::vbYesNo | platform::vbExclamation, QStringLiteral("確認"))
+               // いいえ by default: Enter is the grid's key to the next site.
+               platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2, QStringLiteral("確認"))
             != platform::vbYes) {
         Cancel = true;
         return;

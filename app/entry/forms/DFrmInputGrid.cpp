@@ -85,6 +85,9 @@ void DFrmInput::ShowExamData()
         const CExamData &row = *gExamData[r];
         for (int t = 0; t < 32; ++t) {
             ToothButton *cell = Th[r * 32 + t];
+            // No row keeps the mark of a cursor of the examination shown
+            // before; the row set up next marks its own.
+            cell->SetFocusItem(-1);
             cell->SetExamMode(mode);
             cell->Refresh();
             if (mode == 4) {

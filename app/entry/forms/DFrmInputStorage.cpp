@@ -296,7 +296,8 @@ qint16 DFrmInput::ConfirmExamDate(qint32 lPatientID, const QString &szNewDate, c
         const int answer
             = platform::msgBox(QStringLiteral("指定された検査日のデータが存在します。上書きしますか？") + kCrLf + kCrLf
                     + QStringLiteral("はい　：上書きする") + kCrLf + QStringLiteral("いいえ：検査日入力に戻る"),
-                platform::vbYesNo | platform::vbExclamation, QStringLiteral("上書確認"));
+                // いいえ by default: はい replaces the stored examination.
+                platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2, QStringLiteral("上書確認"));
         return answer == platform::vbYes ? mode : qint16(ExamNotSaved);
     };
 

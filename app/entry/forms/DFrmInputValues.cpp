@@ -14,6 +14,8 @@
 #include "State.h"
 #include "ToothButton.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -221,10 +223,30 @@ bool DFrmInput::previewKey(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto *widget = qobject_cast<QWidget *>(watched);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    // A value key (a digit, + - . / * or the space typed between values)
+    // never presses a button nor opens, searches or picks in the examination
+    // and stage lists: neither the Enter that moved the focus there nor a
+    // pick in a list gave them the keys. It goes to the cursor's cell.
+    if (widget && platform::TypeAheadKeys::isValueKey(*key)) {
+        QComboBox *openList = nullptr;
+        for (QComboBox *list : {CmbEntry, CmbStage}) {
+            if (widget == list->view() || list->view()->isAncestorOf(widget))
+                openList = list;
+        }
+        QWidget *focus = QApplication::focusWidget();
+        const bool onButton = qobject_cast<QAbstractButton *>(focus) && isAncestorOf(focus);
+        const bool onList = focus == CmbEntry || focus == CmbStage;
+        if (openList || (widget->window() == this && (onButton || onList))) {
+            if (openList)
+                openList->hidePopup();
+            valueKeyToGrid(key->text().at(0).unicode());
+            return true;
+        }
+    }
     // Open lists and other pop-ups have keys of their own.
     if (!widget || widget->window() != this)
         return false;
-    const auto *key = static_cast<QKeyEvent *>(event);
     // Where the key arrived decides, also when Enter has moved the focus on.
     const bool inField = focusInField();
     bool taken = false;
@@ -239,6 +261,17 @@ bool DFrmInput::previewKey(QObject *watched, QEvent *event)
         taken = taken || keyAscii == 0;
     }
     return taken;
+}
+
+void DFrmInput::valueKeyToGrid(int keyAscii)
+{
+    // With the patient and the date on show the cell takes the keys; without
+    // them the key acts as the grid's key does where the focus is (a value
+    // asks for the missing field).
+    if (CmbOutNo->currentIndex() >= 0 && typedExamDate().isValid())
+        keysToCursorCell();
+    if (keyAscii != ' ' && !focusInField())
+        Form_KeyPress(keyAscii);
 }
 
 bool DFrmInput::focusInField() const

@@ -18,6 +18,7 @@
 #include "MemberDbFixture.h"
 #include "State.h"
 #include "TestProgramFolder.h"
+#include "TypingPrompt.h"
 #include "ToolWindow.h"
 #include "ToothButton.h"
 
@@ -2294,6 +2295,26 @@ private slots:
         row("１患者 削除, Esc, いいえ", grid, 98, first, firstOf98, 1);
         box("終了, Esc, いいえ, backup Esc, いいえ", QStringLiteral("none"), 98, 2, 0);
         row("import offer, ×, いいえ", grid, 98, first, firstOf98, 1);
+        // Values typed on while 保存 works, while its notice is up and while
+        // its warning is: each stands on its own site, in the order after the
+        // "1 1 1" (13 and 12 take them), and the 9 and 8 follow on 11.
+        const int afterSix = 7;
+        row("保存, 6 5 4 3 2 1 typed while it runs", grid, 98, first, afterSix, 0, 1, true);
+        row("保存, 6 5 4 3 2 1 typed while 正常終了 is up", grid, 98, first, afterSix, 0, 1, true);
+        row("保存, 6 5 4 3 2 1 typed while チェック is up", grid, 98, first, afterSix, 0, 1, true);
+        row("保存, real message box, 6 5 4 3 2 1 typed while it runs", grid, 98, first, afterSix, 0, 1, true);
+        // Enter moves the focus on to a button; the values and the space
+        // between them still go to the grid, and no button is pressed.
+        row("Enter out of 治療ステージ", grid, 98, first, after, 0, 0, true);
+        row("Enter out of the day box", grid, 98, first, after, 0, 0, true);
+        row("Enter out of 申請者氏名", grid, 98, first, after, 0, 0, true);
+        // The stage list opened with the mouse: a click on 13 that closes it
+        // takes the keys there; a pick by the keyboard leaves them on the order.
+        row("stage list opened, closed by a click on 13", grid, 98, first, after, 0, 0, true);
+        row("stage list opened, picked by keyboard", grid, 98, first, after, 0, 0, true);
+        // A refused click on the stage list sends the keys to the year and
+        // opens no list.
+        box("検査データ追加, 治療ステージ clicked", txtY, 98, 0, -1, QStringLiteral("20"));
     }
     void keysAfterRoads()
     {
@@ -2337,6 +2358,8 @@ private slots:
         auto typedCell = [&] { return w->Th[4]; };
         QDate typedOn;
         StoredExam typedBefore;
+        // Values a road typed on after the "1 1 1", by site.
+        std::map<int, quint8> typedOn6;
         auto change = [&] {
             QTest::mouseClick(typedCell(), Qt::LeftButton, {}, sitePoint(typedCell(), position(2)));
             for (const QChar c : QStringLiteral("1 1 1"))
@@ -2655,6 +2678,122 @@ private slots:
             QCOMPARE(prompt.last().text, QStringLiteral("データのバックアップを実行しますか？"));
             QVERIFY(DFrmCompact::current()); // No: no backup, the compaction
             delete DFrmCompact::current();
+        } else if (road.contains(QStringLiteral("6 5 4 3 2 1"))) {
+            if (road.contains(QStringLiteral("チェック"))) {
+                // The first place, 17's buccal distal site, emptied: the
+                // save warns of it.
+                const int seventeen = 1;
+                QVERIFY(w->Th[seventeen]->Data(0, position(2)) != -1);
+                QTest::keyClick(QApplication::focusWidget(), '.');
+                QCOMPARE(w->Th[seventeen]->Data(0, position(2)), -1);
+                typedOn6[SiteIndex(seventeen, 2)] = quint8(128);
+            }
+            change();
+            const QString six = QStringLiteral("6 5 4 3 2 1");
+            if (road.contains(QStringLiteral("real message box"))) {
+                // The boxes as the program shows them, a warning answered
+                // with its default button; the keys were typed before.
+                QTimer answerer;
+                answerer.setInterval(20);
+                connect(&answerer, &QTimer::timeout, [] {
+                    if (auto *shownBox = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                        shownBox->defaultButton()->click();
+                });
+                answerer.start();
+                TypingPrompt::postKeys(w->windowHandle(), six);
+                setPromptHandler(nullptr);
+                QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+                setPromptHandler(&prompt);
+                answerer.stop();
+                backToEntry();
+            } else {
+                QStringList closed;
+                QStringList titles;
+                {
+                    TypingPrompt typing;
+                    typing.typedInto = w->windowHandle();
+                    if (road.contains(QStringLiteral("while it runs")))
+                        TypingPrompt::postKeys(w->windowHandle(), six);
+                    else if (road.contains(QStringLiteral("正常終了")))
+                        typing.typedWhileUp.insert(QStringLiteral("正常終了"), six);
+                    else
+                        typing.typedWhileUp.insert(QStringLiteral("チェック"), six);
+                    QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+                    closed = typing.closedByKeys;
+                    for (const MessageBoxRequest &shownBox : typing.shown)
+                        titles << shownBox.title;
+                }
+                setPromptHandler(&prompt);
+                // The notice goes with the first value; a warning takes none.
+                QCOMPARE(closed, QStringList {QStringLiteral("正常終了")});
+                if (road.contains(QStringLiteral("チェック")))
+                    QVERIFY2(titles.contains(QStringLiteral("チェック")), qPrintable(titles.join(u',')));
+            }
+            // 13 and 12, buccal distal, centre, mesial: 6 to 1.
+            QTRY_COMPARE(w->Th[6]->Data(0, position(0)), 1);
+            for (int i = 0; i < 6; ++i) {
+                const int tooth = 5 + i / 3;
+                const int m = buccal.at(i % 3);
+                QCOMPARE(w->Th[tooth]->Data(0, position(m)), 6 - i);
+                typedOn6[SiteIndex(tooth, m)] = quint8(6 - i);
+            }
+        } else if (road.startsWith(QStringLiteral("Enter out of"))) {
+            change();
+            QWidget *next = nullptr;
+            if (road.endsWith(QStringLiteral("治療ステージ"))) {
+                QTest::mouseClick(w->CmbStage, Qt::LeftButton);
+                QAbstractItemView *view = w->CmbStage->view();
+                QTRY_VERIFY(view->isVisible());
+                QTest::keyClick(view, Qt::Key_Escape);
+                QTRY_VERIFY(!view->isVisible());
+                w->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w));
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbStage));
+                QTest::keyClick(w->CmbStage, Qt::Key_Down);
+                QTest::keyClick(w->CmbStage, Qt::Key_Up);
+                next = w->CmdPrevStage;
+                QTest::keyClick(w->CmbStage, Qt::Key_Return);
+            } else {
+                QLineEdit *field = road.endsWith(QStringLiteral("申請者氏名")) ? w->TxtAppName : w->TxtD;
+                QTest::mouseClick(field, Qt::LeftButton);
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+                next = field == w->TxtD ? static_cast<QWidget *>(w->CmdDate) : static_cast<QWidget *>(w->CmdFile);
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+            QCOMPARE(QApplication::focusWidget(), next);
+        } else if (road.startsWith(QStringLiteral("stage list opened"))) {
+            change();
+            QTest::mouseClick(w->CmbStage, Qt::LeftButton);
+            QAbstractItemView *view = w->CmbStage->view();
+            QTRY_VERIFY(view->isVisible());
+            if (road.endsWith(QStringLiteral("picked by keyboard"))) {
+                QTest::keyClick(view, Qt::Key_Down);
+                QTest::keyClick(view, Qt::Key_Up);
+                QTest::keyClick(view, Qt::Key_Return);
+                QTRY_VERIFY(!view->isVisible());
+                w->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w));
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CmbStage));
+            } else {
+                // As the window system delivers it while the list holds the
+                // mouse: to the list's window, outside it.
+                ToothButton *cell = w->Th[5];
+                QWidget *popup = view->window();
+                const QPoint global = cell->mapToGlobal(sitePoint(cell, position(2)));
+                QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, popup->mapFromGlobal(global));
+                QTRY_VERIFY(!view->isVisible());
+                w->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w));
+                QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cell));
+            }
+        } else if (road == QStringLiteral("検査データ追加, 治療ステージ clicked")) {
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            QTest::mouseClick(w->CmbStage, Qt::LeftButton);
+            QCOMPARE(prompt.last().title, QStringLiteral("検査日エラー"));
+            QCoreApplication::processEvents();
+            QVERIFY(!w->CmbStage->view()->isVisible());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
         } else if (offer) {
             QTRY_COMPARE(storedClinicName(), QStringLiteral("1"));
             QCOMPARE(prompt.last().title, QStringLiteral("インポート確認"));
@@ -2734,6 +2873,8 @@ private slots:
             for (const int m : buccal)
                 expected[SiteIndex(4, m)] = 1;
         }
+        for (const auto &[site, value] : typedOn6)
+            expected[site] = value;
         expected[SiteIndex(nine, 2)] = 9;
         expected[SiteIndex(nine, 1)] = 8;
         if (known) {
@@ -2742,6 +2883,90 @@ private slots:
             QCOMPARE(stored.rows.at(0)[SiteIndex(nine, 2)], quint8(9));
             QCOMPARE(stored.rows.at(0)[SiteIndex(nine, 1)], quint8(8));
         }
+    }
+
+    // A new examination or another patient shows no cursor mark of the
+    // examination shown before: the PPD row's cursor is the only one marked.
+    void cursorMarksAfterLoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("検査データ追加") << QStringLiteral("検査データ追加");
+        QTest::newRow("patient picked") << QStringLiteral("patient picked");
+    }
+    void cursorMarksAfterLoad()
+    {
+        QFETCH(QString, road);
+        DFrmInput *w = openSample(1);
+        // The cursor to 47 in the furcation row, by its label.
+        const int furcation47 = 2 * 32 + 17;
+        QTest::mouseClick(w->LblTh[furcation47], Qt::LeftButton);
+        QCOMPARE(w->nCurrentRow, qint16(2));
+        QVERIFY(w->Th[furcation47]->FocusItem() >= 0);
+        if (road == QStringLiteral("検査データ追加"))
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        else
+            pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
+        QCOMPARE(w->nCurrentRow, qint16(0));
+        const int marked = gToothPosition[0]->nNowTooth;
+        for (int i = 0; i < 128; ++i) {
+            if (i != marked)
+                QVERIFY2(w->Th[i]->FocusItem() < 0, qPrintable(w->Th[i]->objectName()));
+        }
+        QVERIFY(w->Th[marked]->FocusItem() >= 0);
+    }
+
+    // The questions whose はい replaces a stored examination or drops what
+    // was typed take いいえ on Enter, as the program shows them: Enter is
+    // also the grid's key to the next site.
+    void enterOnQuestionTakesNo_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::newRow("上書確認") << QStringLiteral("上書確認");
+        QTest::newRow("title bar close") << QStringLiteral("確認");
+    }
+    void enterOnQuestionTakesNo()
+    {
+        QFETCH(QString, question);
+        DFrmInput *w = openSample(1);
+        const QPointer<DFrmInput> window = w;
+        const QStringList before = storedPatient(m_db, 98);
+        QStringList asked;
+        QTimer enter;
+        enter.setInterval(20);
+        connect(&enter, &QTimer::timeout, [&asked] {
+            if (auto *shownBox = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                asked << shownBox->windowTitle();
+                QTest::keyClick(shownBox, Qt::Key_Return);
+            }
+        });
+        if (question == QStringLiteral("上書確認")) {
+            // A new examination typed at the date of the second one.
+            QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+            typeInto(w->TxtY, QStringLiteral("2023"));
+            typeInto(w->TxtM, QStringLiteral("07"));
+            typeInto(w->TxtD, QStringLiteral("03"));
+            w->CmbStage->setCurrentIndex(0);
+            QTest::mouseClick(w->Th[4], Qt::LeftButton, {}, sitePoint(w->Th[4], 0));
+            QTest::keyClick(QApplication::focusWidget(), '5');
+            enter.start();
+            setPromptHandler(nullptr);
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(w->Th[4], Qt::LeftButton, {}, sitePoint(w->Th[4], 0));
+            QTest::keyClick(QApplication::focusWidget(), '5');
+            enter.start();
+            setPromptHandler(nullptr);
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w->windowHandle(), &close);
+            QCoreApplication::processEvents();
+        }
+        setPromptHandler(m_prompt.get());
+        enter.stop();
+        QCOMPARE(asked, QStringList {question});
+        QVERIFY(window && window->isVisible());
+        QVERIFY(window->bModified);
+        QCOMPARE(window->Th[4]->Data(0, SiteCellPosition(ToothQuadrant(4), 2)), 5);
+        QCOMPARE(storedPatient(m_db, 98), before);
     }
 
     // ---- Picture ------------------------------------------------------------------------------

@@ -515,7 +515,7 @@ private slots:
         QCOMPARE(prompt.shown[1].text,
             QStringLiteral("指定された検査日のデータが存在します。上書きしますか？") + kCrLf + kCrLf
                 + QStringLiteral("はい　：上書きする") + kCrLf + QStringLiteral("いいえ：検査日入力に戻る"));
-        QCOMPARE(prompt.shown[1].style, int(vbYesNo | vbExclamation));
+        QCOMPARE(prompt.shown[1].style, int(vbYesNo | vbExclamation | vbDefaultButton2));
     }
 
     void saveButtonNeedsPatient()
@@ -2154,7 +2154,7 @@ private slots:
             QCOMPARE(
                 prompt.shown[0].text, QStringLiteral("データが保存されていません。終了してもよろしいですか？　　"));
             QCOMPARE(prompt.shown[0].title, QStringLiteral("確認"));
-            QCOMPARE(prompt.shown[0].style, int(vbYesNo | vbExclamation));
+            QCOMPARE(prompt.shown[0].style, int(vbYesNo | vbExclamation | vbDefaultButton2));
         }
         if (ends) {
             QCOMPARE(prompt.last().title, QStringLiteral("バックアップ確認"));

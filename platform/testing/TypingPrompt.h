@@ -1,0 +1,55 @@
+#pragma once
+
+#include "FakePrompt.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWindow>
+
+namespace platform {
+
+// A prompt whose boxes meet the keys typed ahead as the real box does: the
+// keys already on their way when a box comes up, and those the test types
+// while it is up, go through the same TypeAheadKeys. A notice closed by a
+// key is recorded and answers OK; any other box is answered as FakePrompt
+// answers it.
+class TypingPrompt : public FakePrompt
+{
+public:
+    // The characters typed while the box of that title is up, and the window
+    // the window system hands them to.
+    QHash<QString, QString> typedWhileUp;
+    QPointer<QWindow> typedInto;
+    // The titles of the boxes a key closed, in order.
+    QStringList closedByKeys;
+
+    // A key typed as the window system delivers it: to a window, posted.
+    static void postKeys(QWindow *window, const QString &text)
+    {
+        for (const QChar c : text) {
+            const int key = c == u' ' ? int(Qt::Key_Space) : int(c.unicode());
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+        }
+    }
+
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        TypeAheadKeys keys(request);
+        bool closed = false;
+        keys.boxShown(nullptr, [&closed] { closed = true; });
+        if (typedInto)
+            postKeys(typedInto, typedWhileUp.value(request.title));
+        QCoreApplication::processEvents();
+        if (closed) {
+            shown.append(request);
+            closedByKeys.append(request.title);
+            return vbOK;
+        }
+        return FakePrompt::messageBox(request);
+    }
+};
+
+} // namespace platform
