@@ -1,6 +1,7 @@
 #include "Prompt.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCompleter>
 #include <QCoreApplication>
@@ -8,8 +9,11 @@
 #include <QCloseEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QWindow>
 
 namespace platform {
@@ -30,6 +34,22 @@ bool isMessageWindow(const QWindow *window)
             return true;
     }
     return false;
+}
+
+// The widget a window hands its keys to.
+QWidget *focusInWindow(const QObject *window)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == window)
+            return widget->focusWidget();
+    }
+    return nullptr;
+}
+
+bool takesText(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
 }
 
 } // namespace
@@ -53,13 +73,31 @@ TypeAheadKeys::~TypeAheadKeys()
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
     // Posted in their order, after what already waits: the window below
-    // takes them once the work that showed the box is over.
-    for (auto &[receiver, event] : m_held) {
+    // takes them once the work that showed the box is over. Keys typed for
+    // one place never land in a text box that the box's answer sent the
+    // focus to (the date after "検査日入力に戻る"): they would overwrite what
+    // the user had typed there, so they are dropped instead.
+    for (Held &held : m_held) {
         QObject *target = m_below ? static_cast<QObject *>(m_below.data()) : nullptr;
-        if (!target && receiver && receiver->isWindowType() && !isMessageWindow(static_cast<QWindow *>(receiver.data())))
-            target = receiver;
-        if (target)
-            QCoreApplication::postEvent(target, event.release());
+        if (!target && held.receiver && held.receiver->isWindowType()
+            && !isMessageWindow(static_cast<QWindow *>(held.receiver.data())))
+            target = held.receiver;
+        if (!target)
+            continue;
+        const QPointer<QObject> to = target;
+        const QPointer<QWidget> typedFor = held.typedFor;
+        const std::shared_ptr<QEvent> event(held.event.release());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [to, typedFor, event] {
+                if (!to)
+                    return;
+                QWidget *now = focusInWindow(to);
+                if (now && now != typedFor && takesText(now))
+                    return;
+                QCoreApplication::sendEvent(to, event.get());
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -156,7 +194,8 @@ bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
 
 void TypeAheadKeys::hold(QObject *receiver, QEvent *event)
 {
-    m_held.emplace_back(QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()));
+    QObject *window = m_below ? static_cast<QObject *>(m_below.data()) : receiver;
+    m_held.push_back({receiver, std::unique_ptr<QEvent>(event->clone()), focusInWindow(window)});
 }
 
 QList<int> MessageBoxRequest::answers() const

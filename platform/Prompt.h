@@ -76,7 +76,9 @@ struct MessageBoxRequest
 //   and that key and every key after it go on to the window below, in order.
 // - A box that warns or asks holds such keys, with every key typed before it
 //   appeared, until the user has closed it; then they go on to the window
-//   below, in order. Its other keys (Enter, Esc, Tab, ...) are its own.
+//   below, in order, unless its answer sent the keys into another text box,
+//   which they would overwrite: then they are dropped. Its other keys (Enter,
+//   Esc, Tab, ...) are its own.
 // Every box on show goes through one, from before it shows until it is closed.
 class TypeAheadKeys : public QObject
 {
@@ -107,7 +109,14 @@ private:
     std::function<void()> m_close;
     QPointer<QWidget> m_box;
     QPointer<QWindow> m_below;
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
+    struct Held
+    {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+        // Where the window below had its keys when this one was typed.
+        QPointer<QWidget> typedFor;
+    };
+    std::vector<Held> m_held;
 };
 
 // Answers the program's message boxes and modal windows. The real one shows

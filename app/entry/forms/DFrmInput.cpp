@@ -446,9 +446,11 @@ bool DFrmInput::eventFilter(QObject *watched, QEvent *event)
         // A press whose focus move was refused (a required field's message
         // sent the keys to that field, or the patient number was refused)
         // opens no list: the keys stay where the message sent them.
+        // The window's own focus is asked: the window system may not have
+        // handed the activation back from the message yet.
         if (watched == combo && event->type() == QEvent::MouseButtonPress) {
-            QWidget *focus = QApplication::focusWidget();
-            if (focus && focus != combo && !combo->isAncestorOf(focus) && isAncestorOf(focus))
+            QWidget *focus = focusWidget();
+            if (focus && focus != combo && !combo->isAncestorOf(focus))
                 return true;
         }
     }

@@ -2315,6 +2315,9 @@ private slots:
         // A refused click on the stage list sends the keys to the year and
         // opens no list.
         box("検査データ追加, 治療ステージ clicked", txtY, 98, 0, -1, QStringLiteral("20"));
+        // The same where the message leaves the window inactive as it goes.
+        box("検査データ追加, 治療ステージ clicked, window inactive after the message", txtY, 98, 0, -1,
+            QStringLiteral("20"));
     }
     void keysAfterRoads()
     {
@@ -2786,11 +2789,21 @@ private slots:
                 QVERIFY(QTest::qWaitForWindowActive(w));
                 QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cell));
             }
-        } else if (road == QStringLiteral("検査データ追加, 治療ステージ clicked")) {
+        } else if (road.startsWith(QStringLiteral("検査データ追加, 治療ステージ clicked"))) {
             QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
-            QTest::mouseClick(w->CmbStage, Qt::LeftButton);
-            QCOMPARE(prompt.last().title, QStringLiteral("検査日エラー"));
+            if (road.endsWith(QStringLiteral("inactive after the message"))) {
+                DeactivatingPrompt deactivating(true);
+                setPromptHandler(&deactivating);
+                QTest::mouseClick(w->CmbStage, Qt::LeftButton);
+                setPromptHandler(&prompt);
+                QCOMPARE(deactivating.last().title, QStringLiteral("検査日エラー"));
+                w->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w));
+            } else {
+                QTest::mouseClick(w->CmbStage, Qt::LeftButton);
+                QCOMPARE(prompt.last().title, QStringLiteral("検査日エラー"));
+            }
             QCoreApplication::processEvents();
             QVERIFY(!w->CmbStage->view()->isVisible());
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
@@ -2966,6 +2979,40 @@ private slots:
         QVERIFY(window && window->isVisible());
         QVERIFY(window->bModified);
         QCOMPARE(window->Th[4]->Data(0, SiteCellPosition(ToothQuadrant(4), 2)), 5);
+        QCOMPARE(storedPatient(m_db, 98), before);
+    }
+
+    // Values typed on while the overwrite question is up are held for the
+    // grid; its いいえ sends the keys to the year, where they would replace
+    // the year typed: they are dropped there, and nothing else changes.
+    void keysHeldByQuestionStayOutOfTheDate()
+    {
+        DFrmInput *w = openSample(1);
+        const QStringList before = storedPatient(m_db, 98);
+        QTest::mouseClick(w->CmdAdd, Qt::LeftButton);
+        typeInto(w->TxtY, QStringLiteral("2023"));
+        typeInto(w->TxtM, QStringLiteral("07"));
+        typeInto(w->TxtD, QStringLiteral("03"));
+        w->CmbStage->setCurrentIndex(0);
+        const int position = SiteCellPosition(ToothQuadrant(4), 2);
+        QTest::mouseClick(w->Th[4], Qt::LeftButton, {}, sitePoint(w->Th[4], 0));
+        QTest::keyClick(QApplication::focusWidget(), '5');
+        {
+            TypingPrompt typing;
+            typing.typedInto = w->windowHandle();
+            typing.typedWhileUp.insert(QStringLiteral("上書確認"), QStringLiteral("7 7"));
+            typing.answers << vbNo;
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(typing.last().title, QStringLiteral("上書確認"));
+        }
+        setPromptHandler(m_prompt.get());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), QStringLiteral("20230703"));
+        QCOMPARE(w->Th[4]->Data(0, position), 5);
+        // 14's buccal centre, next in the order, took none of them.
+        QCOMPARE(w->Th[4]->Data(0, SiteCellPosition(ToothQuadrant(4), 1)), -1);
         QCOMPARE(storedPatient(m_db, 98), before);
     }
 
