@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include "UserInput.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -46,22 +48,17 @@ void setClock(Clock *c)
     g_clock = c;
 }
 
-namespace {
-
-// What a hold does with an event.
-enum class HeldKind { Pass, Key, Press, Release, Drop };
-
-HeldKind heldKind(const QObject *watched, const QEvent *event)
+UserInputKind userInputKind(const QObject *watched, const QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
-        return HeldKind::Key;
+        return UserInputKind::Key;
     case QEvent::MouseButtonPress:
-        return HeldKind::Press;
+        return UserInputKind::Press;
     case QEvent::MouseButtonRelease:
-        return HeldKind::Release;
+        return UserInputKind::Release;
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::Wheel:
@@ -78,15 +75,17 @@ HeldKind heldKind(const QObject *watched, const QEvent *event)
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-        return HeldKind::Drop;
+        return UserInputKind::Drop;
     case QEvent::Close:
         // The window system's close request (title bar, Alt+F4) reaches the
         // widget as a spontaneous close; the program's own close() does not.
-        return event->spontaneous() && watched->isWidgetType() ? HeldKind::Drop : HeldKind::Pass;
+        return event->spontaneous() && watched->isWidgetType() ? UserInputKind::Drop : UserInputKind::Pass;
     default:
-        return HeldKind::Pass;
+        return UserInputKind::Pass;
     }
 }
+
+namespace {
 
 // Holders that want keys dropped rather than typed afterwards.
 int g_keysDropped = 0;
@@ -116,22 +115,22 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const HeldKind kind = heldKind(watched, event);
-        if (kind == HeldKind::Pass)
+        const UserInputKind kind = userInputKind(watched, event);
+        if (kind == UserInputKind::Pass)
             return false;
         // A modal window that opened meanwhile (a message from a timer) must
         // be answerable, or the yield would never end.
         if (QGuiApplication::modalWindow() != m_modal)
             return false;
         switch (kind) {
-        case HeldKind::Key:
+        case UserInputKind::Key:
             if (g_keysDropped == 0)
                 hold(watched, event);
             break;
-        case HeldKind::Press:
+        case UserInputKind::Press:
             m_pressedDuring |= static_cast<QMouseEvent *>(event)->button();
             break;
-        case HeldKind::Release: {
+        case UserInputKind::Release: {
             // The release of a press made before the work began lets its
             // button go afterwards, or the button would stay down; a press
             // made meanwhile was dropped and its release goes with it.
@@ -144,12 +143,12 @@ public:
             }
             break;
         }
-        case HeldKind::Drop:
+        case UserInputKind::Drop:
             // A close request refused, not granted by default.
             if (event->type() == QEvent::Close)
                 event->ignore();
             break;
-        case HeldKind::Pass:
+        case UserInputKind::Pass:
             break;
         }
         return true;

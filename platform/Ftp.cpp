@@ -204,6 +204,46 @@ struct FtpSession::Private
             total = qint64(whole);
     }
 
+    // Runs work beside the waiting side, which gets its turn every slice
+    // until the work is over. With waitMs not negative, overdue is called
+    // once that time has passed, to end the work soon; the work is waited
+    // for to its end either way.
+    void runBeside(const std::function<void()> &work, qint64 waitMs, const std::function<void()> &overdue)
+    {
+        std::mutex mutex;
+        std::condition_variable over;
+        bool finished = false;
+        std::thread beside([&] {
+            work();
+            const std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+            over.notify_one();
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax<qint64>(0, waitMs));
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished) {
+            std::chrono::steady_clock::duration slice = std::chrono::milliseconds(kWaitSliceMs);
+            if (waitMs >= 0) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= end)
+                    break;
+                slice = std::min(slice, end - now);
+            }
+            if (over.wait_for(lock, slice, [&] { return finished; }) || !whileWaiting)
+                continue;
+            lock.unlock();
+            // A copy: the hook may set another one while it runs.
+            const std::function<void()> turn = whileWaiting;
+            turn();
+            lock.lock();
+        }
+        const bool late = !finished;
+        lock.unlock();
+        if (late && overdue)
+            overdue();
+        beside.join();
+    }
+
     // Ends the session. The library says QUIT to the server and waits for
     // its answer as long as a server may take to answer at all: it runs
     // beside the waiting side, which gets its turn every slice, and a server
@@ -218,42 +258,21 @@ struct FtpSession::Private
         CURLM *requests = std::exchange(multi, nullptr);
         if (!deadline.isForever())
             waitMs = int(qMin<qint64>(waitMs, qMax<qint64>(0, deadline.remainingTime())));
-        std::mutex mutex;
-        std::condition_variable over;
-        bool finished = false;
-        std::thread cleanup([&] {
-            if (easy)
-                curl_easy_cleanup(easy);
-            if (requests)
-                curl_multi_cleanup(requests);
-            const std::lock_guard<std::mutex> lock(mutex);
-            finished = true;
-            over.notify_one();
-        });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, waitMs));
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!finished) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= end)
-                break;
-            const auto slice = std::min<std::chrono::steady_clock::duration>(
-                end - now, std::chrono::milliseconds(kWaitSliceMs));
-            if (over.wait_for(lock, slice, [&] { return finished; }) || !whileWaiting)
-                continue;
-            lock.unlock();
-            const std::function<void()> turn = whileWaiting;
-            turn();
-            lock.lock();
-        }
-        if (!finished) {
-            // Past the wait: whatever the library still waits for on these
-            // connections ends at once.
-            const std::lock_guard<std::mutex> socketsLock(sockets.mutex);
-            for (const curl_socket_t socket : sockets.open)
-                ::shutdown(socket, SHUT_RDWR);
-        }
-        lock.unlock();
-        cleanup.join();
+        runBeside(
+            [easy, requests] {
+                if (easy)
+                    curl_easy_cleanup(easy);
+                if (requests)
+                    curl_multi_cleanup(requests);
+            },
+            qMax(0, waitMs),
+            [this] {
+                // Past the wait: whatever the library still waits for on
+                // these connections ends at once.
+                const std::lock_guard<std::mutex> socketsLock(sockets.mutex);
+                for (const curl_socket_t socket : sockets.open)
+                    ::shutdown(socket, SHUT_RDWR);
+            });
         // What the library did not close through the registry is no longer
         // the session's to touch.
         const std::lock_guard<std::mutex> socketsLock(sockets.mutex);
@@ -270,26 +289,7 @@ struct FtpSession::Private
         if (!whileWaiting)
             return runRequest();
         CURLcode result = CURLE_GOT_NOTHING;
-        std::mutex mutex;
-        std::condition_variable over;
-        bool finished = false;
-        std::thread request([&] {
-            const CURLcode code = runRequest();
-            const std::lock_guard<std::mutex> lock(mutex);
-            result = code;
-            finished = true;
-            over.notify_one();
-        });
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!over.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), [&] { return finished; })) {
-            lock.unlock();
-            // A copy: the hook may set another one while it runs.
-            const std::function<void()> turn = whileWaiting;
-            turn();
-            lock.lock();
-        }
-        lock.unlock();
-        request.join();
+        runBeside([this, &result] { result = runRequest(); }, -1, {});
         return result;
     }
 

@@ -1,5 +1,7 @@
 #include "Prompt.h"
 
+#include "UserInput.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -125,42 +127,13 @@ bool TypeAheadKeys::isBoxWindow(const QWindow *window) const
     return window->modality() != Qt::NonModal || window->type() == Qt::Popup || window->type() == Qt::ToolTip;
 }
 
-namespace {
-
-bool isPointerInput(const QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_shown)
         return false;
-    // The window system's close request (title bar, Alt+F4) reaches a window
-    // as a spontaneous close of its widget; the program's own close() does not.
-    if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType()) {
+    const UserInputKind kind = userInputKind(watched, event);
+    // The window system's close request (title bar, Alt+F4).
+    if (kind == UserInputKind::Drop && event->type() == QEvent::Close) {
         const auto *widget = static_cast<QWidget *>(watched);
         if (widget->isWindow() && widget->windowHandle() && !isBoxWindow(widget->windowHandle())) {
             event->ignore();
@@ -175,7 +148,7 @@ bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
         // The other windows wait for the box: what would act on them is dropped.
-        return !own && isPointerInput(event);
+        return !own && kind != UserInputKind::Pass && kind != UserInputKind::Key;
     }
     // Keys for the other windows (typed before the box came up, or after the
     // user turned to them) are theirs; once a key has closed a notice, so is
