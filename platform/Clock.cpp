@@ -195,6 +195,11 @@ public:
 
 } // namespace
 
+bool userInputHeld()
+{
+    return g_holdDepth > 0;
+}
+
 UserInputHold::UserInputHold(Keys keys)
     : m_outermost(g_holdDepth == 0)
     , m_dropsKeys(keys == DropKeys)

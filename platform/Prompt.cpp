@@ -1,5 +1,6 @@
 #include "Prompt.h"
 
+#include "BlockedWindowKeys.h"
 #include "UserInput.h"
 
 #include <QAbstractItemView>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 
 namespace platform {
@@ -24,10 +26,14 @@ namespace platform {
 
 namespace {
 
+const char *const kTakesTypedAhead = "kolmTakesTypedAhead";
+
 // The window the keys of the last box went on to: a box that comes up while
 // no window has the focus yet (the one before it has just gone, and the
-// window below is not active again) passes its keys there.
+// window below is not active again) keeps its keys for that one.
 QPointer<QWindow> g_lastBelow;
+// The innermost box on show.
+TypeAheadKeys *g_innermost = nullptr;
 
 bool isMessageWindow(const QWindow *window)
 {
@@ -39,25 +45,134 @@ bool isMessageWindow(const QWindow *window)
 }
 
 // The widget a window hands its keys to.
-QWidget *focusInWindow(const QObject *window)
+QWidget *keysWidget(const QWindow *window)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->windowHandle() == window)
-            return widget->focusWidget();
+            return widget->focusWidget() ? widget->focusWidget() : widget;
     }
     return nullptr;
 }
 
-bool takesText(const QWidget *widget)
+bool isKey(const QEvent *event)
 {
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
-        || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
+    return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+}
+
+// The keys kept by the boxes, and those typed after them, until the work
+// that showed the boxes is over. Then they go on in their order.
+class TypedAheadQueue : public QObject
+{
+public:
+    // kept: kept by a box, for the window below; such keys go on only to a
+    // widget that takes typed-ahead values.
+    void add(QWindow *window, const QEvent &event, bool kept)
+    {
+        m_keys.push_back({window, std::unique_ptr<QEvent>(event.clone()), kept});
+        wake();
+    }
+
+    // A box comes up: what still waits was typed before it, and it is kept
+    // as the box keeps its own.
+    void boxComing()
+    {
+        for (Key &key : m_keys)
+            key.kept = true;
+    }
+
+    void wake()
+    {
+        if (m_keys.empty())
+            return;
+        if (!m_filtering && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(this);
+            m_filtering = true;
+        }
+        if (!m_timer.isActive()) {
+            m_timer.setInterval(10);
+            m_timer.callOnTimeout(this, &TypedAheadQueue::deliver, Qt::UniqueConnection);
+            m_timer.start();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Keys typed after a box, before its work is over, wait behind the
+        // ones it kept; a box, a modal window or a paused work takes its own.
+        if (m_delivering || m_keys.empty() || !isKey(event) || !watched->isWindowType() || workRuns())
+            return false;
+        m_keys.push_back({static_cast<QWindow *>(watched), std::unique_ptr<QEvent>(event->clone()), false});
+        return true;
+    }
+
+private:
+    struct Key
+    {
+        QPointer<QWindow> window;
+        std::unique_ptr<QEvent> event;
+        bool kept = false;
+    };
+
+    static bool workRuns() { return g_innermost || userInputHeld() || QGuiApplication::modalWindow(); }
+
+    static bool takesTypedAhead(const QWindow *window)
+    {
+        if (!window || !window->isVisible())
+            return false;
+        const QWindow *focus = QGuiApplication::focusWindow();
+        if (focus && focus != window)
+            return false;
+        const QWidget *widget = keysWidget(window);
+        return widget && widget->isEnabled() && widget->property(kTakesTypedAhead).toBool();
+    }
+
+    void deliver()
+    {
+        if (workRuns())
+            return;
+        m_timer.stop();
+        m_delivering = true;
+        // One at a time from the front: a key may show a box, which keeps
+        // the keys still waiting as typed before it.
+        while (!m_keys.empty() && !workRuns()) {
+            Key key = std::move(m_keys.front());
+            m_keys.erase(m_keys.begin());
+            if (!key.window || (key.kept && !takesTypedAhead(key.window)))
+                continue;
+            QCoreApplication::sendEvent(key.window, key.event.get());
+        }
+        m_delivering = false;
+        if (m_keys.empty()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            m_filtering = false;
+        } else {
+            wake();
+        }
+    }
+
+    std::vector<Key> m_keys;
+    QTimer m_timer;
+    bool m_filtering = false;
+    bool m_delivering = false;
+};
+
+TypedAheadQueue &typedAhead()
+{
+    static auto *queue = new TypedAheadQueue; // lives as long as the program
+    return *queue;
 }
 
 } // namespace
 
+void takeTypedAhead(QWidget *widget)
+{
+    widget->setProperty(kTakesTypedAhead, true);
+}
+
 TypeAheadKeys::TypeAheadKeys(const MessageBoxRequest &request)
-    : m_notice(request.buttons() == vbOKOnly && request.icon() == vbInformation)
+    : m_outer(g_innermost)
+    , m_notice(request.buttons() == vbOKOnly && request.icon() == vbInformation)
 {
     QWindow *focus = QGuiApplication::focusWindow();
     if (focus && !isMessageWindow(focus))
@@ -66,40 +181,20 @@ TypeAheadKeys::TypeAheadKeys(const MessageBoxRequest &request)
         m_below = g_lastBelow;
     if (m_below)
         g_lastBelow = m_below;
-    if (QCoreApplication::instance())
+    g_innermost = this;
+    if (QCoreApplication::instance()) {
+        typedAhead().boxComing();
         QCoreApplication::instance()->installEventFilter(this);
+        catchKeysForBlockedWindows(&TypeAheadKeys::keyForBlockedWindow);
+    }
 }
 
 TypeAheadKeys::~TypeAheadKeys()
 {
-    if (QCoreApplication::instance())
+    g_innermost = m_outer;
+    if (QCoreApplication::instance()) {
         QCoreApplication::instance()->removeEventFilter(this);
-    // Posted in their order, after what already waits: the window below
-    // takes them once the work that showed the box is over. Keys typed for
-    // one place never land in a text box that the box's answer sent the
-    // focus to (the date after "検査日入力に戻る"): they would overwrite what
-    // the user had typed there, so they are dropped instead.
-    for (Held &held : m_held) {
-        QObject *target = m_below ? static_cast<QObject *>(m_below.data()) : nullptr;
-        if (!target && held.receiver && held.receiver->isWindowType()
-            && !isMessageWindow(static_cast<QWindow *>(held.receiver.data())))
-            target = held.receiver;
-        if (!target)
-            continue;
-        const QPointer<QObject> to = target;
-        const QPointer<QWidget> typedFor = held.typedFor;
-        const std::shared_ptr<QEvent> event(held.event.release());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [to, typedFor, event] {
-                if (!to)
-                    return;
-                QWidget *now = focusInWindow(to);
-                if (now && now != typedFor && takesText(now))
-                    return;
-                QCoreApplication::sendEvent(to, event.get());
-            },
-            Qt::QueuedConnection);
+        typedAhead().wake();
     }
 }
 
@@ -120,44 +215,38 @@ void TypeAheadKeys::boxShown(QWidget *box, std::function<void()> close)
 
 bool TypeAheadKeys::isBoxWindow(const QWindow *window) const
 {
-    if (m_box && m_box->windowHandle() == window)
+    // The list and menu pop-ups take their own keys.
+    if (window->type() == Qt::Popup || window->type() == Qt::ToolTip)
         return true;
-    // A box or dialog that comes up over this one (a message from a timer)
-    // takes its own input, and so do the list and menu pop-ups.
-    return window->modality() != Qt::NonModal || window->type() == Qt::Popup || window->type() == Qt::ToolTip;
+    // A stand-in without a window: every window is one the box blocks.
+    if (!m_box)
+        return false;
+    // The box, or a modal window over it (a message from a timer).
+    return window == m_box->windowHandle() || window == QGuiApplication::modalWindow();
 }
 
-bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
+bool TypeAheadKeys::keyForBlockedWindow(QWindow *window, const QKeyEvent &key)
 {
-    if (!m_shown)
+    TypeAheadKeys *box = g_innermost;
+    if (!box || !box->m_shown)
         return false;
-    const UserInputKind kind = userInputKind(watched, event);
-    // The window system's close request (title bar, Alt+F4).
-    if (kind == UserInputKind::Drop && event->type() == QEvent::Close) {
-        const auto *widget = static_cast<QWidget *>(watched);
-        if (widget->isWindow() && widget->windowHandle() && !isBoxWindow(widget->windowHandle())) {
-            event->ignore();
-            return true;
-        }
-        return false;
-    }
-    if (!watched->isWindowType())
-        return false;
-    const auto *window = static_cast<QWindow *>(watched);
-    const bool own = isBoxWindow(window);
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
-        // The other windows wait for the box: what would act on them is dropped.
-        return !own && kind != UserInputKind::Pass && kind != UserInputKind::Key;
-    }
-    // Keys for the other windows (typed before the box came up, or after the
-    // user turned to them) are theirs; once a key has closed a notice, so is
-    // every key after it; a value key is never the box's.
-    const bool valueKey = isValueKey(*static_cast<QKeyEvent *>(event));
-    if (own && !m_closedByKey && !valueKey)
-        return false;
-    hold(watched, event);
-    if (m_notice && valueKey && type == QEvent::KeyPress && !m_closedByKey) {
+    box->judge(window, key, false);
+    return true;
+}
+
+bool TypeAheadKeys::judge(QWindow *window, const QKeyEvent &key, bool forBox)
+{
+    // Once a key has closed a notice, every key after it was typed for the
+    // window below; a value key is never the box's.
+    const bool valueKey = isValueKey(key);
+    if (!valueKey && !m_closedByKey)
+        return !forBox; // the box's own, or dropped as the platform drops it
+    QWindow *below = m_below;
+    if (!below && !forBox && !isMessageWindow(window))
+        below = window;
+    if (below)
+        typedAhead().add(below, key, true);
+    if (m_notice && valueKey && key.type() == QEvent::KeyPress && !m_closedByKey) {
         m_closedByKey = true;
         if (m_close)
             m_close();
@@ -165,10 +254,15 @@ bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void TypeAheadKeys::hold(QObject *receiver, QEvent *event)
+bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
 {
-    QObject *window = m_below ? static_cast<QObject *>(m_below.data()) : receiver;
-    m_held.push_back({receiver, std::unique_ptr<QEvent>(event->clone()), focusInWindow(window)});
+    if (!m_shown || g_innermost != this || !isKey(event) || !watched->isWindowType())
+        return false;
+    // Keys that reach another window while the box is up (put back by the
+    // work's pause, or sent by a test as the window system would) were
+    // typed for the window below, as those the platform drops.
+    auto *window = static_cast<QWindow *>(watched);
+    return judge(window, *static_cast<QKeyEvent *>(event), isBoxWindow(window));
 }
 
 QList<int> MessageBoxRequest::answers() const
@@ -224,11 +318,9 @@ public:
     explicit AnswerOnlyMessageBox(bool answerOnly)
         : m_answerOnly(answerOnly)
     {
-        // Modal to no window of the program's: the window system's input for
-        // them (the keys typed on as the box comes up, above all) reaches the
-        // program, and the box's TypeAheadKeys judges it instead of Qt
-        // dropping it; their clicks and closes it drops.
-        setWindowModality(Qt::WindowModal);
+        // The program's one window until it is answered: the platform keeps
+        // it above the others and drops their clicks and close requests.
+        setWindowModality(Qt::ApplicationModal);
         if (m_answerOnly)
             setWindowFlags(
                 (windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
@@ -321,7 +413,8 @@ public:
             box.setEscapeButton(buttons.at(answers.indexOf(escape)));
         // Closed, when a key closes it, after the keys already there.
         QPushButton *first = buttons.first();
-        keys.boxShown(&box, [first] { QMetaObject::invokeMethod(first, &QAbstractButton::click, Qt::QueuedConnection); });
+        keys.boxShown(
+            &box, [first] { QMetaObject::invokeMethod(first, &QAbstractButton::click, Qt::QueuedConnection); });
         box.exec();
         const int index = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
         if (index < 0)

@@ -66,25 +66,31 @@ struct MessageBoxRequest
     int escapeAnswer() const;
 };
 
-// What the user does while a message box is up. The box takes its own
-// input; the program's other windows take none: a click, a turn of the wheel
-// or a close request on them is dropped, and their keys are held for them.
-// And the keys a user types on while the program works are not typed for
-// the box: a key that types a value (a digit, "+", "-", ".", "/", "*" or the
-// space between values) never answers it.
+// What the user types while a message box is up. The box is modal to the
+// whole program: it is the one window that takes input, and the platform
+// drops the clicks, wheel turns and close requests on the others. The keys
+// typed on while the program works are not typed for the box: a key that
+// types a value (a digit, "+", "-", ".", "/", "*" or the space between
+// values) never answers it.
 // - A notice (OK only, information icon) asks nothing: such a key closes it,
-//   and that key and every key after it go on to the window below, in order.
-// - A box that warns or asks holds such keys, with every key typed before it
-//   appeared, until the user has closed it; then they go on to the window
-//   below, in order, unless its answer sent the keys into another text box,
-//   which they would overwrite: then they are dropped. Its other keys (Enter,
-//   Esc, Tab, ...) are its own.
+//   and that key and every key after it are kept for the window below.
+// - A box that warns or asks keeps such keys, with those typed before it
+//   appeared (which the window system still sends to the window below, for
+//   the platform to drop), until the user has closed it. Its other keys
+//   (Enter, Esc, Tab, ...) are its own; those sent to the windows it blocks
+//   are dropped.
+// Kept keys go on in their order, once the work that showed the box is over
+// (no box, modal window or paused work is left), and only to a widget that
+// takes typed-ahead values (takeTypedAhead: the entry grid). Where the
+// answer left the keys anywhere else (a text box, a button, a list, another
+// window, a window that has gone) they are dropped. Keys typed after the box
+// and before its work is over follow them.
 // Every box on show goes through one, from before it shows until it is closed.
 class TypeAheadKeys : public QObject
 {
 public:
     explicit TypeAheadKeys(const MessageBoxRequest &request);
-    // Passes the keys held on to the window below.
+    // Hands the keys kept on, to go after the work.
     ~TypeAheadKeys() override;
     TypeAheadKeys(const TypeAheadKeys &) = delete;
     TypeAheadKeys &operator=(const TypeAheadKeys &) = delete;
@@ -95,29 +101,30 @@ public:
     bool closedByKey() const { return m_closedByKey; }
     // A key that types a value, as above.
     static bool isValueKey(const QKeyEvent &key);
+    // A key the window system sent to a window that the box on show blocks,
+    // met on its way before the platform drops it: true when the box kept it.
+    static bool keyForBlockedWindow(QWindow *window, const QKeyEvent &key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void hold(QObject *receiver, QEvent *event);
+    // True when the key is kept (or dropped) rather than the box's own.
+    bool judge(QWindow *window, const QKeyEvent &key, bool forBox);
     bool isBoxWindow(const QWindow *window) const;
 
+    TypeAheadKeys *m_outer = nullptr;
     bool m_notice = false;
     bool m_shown = false;
     bool m_closedByKey = false;
     std::function<void()> m_close;
     QPointer<QWidget> m_box;
     QPointer<QWindow> m_below;
-    struct Held
-    {
-        QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
-        // Where the window below had its keys when this one was typed.
-        QPointer<QWidget> typedFor;
-    };
-    std::vector<Held> m_held;
 };
+
+// Marks a widget that takes the values typed ahead of a box (a grid's cell,
+// or the window that stands in for its cells).
+void takeTypedAhead(QWidget *widget);
 
 // Answers the program's message boxes and modal windows. The real one shows
 // them; a test installs its own so that nothing ever blocks.

@@ -13,4 +13,7 @@ enum class UserInputKind { Pass, Key, Press, Release, Drop };
 
 UserInputKind userInputKind(const QObject *watched, const QEvent *event);
 
+// True while a window's work pauses under a UserInputHold (or doEvents).
+bool userInputHeld();
+
 } // namespace platform

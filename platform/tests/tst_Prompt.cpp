@@ -269,6 +269,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, answeredByEnter);
         QLineEdit below;
+        takeTypedAhead(&below);
         below.show();
         below.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&below));

@@ -151,6 +151,8 @@ DFrmInput::DFrmInput(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     // The reinstaller of the suite finds the program by this title.
     setWindowTitle(QStringLiteral("Kolm-DB"));
+    // With no cell to take them the window takes the grid's keys itself.
+    platform::takeTypedAhead(this);
     buildControls();
     connectHandlers();
     connectValueEntry();
@@ -374,6 +376,8 @@ QLayout *DFrmInput::buildGrid()
             auto *cell = new ToothButton(this);
             cell->setObjectName(QStringLiteral("Th%1").arg(i));
             cell->setFixedSize(kCellWidth, r == 0 ? kPocketCellHeight : kCellHeight);
+            // Values typed on while a message box is up go on to the cell.
+            platform::takeTypedAhead(cell);
             Th[i] = cell;
             grid->addWidget(label, r * 3 + 1, column(t));
             grid->addWidget(cell, r * 3 + 2, column(t));

@@ -2727,10 +2727,16 @@ private slots:
                         titles << shownBox.title;
                 }
                 setPromptHandler(&prompt);
-                // The notice goes with the first value; a warning takes none.
-                QCOMPARE(closed, QStringList {QStringLiteral("正常終了")});
-                if (road.contains(QStringLiteral("チェック")))
+                // The notice goes with the first value; a warning takes none,
+                // and the values it kept wait for the end of the save: they
+                // answer no box that comes after it.
+                if (road.contains(QStringLiteral("チェック"))) {
+                    QVERIFY(closed.isEmpty());
                     QVERIFY2(titles.contains(QStringLiteral("チェック")), qPrintable(titles.join(u',')));
+                    QVERIFY2(titles.contains(QStringLiteral("正常終了")), qPrintable(titles.join(u',')));
+                } else {
+                    QCOMPARE(closed, QStringList {QStringLiteral("正常終了")});
+                }
             }
             // 13 and 12, buccal distal, centre, mesial: 6 to 1.
             QTRY_COMPARE(w->Th[6]->Data(0, position(0)), 1);
