@@ -120,8 +120,11 @@ private:
     {
         if (!window || !window->isVisible())
             return false;
+        // Another window of the program's that the answer turned to takes
+        // none of them; a box that has just gone still named as the focus
+        // does not count.
         const QWindow *focus = QGuiApplication::focusWindow();
-        if (focus && focus != window)
+        if (focus && focus != window && focus->isVisible())
             return false;
         const QWidget *widget = keysWidget(window);
         return widget && widget->isEnabled() && widget->property(kTakesTypedAhead).toBool();
