@@ -6,10 +6,12 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -23,18 +25,52 @@ namespace {
 
 const QString kRowIdColumn = QStringLiteral("__rowid__");
 constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteIoErrRead = 266; // SQLITE_IOERR_READ
 
 using FileKey = SqliteFileKey;
 
 constexpr qint64 kSecond = 1000000000;
 QAtomicInteger<qint64> g_fileTimeStep = 0;
 
-// SQLITE_CORRUPT and SQLITE_NOTADB, in any of their extended forms.
+// SQLITE_CORRUPT and SQLITE_NOTADB, in any of their extended forms. The
+// engine says the same of a read the disk refused (EIO), so a statement's
+// report alone proves nothing about the file.
 bool reportsDamage(const QSqlError &error)
 {
     bool ok = false;
     const int number = error.nativeErrorCode().toInt(&ok);
     return ok && ((number & 0xFF) == 11 || (number & 0xFF) == 26);
+}
+
+// SQLITE_IOERR_READ, and SQLITE_IOERR_CORRUPTFS, which the engine gives for
+// a read the system refused with EIO where no statement turns it into the
+// damage report.
+bool reportsRefusedRead(const QSqlError &error)
+{
+    bool ok = false;
+    const int number = error.nativeErrorCode().toInt(&ok);
+    return ok && (number == 266 || number == 8458);
+}
+
+// SQLITE_IOERR, in any of its extended forms.
+bool reportsIoError(const QSqlError &error)
+{
+    bool ok = false;
+    const int number = error.nativeErrorCode().toInt(&ok);
+    return ok && (number & 0xFF) == 10;
+}
+
+// Whether the system refused a read (or a lock) of the database file on this
+// connection: what the engine then says of the pages is not about them.
+bool systemCallFailed(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    int lastErrno = 0;
+    return connection && sqlite3_file_control(connection, "main", SQLITE_FCNTL_LAST_ERRNO, &lastErrno) == SQLITE_OK
+        && lastErrno != 0;
 }
 
 // The file on disk as it stands now, whatever name it was opened by; an
@@ -92,6 +128,12 @@ void recordDamaged(const FileKey &key)
     g_intactFiles.remove(key);
 }
 
+void forgetIntact(const FileKey &key)
+{
+    QMutexLocker locker(&g_filesMutex);
+    g_intactFiles.remove(key);
+}
+
 DbError toDbError(const QSqlError &error)
 {
     bool ok = false;
@@ -106,6 +148,13 @@ DbError toDbError(const QSqlError &error)
 DbError damagedError()
 {
     return DbError(kSqliteCorrupt, QStringLiteral("データベースファイルが壊れています。(database disk image is malformed)"));
+}
+
+// A read of the file that failed (a disk, a USB stick or a share that did not
+// answer), not known to be damage: the next try may well read it.
+DbError unreadError()
+{
+    return DbError(kSqliteIoErrRead, QStringLiteral("データベースファイルを読み取れませんでした。(disk I/O error)"));
 }
 
 QVariant bindable(const QVariant &value)
@@ -246,12 +295,6 @@ bool SqliteBackend::isDamagedFile(const QString &path)
     return g_damagedFiles.contains(damageKey(key));
 }
 
-void SqliteBackend::markDamaged()
-{
-    recordDamaged(fileKey(m_path));
-    guardDamage();
-}
-
 void SqliteBackend::guardDamage()
 {
     if (m_queryOnly || m_connectionName.isEmpty() || !isDamaged())
@@ -259,15 +302,6 @@ void SqliteBackend::guardDamage()
     // Any later change would be built on pages that can no longer be trusted.
     QSqlQuery pragma(database());
     m_queryOnly = pragma.exec(QStringLiteral("PRAGMA query_only = 1"));
-}
-
-DbError SqliteBackend::failure(const QSqlError &error)
-{
-    if (!reportsDamage(error))
-        return toDbError(error);
-    markDamaged();
-    // "Not a database" says the same of a member's file: it is damaged.
-    return damagedError();
 }
 
 SqliteBackend::~SqliteBackend()
@@ -282,20 +316,29 @@ QSqlDatabase SqliteBackend::database() const
 
 namespace {
 
-// A connection of its own to the database, opened with the options given and
-// nothing read yet; the connection is removed again when it cannot open.
-QString addOpenConnection(const QString &database, const QString &options)
+// A connection of its own to the database, opened with the options given,
+// with nothing read yet but the file's header; an empty name and the error
+// when it cannot open (the connection is removed again).
+QString addConnection(const QString &database, const QString &options, QSqlError &error)
 {
     const QString name = SqliteBackend::newConnectionName();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(database);
     db.setConnectOptions(options);
-    if (!db.open()) {
-        const DbError error = toDbError(db.lastError());
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        throw error;
-    }
+    if (db.open())
+        return name;
+    error = db.lastError();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    return QString();
+}
+
+QString addOpenConnection(const QString &database, const QString &options)
+{
+    QSqlError error;
+    const QString name = addConnection(database, options, error);
+    if (name.isEmpty())
+        throw toDbError(error);
     return name;
 }
 
@@ -308,23 +351,52 @@ std::shared_ptr<SqliteBackend> SqliteBackend::openMemory()
 
 namespace {
 
+enum class Verdict {
+    Intact,
+    Damaged,
+    // The check could not read the file (the system refused a read, the file
+    // stayed locked): nothing is known of its pages.
+    Unread,
+};
+
+// The whole-file check, on a connection that has read nothing of the file
+// yet, so that every page comes from the disk: the schema, then every page,
+// and every index compared with its table (a stale index page, an old copy
+// of it put back, reads short without any error, so a patient's
+// examinations would silently go missing and the next save build on it).
+Verdict readWhole(QSqlDatabase &db)
+{
+    QSqlQuery check(db);
+    const bool ran = check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
+        && check.exec(QStringLiteral("PRAGMA integrity_check(1)")) && check.next();
+    const bool intact = ran && check.value(0).toString() == QLatin1String("ok");
+    const QSqlError error = check.lastError();
+    check = QSqlQuery();
+    if (intact)
+        return Verdict::Intact;
+    // Pages the disk would not hand over look damaged to the engine; they are
+    // judged by a later check that reads them.
+    if (systemCallFailed(db) || (!ran && !reportsDamage(error)))
+        return Verdict::Unread;
+    return Verdict::Damaged;
+}
+
 // A file opened for writing is checked once in each state it is found in, so
-// that a damaged page is known before anything writes beside it.
-void checkIntact(QSqlDatabase &db, const QString &path)
+// that a damaged page is known before anything writes beside it; again, when
+// a statement has reported damage.
+Verdict checkIntact(QSqlDatabase &db, const QString &path, bool again)
 {
     const FileKey key = fileKey(path);
+    if (key.isNull())
+        return Verdict::Unread;
     {
         QMutexLocker locker(&g_filesMutex);
-        if (key.isNull() || g_intactFiles.contains(key) || g_damagedFiles.contains(damageKey(key)))
-            return;
+        if (g_damagedFiles.contains(damageKey(key)))
+            return Verdict::Damaged;
+        if (!again && g_intactFiles.contains(key))
+            return Verdict::Intact;
     }
-    // Indexes are compared with their tables too: a stale index page (an old
-    // copy of it put back) reads short without any error, so a patient's
-    // examinations would silently go missing and the next save build on it.
-    QSqlQuery check(db);
-    const bool intact = check.exec(QStringLiteral("PRAGMA integrity_check(1)")) && check.next()
-        && check.value(0).toString() == QLatin1String("ok");
-    check = QSqlQuery();
+    const Verdict verdict = readWhole(db);
     {
         QMutexLocker locker(&g_filesMutex);
         ++g_intactChecks;
@@ -332,59 +404,174 @@ void checkIntact(QSqlDatabase &db, const QString &path)
     // A check only counts for the state it read: the file may have changed
     // under it. Where the file system keeps whole seconds, a later change
     // within the same second would look like the state checked, so every
-    // open there checks again.
-    if (!intact)
+    // open there checks again. A check that could not read the file leaves
+    // it to the next open to read it whole.
+    switch (verdict) {
+    case Verdict::Damaged:
         recordDamaged(key);
-    else if (fileKey(path) == key && timesFinerThanASecond(key)) {
-        QMutexLocker locker(&g_filesMutex);
-        g_intactFiles.insert(key);
+        break;
+    case Verdict::Intact:
+        if (fileKey(path) == key && timesFinerThanASecond(key)) {
+            QMutexLocker locker(&g_filesMutex);
+            g_intactFiles.insert(key);
+        }
+        break;
+    case Verdict::Unread:
+        forgetIntact(key);
+        break;
     }
+    return verdict;
+}
+
+// The engine reports a page it could not read in the same words as a
+// damaged one. Only the whole-file check, on a connection of its own, tells
+// them apart.
+Verdict checkAgain(const QString &path)
+{
+    if (SqliteBackend::isDamagedFile(path))
+        return Verdict::Damaged;
+    QString name;
+    try {
+        name = addOpenConnection(path, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    } catch (const DbError &) {
+        return Verdict::Unread;
+    }
+    Verdict verdict = Verdict::Unread;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        verdict = checkIntact(db, path, true);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return verdict;
+}
+
+void removeConnection(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString openOptions(bool readOnly)
+{
+    return readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+}
+
+enum class Opening {
+    Ready,
+    // No database, or a locked one, or one whose first pages the check found
+    // damaged (see openDamagedSqliteFile): the error says which.
+    Refused,
+    // A read the system refused, or a report of damage the check does not
+    // bear out: the file is known neither damaged nor sound.
+    Unread,
+};
+
+// The reading every open makes: the journal mode and the schema, and for a
+// connection that writes, the whole-file check of a state not known yet.
+Opening readOpening(QSqlDatabase &db, const QString &path, bool readOnly, QSqlError &error)
+{
+    // One file is the whole database: no write-ahead log beside it.
+    // A file that is not a database fails here, at its first read.
+    QSqlQuery first(db);
+    if (!first.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))
+        || !first.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        error = first.lastError();
+    first = QSqlQuery();
+    if (!error.isValid())
+        return readOnly || checkIntact(db, path, false) != Verdict::Unread ? Opening::Ready : Opening::Unread;
+    if (reportsRefusedRead(error) || (reportsDamage(error) && checkAgain(path) != Verdict::Damaged))
+        return Opening::Unread;
+    return Opening::Refused;
 }
 
 } // namespace
+
+DbError SqliteBackend::failure(const QSqlError &error)
+{
+    if (reportsRefusedRead(error))
+        return unreadError();
+    if (!reportsDamage(error))
+        return toDbError(error);
+    // Without a file no disk can have failed.
+    if (m_path.isEmpty() || m_path == QLatin1String(":memory:"))
+        return damagedError();
+    if (checkAgain(m_path) != Verdict::Damaged)
+        return unreadError();
+    // "Not a database" says the same of a member's file: it is damaged.
+    guardDamage();
+    return damagedError();
+}
+
+void SqliteBackend::redoOpening()
+{
+    // The work the file was opened for fails with the read that failed, as
+    // it does when a read of its own fails: told, not passed over.
+    if (!m_openingTold) {
+        m_openingTold = true;
+        throw unreadError();
+    }
+    if (m_connectionName.isEmpty()) {
+        QSqlError error;
+        m_connectionName = addConnection(m_path, openOptions(m_readOnly), error);
+        if (m_connectionName.isEmpty())
+            throw reportsIoError(error) ? unreadError() : toDbError(error);
+    }
+    QSqlDatabase db = database();
+    QSqlError error;
+    switch (readOpening(db, m_path, m_readOnly, error)) {
+    case Opening::Ready:
+        m_openingToRedo = false;
+        guardDamage();
+        return;
+    case Opening::Refused:
+        if (isDamaged()) {
+            guardDamage();
+            throw damagedError();
+        }
+        throw DbError(DbErrCannotOpen, error.text());
+    case Opening::Unread:
+        throw unreadError();
+    }
+}
 
 std::shared_ptr<DbBackend> openSqliteFile(const QString &path, bool readOnly)
 {
     // Never create a database: a missing file is an error of its own.
     if (!QFileInfo(path).isFile())
         throw DbError(DbErrCannotOpen, QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(path));
-    const QString name = SqliteBackend::newConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
-                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        bool ok = db.open();
-        if (ok) {
-            // One file is the whole database: no write-ahead log beside it.
-            // A file that is not a database fails here, at its first read.
-            QSqlQuery check(db);
-            ok = check.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) &&
-                 check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            if (ok && !readOnly)
-                checkIntact(db, path);
-            // The file was taken for the database it should be: one whose
-            // first pages cannot be read is known damaged (see
-            // openDamagedSqliteFile).
-            if (!ok && !readOnly && reportsDamage(check.lastError()))
-                recordDamaged(fileKey(path));
-            if (!ok) {
-                const DbError error(DbErrCannotOpen, check.lastError().text());
-                check = QSqlQuery();
-                db.close();
-                db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(name);
-                throw error;
-            }
-        }
-        if (!ok) {
-            const DbError error = toDbError(db.lastError());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw error;
-        }
+    QSqlError error;
+    QString name = addConnection(path, openOptions(readOnly), error);
+    // Opening reads the file's header: only a refused read fails it so.
+    if (name.isEmpty() && !reportsIoError(error))
+        throw toDbError(error);
+    if (!name.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        const Opening opening = readOpening(db, path, readOnly, error);
+        db = QSqlDatabase();
+        if (opening == Opening::Ready)
+            return std::make_shared<SqliteBackend>(name, readOnly);
+        removeConnection(name);
+        name.clear();
+        if (opening == Opening::Refused)
+            throw DbError(DbErrCannotOpen, error.text());
     }
-    return std::make_shared<SqliteBackend>(name, readOnly);
+    // A read failed: the file cannot count as one that cannot be opened, nor
+    // be written before it has been read. A reader just fails. A connection
+    // opened for work is handed over all the same: its first use fails with
+    // the read error, so that the work in hand (a save) fails as it does when
+    // a read of its own fails, and keeps what was typed; each later use
+    // makes the open's reading again until it goes through.
+    if (readOnly)
+        throw unreadError();
+    auto backend = std::make_shared<SqliteBackend>(QString(), readOnly);
+    backend->m_path = path;
+    backend->m_openingToRedo = true;
+    return backend;
 }
 
 std::shared_ptr<DbBackend> openDamagedSqliteFile(const QString &path)
@@ -397,6 +584,7 @@ std::shared_ptr<DbBackend> openDamagedSqliteFile(const QString &path)
 
 void SqliteBackend::close()
 {
+    m_closed = true;
     if (m_connectionName.isEmpty())
         return;
     {
@@ -408,10 +596,12 @@ void SqliteBackend::close()
     m_connectionName.clear();
 }
 
-void SqliteBackend::requireOpen() const
+void SqliteBackend::requireOpen()
 {
-    if (m_connectionName.isEmpty())
+    if (m_closed || (m_connectionName.isEmpty() && !m_openingToRedo))
         throw DbError(DbErrNotOpen, QStringLiteral("オブジェクトが閉じている場合は、操作は許可されません。"));
+    if (m_openingToRedo)
+        redoOpening();
 }
 
 void SqliteBackend::requireWritable()

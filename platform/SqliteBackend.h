@@ -22,9 +22,12 @@ struct SqliteFileKey
 size_t qHash(const SqliteFileKey &key, size_t seed = 0);
 
 // Database files of ours: SQLite 3 through QtSql. Rows are written back by
-// rowid; dates are bound as the canonical date text. A file found damaged
-// (at its first read-write open, or by any read) is not written again in this
-// run: every write then fails with the damage error.
+// rowid; dates are bound as the canonical date text. A file found damaged by
+// the whole-file check (at its first read-write open, or made again on a
+// connection of its own when a statement reports damage) is not written
+// again in this run: every write then fails with the damage error. A
+// statement whose report the check does not bear out failed on a read: it
+// fails with the read error, and the file takes the next try.
 class SqliteBackend : public DbBackend
 {
 public:
@@ -64,11 +67,15 @@ public:
     void rollbackTransaction() override;
 
 private:
-    void requireOpen() const;
+    void requireOpen();
+    // The reading of an open that a refused read cut short, made at a later
+    // use (see openSqliteFile).
+    void redoOpening();
+    friend std::shared_ptr<DbBackend> openSqliteFile(const QString &path, bool readOnly);
     void requireWritable();
-    // The error to throw for a failed statement; a damaged file is marked so.
+    // The error to throw for a failed statement; a report of damage is
+    // checked on the whole file, which is marked damaged when it is.
     DbError failure(const QSqlError &error);
-    void markDamaged();
     // Makes the connection refuse every change once its file is known damaged.
     void guardDamage();
     // Around each change: a state committed by this connection onto a file
@@ -82,6 +89,9 @@ private:
 
     QString m_connectionName;
     bool m_readOnly = false;
+    bool m_closed = false;
+    bool m_openingToRedo = false;
+    bool m_openingTold = false;
     QString m_path; // the database file; empty or ":memory:" for none
     bool m_queryOnly = false;
     bool m_inTransaction = false;

@@ -8,7 +8,7 @@ packages=(
   # names written with characters the sheet faces lack (𠮷 and the like) are
   # drawn from this face instead of as empty boxes
   fonts-ipamj-mincho
-  mdbtools mdbtools-dev unixodbc-dev tdsodbc libsqliteodbc libzip-dev libcurl4-openssl-dev
+  mdbtools mdbtools-dev unixodbc-dev tdsodbc libsqliteodbc libsqlite3-dev libzip-dev libcurl4-openssl-dev
   p7zip-full espeak-ng sox poppler-utils python3-pyftpdlib xvfb xauth
   qt6-translations-l10n libssl-dev openssl
   # the keymap of the X11 display, for the keys typed as a message box comes up

@@ -2,6 +2,7 @@
 
 #include "DamagedDatabase.h"
 #include "DatabaseChecks.h"
+#include "ReadFault.h"
 #include "TestDatabase.h"
 
 #include <QFile>
@@ -95,6 +96,48 @@ std::unique_ptr<DbConnection> openReader(const QString &path)
     return conn;
 }
 
+// A save as the windows make one, on a connection of its own: the rows of
+// patient 7 read and written back, and a statement beside them, in one
+// transaction.
+void saveName(DbConnection &conn, const QString &name)
+{
+    DbTransaction transaction(conn);
+    auto rs = conn.openRecordset(
+        QStringLiteral("SELECT * FROM TExamData WHERE PatientID=?"), {7}, CursorType::Dynamic, LockType::Pessimistic);
+    for (; !rs->eof(); rs->moveNext()) {
+        rs->setValue(QStringLiteral("Data1"), name);
+        rs->update();
+    }
+    conn.execute(QStringLiteral("UPDATE TClinic SET Name=?"), {name});
+    transaction.commit();
+}
+
+// What patient 7's rows and the clinic row hold, each value once.
+QStringList namesStored(const QString &path)
+{
+    auto conn = openReader(path);
+    QStringList names;
+    auto rs = conn->openRecordset(QStringLiteral("SELECT DISTINCT Data1 FROM TExamData WHERE PatientID=? "
+                                                 "UNION ALL SELECT Name FROM TClinic"),
+        {7});
+    for (; !rs->eof(); rs->moveNext())
+        names << rs->value(QStringLiteral("Data1")).toString();
+    return names;
+}
+
+// The error number a save ends with; 0 when it stored.
+int saveOutcome(const std::function<void()> &save, QString *description = nullptr)
+{
+    try {
+        save();
+        return 0;
+    } catch (const DbError &error) {
+        if (description)
+            *description = error.description;
+        return error.number;
+    }
+}
+
 } // namespace
 
 class tst_SqliteBackend : public QObject
@@ -133,14 +176,160 @@ private slots:
         }
     }
 
+    void readFailureFailsOneSave_data()
+    {
+        QTest::addColumn<bool>("opensItself"); // the save opens the file, else it was open before
+        QTest::addColumn<bool>("damagedPage");
+        QTest::addColumn<int>("pass"); // reads of the file that go through before the refused ones
+        QTest::addColumn<int>("count"); // reads refused (-1: every one until the save has failed)
+        QTest::addColumn<bool>("atPage"); // only reads of the damaged page count
+        QTest::addColumn<int>("first"); // the save's error
+        QTest::addColumn<int>("second"); // the next save's error, 0 when it stores
+        QTest::addColumn<bool>("damaged"); // the file known damaged in the end
+
+        QTest::newRow("opening: the first read refused") << true << false << 0 << 1 << false << 266 << 0 << false;
+        QTest::newRow("opening: the third read refused") << true << false << 2 << 1 << false << 266 << 0 << false;
+        QTest::newRow("already open: the first read of the rows refused")
+            << false << false << 1 << 1 << false << 266 << 0 << false;
+        QTest::newRow("already open: a page of the rows refused")
+            << false << false << 3 << 1 << false << 266 << 0 << false;
+        QTest::newRow("opening: every read refused") << true << false << 0 << -1 << false << 266 << 0 << false;
+        QTest::newRow("already open: every read refused, the check's too")
+            << false << false << 1 << -1 << false << 266 << 0 << false;
+        QTest::newRow("already open: a damaged page") << false << true << 0 << 0 << false << 11 << 11 << true;
+        QTest::newRow("opening: a damaged page") << true << true << 0 << 0 << false << 11 << 11 << true;
+        // The save reads the garbage, the check is refused the page: the next
+        // save reads it again, and its check finds the damage.
+        QTest::newRow("already open: a damaged page, the check refused it")
+            << false << true << 1 << 1 << true << 266 << 11 << true;
+    }
+
+    // A read the system refuses once (a USB stick, a share) is a failed save,
+    // not a damaged file: the file keeps what it held, is not marked damaged,
+    // and the next save stores. Only the whole-file check, on a connection of
+    // its own, marks it damaged; a check that cannot read the file leaves
+    // that to the next try. A damaged page still shuts the file to writes.
+    void readFailureFailsOneSave()
+    {
+        QFETCH(bool, opensItself);
+        QFETCH(bool, damagedPage);
+        QFETCH(int, pass);
+        QFETCH(int, count);
+        QFETCH(bool, atPage);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kolm-DB-123456.MDB"));
+        QVERIFY(makeFilledFile(path));
+        open(path); // the run's first open reads the whole file
+        // A window's connection, open since before the fault; it has read the
+        // schema only.
+        std::unique_ptr<DbConnection> conn = opensItself ? nullptr : open(path);
+        qint64 pageSize = 0;
+        qint64 page = 0;
+        if (damagedPage) {
+            page = damageTablePage(path, QStringLiteral("TExamData"));
+            QVERIFY(page > 0);
+            pagesOf(path, QStringLiteral("TClinic"), QString(), &pageSize);
+        }
+        const QByteArray held = fileDigest(path);
+
+        QString description;
+        int outcome = -1;
+        {
+            ReadFault fault(path, pass, count, atPage ? (page - 1) * pageSize : -1);
+            QVERIFY(fault.armed());
+            outcome = saveOutcome(
+                [&] {
+                    if (opensItself)
+                        conn = open(path);
+                    saveName(*conn, QStringLiteral("first"));
+                },
+                &description);
+            QVERIFY(ReadFault::refused() > 0 || count == 0);
+        }
+        conn.reset();
+        QCOMPARE(outcome, first);
+        if (first == 266)
+            QCOMPARE(description, QStringLiteral("データベースファイルを読み取れませんでした。(disk I/O error)"));
+        QCOMPARE(fileDigest(path), held);
+        QCOMPARE(SqliteBackend::isDamagedFile(path), first == 11);
+
+        // The next save, with every read going through.
+        QCOMPARE(saveOutcome([&] { saveName(*open(path), QStringLiteral("second")); }), second);
+        QCOMPARE(SqliteBackend::isDamagedFile(path), damaged);
+        if (second == 0)
+            QCOMPARE(namesStored(path), (QStringList {QStringLiteral("second"), QStringLiteral("second")}));
+        else
+            QCOMPARE(fileDigest(path), held);
+    }
+
+    void openCutShortReadsAtTheNextUse_data()
+    {
+        QTest::addColumn<bool>("damagedPage");
+        QTest::addColumn<int>("pass"); // reads of the file that go through before the refused one
+        QTest::addColumn<int>("next"); // the error of the use after the first, 0 when it writes
+        QTest::newRow("the header refused") << false << 0 << 0;
+        QTest::newRow("the schema refused") << false << 2 << 0;
+        QTest::newRow("the check refused the damaged page") << true << 0 << 11;
+    }
+
+    // An open that a refused read cuts short hands over a connection whose
+    // first use fails with the read error, so that the work it was opened for
+    // fails. A later use (a retry on the same connection) makes the open's
+    // reading again: it writes when the file reads sound, and is refused when
+    // the check now finds the damage.
+    void openCutShortReadsAtTheNextUse()
+    {
+        QFETCH(bool, damagedPage);
+        QFETCH(int, pass);
+        QFETCH(int, next);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kolm-DB-123456.MDB"));
+        QVERIFY(makeFilledFile(path));
+        qint64 offset = -1;
+        if (damagedPage) {
+            qint64 pageSize = 0;
+            pagesOf(path, QStringLiteral("TClinic"), QString(), &pageSize);
+            offset = (damageTablePage(path, QStringLiteral("TExamData")) - 1) * pageSize;
+            QVERIFY(offset >= 0);
+        } else {
+            open(path); // the run's first open reads the whole file
+        }
+        const QByteArray held = fileDigest(path);
+
+        std::unique_ptr<DbConnection> conn;
+        {
+            ReadFault fault(path, pass, 1, offset);
+            QVERIFY(fault.armed());
+            conn = open(path);
+            QCOMPARE(ReadFault::refused(), 1);
+        }
+        QVERIFY(!SqliteBackend::isDamagedFile(path));
+        const auto rename = [&] { conn->execute(QStringLiteral("UPDATE TClinic SET Name=?"), {QStringLiteral("b")}); };
+        QString description;
+        QCOMPARE(saveOutcome(rename, &description), 266);
+        QCOMPARE(description, QStringLiteral("データベースファイルを読み取れませんでした。(disk I/O error)"));
+        QCOMPARE(fileDigest(path), held);
+
+        QCOMPARE(saveOutcome(rename), next);
+        QCOMPARE(SqliteBackend::isDamagedFile(path), damagedPage);
+        conn.reset();
+        if (next == 0)
+            QCOMPARE(namesStored(path).last(), QStringLiteral("b"));
+        else
+            QCOMPARE(fileDigest(path), held);
+    }
+
     void damagedFileIsNeverWritten_data()
     {
         QTest::addColumn<bool>("foundAtOpen");
         QTest::addColumn<Work>("write");
 
         const Work update = [](DbConnection &c) {
-            auto rs = c.openRecordset(QStringLiteral("SELECT * FROM TClinic"), {}, CursorType::Dynamic,
-                LockType::Pessimistic);
+            auto rs = c.openRecordset(
+                QStringLiteral("SELECT * FROM TClinic"), {}, CursorType::Dynamic, LockType::Pessimistic);
             rs->setValue(QStringLiteral("Name"), QStringLiteral("b"));
             rs->update();
         };

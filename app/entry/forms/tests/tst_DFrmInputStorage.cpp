@@ -18,6 +18,8 @@
 #include "MemberDbFixture.h"
 #include "Process.h"
 #include "ProgramFolder.h"
+#include "ReadFault.h"
+#include "SqliteBackend.h"
 #include "State.h"
 #include "TestDatabase.h"
 #include "TestProgramFolder.h"
@@ -942,6 +944,57 @@ private slots:
         QVERIFY(w->SaveWithPrompt());
         QCOMPARE(storedByte(m_db, 98, QDate(2023, 4, 10), 0, 0), 9);
         QCOMPARE(examsOf(m_db, 98).value(1), QStringLiteral("2023-07-03/0/"));
+    }
+
+    // A read of the file that the system refuses once during 保存 (a USB
+    // stick, a network share) fails that save only: the box says the file
+    // could not be read, the file keeps what it held, the grid keeps what was
+    // typed, and the next 保存 stores it.
+    void refusedReadFailsOneSave_data()
+    {
+        QTest::addColumn<int>("pass"); // reads of the file the save makes before the refused one
+        QTest::newRow("while the save opens the file") << 2;
+        QTest::newRow("while the save reads the examinations") << 12;
+    }
+    void refusedReadFailsOneSave()
+    {
+        QFETCH(int, pass);
+        FakePrompt &prompt = *m_prompt;
+        DFrmInput *w = openPatient(98, 0);
+        const QDate shown(2023, 4, 10);
+        // Tooth 14 is the fifth of the upper right; its buccal sites, from
+        // distal (the left of its cell) to mesial, are entered in that order
+        // and stored as sites 2, 1 and 0 of the tooth.
+        const int tooth = 4;
+        for (int site = 0; site < 3; ++site)
+            QVERIFY(storedByte(m_db, 98, shown, 0, tooth * 6 + site) != 7);
+        QTest::mouseClick(
+            w->Th[tooth], Qt::LeftButton, {}, QPoint(w->Th[tooth]->width() / 6, w->Th[tooth]->height() / 4));
+        QCoreApplication::processEvents();
+        type(QStringLiteral("7 7 7"));
+        const QStringList before = everyTable(m_db);
+
+        {
+            ReadFault fault(m_db, pass);
+            QVERIFY(fault.armed());
+            QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+            QCOMPARE(ReadFault::refused(), 1);
+        }
+        QCOMPARE(titles(prompt), QStringList {QStringLiteral("保存エラー")});
+        QCOMPARE(prompt.last().text,
+            QStringLiteral("検査データを保存できませんでした。保存されていたデータは変更されていません。") + kCrLf
+                + kCrLf + QStringLiteral("<266> データベースファイルを読み取れませんでした。(disk I/O error)"));
+        QCOMPARE(everyTable(m_db), before);
+        QVERIFY(!SqliteBackend::isDamagedFile(m_db));
+        QVERIFY(w->bModified);
+        for (int position = 0; position < 3; ++position)
+            QCOMPARE(w->Th[tooth]->Data(0, position), 7);
+
+        prompt.shown.clear();
+        QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+        QCOMPARE(titles(prompt), QStringList {QStringLiteral("正常終了")});
+        for (int site = 0; site < 3; ++site)
+            QCOMPARE(storedByte(m_db, 98, shown, 0, tooth * 6 + site), 7);
     }
 
     // A process killed at any point of a save leaves either the old or the
