@@ -21,6 +21,14 @@ constexpr quint16 kControlMask = 1 << 2;
 constexpr quint16 kMod1Mask = 1 << 3; // Alt
 constexpr quint16 kMod4Mask = 1 << 6; // Super
 
+xcb_connection_t *x11Connection()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 class KeyCatcher : public QAbstractNativeEventFilter
 {
 public:
@@ -51,7 +59,9 @@ public:
         QWindow *target = QGuiApplication::focusWindow();
         if (!target)
             target = windowOf(key->event);
-        if (!target || !isBlocked(target))
+        // A key for no window of the program's (sent as a box left the
+        // screen) is dropped by Qt as well.
+        if (target && !isBlocked(target))
             return false;
         std::unique_ptr<QKeyEvent> translated = translate(*key, kind == XCB_KEY_PRESS);
         return translated && m_sink(target, *translated);
@@ -86,8 +96,7 @@ private:
     {
         if (m_keymap)
             return true;
-        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+        xcb_connection_t *connection = x11Connection();
         if (!connection)
             return false;
         if (!m_context)
@@ -154,6 +163,16 @@ private:
 };
 
 } // namespace
+
+void giveKeyboardTo(QWindow *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window || !window->isVisible() || !window->handle())
+        return;
+    xcb_set_input_focus(
+        connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
 
 void catchKeysForBlockedWindows(BlockedKeySink sink)
 {

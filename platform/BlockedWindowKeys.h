@@ -15,4 +15,10 @@ namespace platform {
 using BlockedKeySink = bool (*)(QWindow *window, const QKeyEvent &key);
 void catchKeysForBlockedWindows(BlockedKeySink sink);
 
+// Gives the keyboard to window on the X11 display at once (a no-op
+// elsewhere). A box that goes hands it back to the window below before it
+// leaves the screen: the keys typed on in that moment would otherwise go to
+// no window at all until the window manager has chosen the next one.
+void giveKeyboardTo(QWindow *window);
+
 } // namespace platform

@@ -14,11 +14,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QScopedValueRollback>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace platform {
 
@@ -173,9 +176,8 @@ void takeTypedAhead(QWidget *widget)
     widget->setProperty(kTakesTypedAhead, true);
 }
 
-TypeAheadKeys::TypeAheadKeys(const MessageBoxRequest &request)
+TypeAheadKeys::TypeAheadKeys()
     : m_outer(g_innermost)
-    , m_notice(request.buttons() == vbOKOnly && request.icon() == vbInformation)
 {
     QWindow *focus = QGuiApplication::focusWindow();
     if (focus && !isMessageWindow(focus))
@@ -209,11 +211,29 @@ bool TypeAheadKeys::isValueKey(const QKeyEvent &key)
     return text.size() == 1 && QStringLiteral("0123456789+-./* ").contains(text.at(0));
 }
 
-void TypeAheadKeys::boxShown(QWidget *box, std::function<void()> close)
+void TypeAheadKeys::boxShown(QWidget *box)
 {
     m_box = box;
     m_shown = true;
-    m_close = std::move(close);
+}
+
+QWindow *TypeAheadKeys::below() const
+{
+    return m_below;
+}
+
+void TypeAheadKeys::takeInputOnTheWay()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    // Only the window system's input: no timer or queued work of the
+    // program's runs in the middle of the work that shows the box. This
+    // filter, installed again, sees that input first.
+    QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
+    const QScopedValueRollback<bool> taking(m_takingOnTheWay, true);
+    m_downBefore = QGuiApplication::mouseButtons();
+    QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
 }
 
 bool TypeAheadKeys::isBoxWindow(const QWindow *window) const
@@ -239,26 +259,43 @@ bool TypeAheadKeys::keyForBlockedWindow(QWindow *window, const QKeyEvent &key)
 
 bool TypeAheadKeys::judge(QWindow *window, const QKeyEvent &key, bool forBox)
 {
-    // Once a key has closed a notice, every key after it was typed for the
-    // window below; a value key is never the box's.
-    const bool valueKey = isValueKey(key);
-    if (!valueKey && !m_closedByKey)
-        return !forBox; // the box's own, or dropped as the platform drops it
+    // A value key is never the box's: it is kept for the window below. The
+    // box's other keys are its own; those for the windows it blocks are
+    // dropped, as the platform drops them.
+    if (!isValueKey(key))
+        return !forBox;
     QWindow *below = m_below;
-    if (!below && !forBox && !isMessageWindow(window))
+    if (!below && !forBox && window && !isMessageWindow(window))
         below = window;
     if (below)
         typedAhead().add(below, key, true);
-    if (m_notice && valueKey && key.type() == QEvent::KeyPress && !m_closedByKey) {
-        m_closedByKey = true;
-        if (m_close)
-            m_close();
-    }
     return true;
 }
 
 bool TypeAheadKeys::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_takingOnTheWay && !isKey(event)) {
+        switch (userInputKind(watched, event)) {
+        case UserInputKind::Pass:
+        case UserInputKind::Key:
+            return false;
+        case UserInputKind::Release: {
+            // A button pressed before the work began is let go, or it would
+            // stay down.
+            const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+            if (m_downBefore & button) {
+                m_downBefore &= ~button;
+                return false;
+            }
+            return true;
+        }
+        case UserInputKind::Press:
+        case UserInputKind::Drop:
+            if (event->type() == QEvent::Close)
+                event->ignore();
+            return true;
+        }
+    }
     if (!m_shown || g_innermost != this || !isKey(event) || !watched->isWindowType())
         return false;
     // Keys that reach another window while the box is up (put back by the
@@ -339,6 +376,14 @@ protected:
         QMessageBox::keyPressEvent(event);
     }
 
+    void done(int result) override
+    {
+        // The window below takes the keyboard back before the box leaves
+        // the screen, so that no key typed on in that moment is lost.
+        giveKeyboardTo(below);
+        QMessageBox::done(result);
+    }
+
     void closeEvent(QCloseEvent *event) override
     {
         if (m_answerOnly && !clickedButton()) {
@@ -347,6 +392,9 @@ protected:
         }
         QMessageBox::closeEvent(event);
     }
+
+public:
+    QPointer<QWindow> below;
 
 private:
     bool m_answerOnly;
@@ -361,7 +409,7 @@ public:
         // notice) must not take the box with it. The window system still
         // keeps it above the program's windows.
         const int escape = request.escapeAnswer();
-        TypeAheadKeys keys(request);
+        TypeAheadKeys keys;
         AnswerOnlyMessageBox box(escape == 0);
         box.setWindowTitle(request.title);
         box.setText(displayText(request.text));
@@ -414,10 +462,9 @@ public:
         box.setDefaultButton(buttons.at(defaultIndex));
         if (escape != 0)
             box.setEscapeButton(buttons.at(answers.indexOf(escape)));
-        // Closed, when a key closes it, after the keys already there.
-        QPushButton *first = buttons.first();
-        keys.boxShown(
-            &box, [first] { QMetaObject::invokeMethod(first, &QAbstractButton::click, Qt::QueuedConnection); });
+        keys.boxShown(&box);
+        box.below = keys.below();
+        keys.takeInputOnTheWay();
         box.exec();
         const int index = buttons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
         if (index < 0)

@@ -71,14 +71,11 @@ struct MessageBoxRequest
 // drops the clicks, wheel turns and close requests on the others. The keys
 // typed on while the program works are not typed for the box: a key that
 // types a value (a digit, "+", "-", ".", "/", "*" or the space between
-// values) never answers it.
-// - A notice (OK only, information icon) asks nothing: such a key closes it,
-//   and that key and every key after it are kept for the window below.
-// - A box that warns or asks keeps such keys, with those typed before it
-//   appeared (which the window system still sends to the window below, for
-//   the platform to drop), until the user has closed it. Its other keys
-//   (Enter, Esc, Tab, ...) are its own; those sent to the windows it blocks
-//   are dropped.
+// values) never answers it. The box keeps such keys, with those typed before
+// it appeared (which the window system still sends to the window below, for
+// the platform to drop), until the user has answered it. Its other keys
+// (Enter, Esc, Tab, ...) are its own; those sent to the windows it blocks
+// are dropped.
 // Kept keys go on in their order, once the work that showed the box is over
 // (no box, modal window or paused work is left), and only to a widget that
 // takes typed-ahead values (takeTypedAhead: the entry grid). Where the
@@ -89,16 +86,22 @@ struct MessageBoxRequest
 class TypeAheadKeys : public QObject
 {
 public:
-    explicit TypeAheadKeys(const MessageBoxRequest &request);
+    TypeAheadKeys();
     // Hands the keys kept on, to go after the work.
     ~TypeAheadKeys() override;
     TypeAheadKeys(const TypeAheadKeys &) = delete;
     TypeAheadKeys &operator=(const TypeAheadKeys &) = delete;
 
-    // The box (none for a stand-in without a window) is about to show; close
-    // closes it as its OK button does.
-    void boxShown(QWidget *box, std::function<void()> close);
-    bool closedByKey() const { return m_closedByKey; }
+    // The box (none for a stand-in without a window) is about to show.
+    void boxShown(QWidget *box);
+    // Takes the input the window system has handed to the program but the
+    // program has not yet taken (the keys typed with the click that started
+    // the work): once the box blocks the window below, the platform would
+    // drop those keys. Keys are judged as typed before the box; a click or
+    // close request is dropped, as in any pause of the work.
+    void takeInputOnTheWay();
+    // The window the keys were typed for.
+    QWindow *below() const;
     // A key that types a value, as above.
     static bool isValueKey(const QKeyEvent &key);
     // A key the window system sent to a window that the box on show blocks,
@@ -114,10 +117,9 @@ private:
     bool isBoxWindow(const QWindow *window) const;
 
     TypeAheadKeys *m_outer = nullptr;
-    bool m_notice = false;
     bool m_shown = false;
-    bool m_closedByKey = false;
-    std::function<void()> m_close;
+    bool m_takingOnTheWay = false;
+    Qt::MouseButtons m_downBefore;
     QPointer<QWidget> m_box;
     QPointer<QWindow> m_below;
 };

@@ -12,9 +12,8 @@ namespace platform {
 
 // A prompt whose boxes meet the keys typed ahead as the real box does: the
 // keys already on their way when a box comes up, and those the test types
-// while it is up, go through the same TypeAheadKeys. A notice closed by a
-// key is recorded and answers OK; any other box is answered as FakePrompt
-// answers it.
+// while it is up, go through the same TypeAheadKeys. The boxes are answered
+// as FakePrompt answers them.
 class TypingPrompt : public FakePrompt
 {
 public:
@@ -22,8 +21,6 @@ public:
     // the window system hands them to.
     QHash<QString, QString> typedWhileUp;
     QPointer<QWindow> typedInto;
-    // The titles of the boxes a key closed, in order.
-    QStringList closedByKeys;
 
     // A key typed as the window system delivers it: to a window, posted.
     static void postKeys(QWindow *window, const QString &text)
@@ -37,17 +34,11 @@ public:
 
     int messageBox(const MessageBoxRequest &request) override
     {
-        TypeAheadKeys keys(request);
-        bool closed = false;
-        keys.boxShown(nullptr, [&closed] { closed = true; });
+        TypeAheadKeys keys;
+        keys.boxShown(nullptr);
         if (typedInto)
             postKeys(typedInto, typedWhileUp.value(request.title));
         QCoreApplication::processEvents();
-        if (closed) {
-            shown.append(request);
-            closedByKeys.append(request.title);
-            return vbOK;
-        }
         return FakePrompt::messageBox(request);
     }
 };

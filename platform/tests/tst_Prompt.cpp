@@ -245,9 +245,8 @@ private slots:
     }
 
     // Keys typed on while the program works, as a box comes up: a value key
-    // (a digit, + - . / * or a space) closes a notice and goes on, with the
-    // keys after it, to the window below; a question takes none of them as
-    // its answer and hands them on once answered.
+    // (a digit, + - . / * or a space) answers no box, not even a notice; the
+    // box hands the values on once the user has answered it.
     void realBoxTypedAhead_data()
     {
         QTest::addColumn<int>("style");
@@ -255,8 +254,8 @@ private slots:
         QTest::addColumn<QString>("whileUp"); // typed into the box
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("answeredByEnter");
-        QTest::newRow("notice, typed before") << int(vbOKOnly | vbInformation) << "5 4" << "" << int(vbOK) << false;
-        QTest::newRow("notice, typed while up") << int(vbOKOnly | vbInformation) << "" << " 5 4" << int(vbOK) << false;
+        QTest::newRow("notice, typed before") << int(vbOKOnly | vbInformation) << "5 4" << "" << int(vbOK) << true;
+        QTest::newRow("notice, typed while up") << int(vbOKOnly | vbInformation) << "" << " 5 4" << int(vbOK) << true;
         QTest::newRow("warning") << int(vbOKOnly | vbCritical) << "5 " << "4 3" << int(vbOK) << true;
         QTest::newRow("question, いいえ default") << int(vbYesNo | vbQuestion | vbDefaultButton2) << "5" << " 4 "
                                                 << int(vbNo) << true;

@@ -2710,7 +2710,6 @@ private slots:
                 answerer.stop();
                 backToEntry();
             } else {
-                QStringList closed;
                 QStringList titles;
                 {
                     TypingPrompt typing;
@@ -2722,21 +2721,15 @@ private slots:
                     else
                         typing.typedWhileUp.insert(QStringLiteral("チェック"), six);
                     QTest::mouseClick(w->CmdSave, Qt::LeftButton);
-                    closed = typing.closedByKeys;
                     for (const MessageBoxRequest &shownBox : typing.shown)
                         titles << shownBox.title;
                 }
                 setPromptHandler(&prompt);
-                // The notice goes with the first value; a warning takes none,
-                // and the values it kept wait for the end of the save: they
-                // answer no box that comes after it.
-                if (road.contains(QStringLiteral("チェック"))) {
-                    QVERIFY(closed.isEmpty());
+                // The values answer no box: each stays until the user
+                // answers it, and the values wait for the end of the save.
+                QVERIFY2(titles.contains(QStringLiteral("正常終了")), qPrintable(titles.join(u',')));
+                if (road.contains(QStringLiteral("チェック")))
                     QVERIFY2(titles.contains(QStringLiteral("チェック")), qPrintable(titles.join(u',')));
-                    QVERIFY2(titles.contains(QStringLiteral("正常終了")), qPrintable(titles.join(u',')));
-                } else {
-                    QCOMPARE(closed, QStringList {QStringLiteral("正常終了")});
-                }
             }
             // 13 and 12, buccal distal, centre, mesial: 6 to 1.
             QTRY_COMPARE(w->Th[6]->Data(0, position(0)), 1);
