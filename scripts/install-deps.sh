@@ -14,7 +14,8 @@ packages=(
   # the keymap of the X11 display, for the keys typed as a message box comes up
   libxkbcommon-x11-dev libxcb1-dev
   # the window system's input on its way, taken before a message box blocks
-  # the window it was typed for
+  # the window it was typed for (and sent as the window system sends it, in
+  # the tests)
   qt6-base-private-dev
   # the desktop opener the programs show their logs, the manual and the FAQ page with
   xdg-utils

@@ -16,6 +16,7 @@
 #include "ListPicks.h"
 #include "MemberDbFixture.h"
 #include "Printers.h"
+#include "RealMessageBoxes.h"
 #include "RecordingCanvas.h"
 #include "VbCompat.h"
 #include "testing/PdfText.h"
@@ -339,6 +340,72 @@ private slots:
         QVERIFY(!DFrmMessageS::current());
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!QDir(m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE")).exists());
+    }
+
+    // The job's boxes through the program's own, a Space typed on the box
+    // and on the window behind it: the notice 完了 asks nothing and goes
+    // with it; a warning stays until Enter. Either way the space presses no
+    // button of the window once the box is gone: one job, one box.
+    void spaceOnTheJobsBox_data()
+    {
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<int>("index"); // of the chart sheet's buttons
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("notice");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<QStringList>("windows"); // modal windows before the box
+        const QString done = QStringLiteral("プリンタへの出力が完了しました。　　");
+        QTest::newRow("PDF, 完了") << 98 << 3 << done << true << 1 << QStringList();
+        QTest::newRow("printer, 完了") << 98 << 0 << done << true << 1 << QStringList {QStringLiteral("印刷")};
+        QTest::newRow("PDF, no data") << 1 << 3 << QStringLiteral("印刷対象のデータがありません。") << false << 0
+                                      << QStringList();
+        QTest::newRow("printer, no data")
+            << 1 << 0 << QStringLiteral("印刷対象のデータがありません。") << false << 0 << QStringList();
+    }
+    void spaceOnTheJobsBox()
+    {
+        QFETCH(int, patient);
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(bool, notice);
+        QFETCH(int, jobs);
+        QFETCH(QStringList, windows);
+        const QString title = QStringLiteral("翠嶺会　専門医認定申請　症例報告　検査チャート表");
+        DFrmChartDR *w = openChart(patient);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        m_printer->clear();
+        QWindow *window = w->windowHandle();
+        RealMessageBoxes hand;
+        if (!windows.isEmpty())
+            hand.acts << [&hand](QDialog *printers) { hand.click(printers, vbOK); };
+        bool upAfterSpace = false;
+        bool goneAfterEnter = false;
+        hand.acts << [&](QDialog *box) {
+            hand.key(box, Qt::Key_Space);
+            hand.key(window, Qt::Key_Space);
+            RealMessageBoxes::settle();
+            upAfterSpace = box->isVisible() && RealMessageBoxes::onTop(box);
+            if (upAfterSpace) {
+                hand.key(box, Qt::Key_Return);
+                goneAfterEnter = !box->isVisible();
+            }
+        };
+        hand.clickOn(w->BtnPrintChart[index]);
+        RealMessageBoxes::letKeptKeysGo();
+
+        QCOMPARE(hand.windows, windows);
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(hand.shown.first().text, text);
+        QCOMPARE(hand.shown.first().answer, int(vbOK));
+        // A notice goes with the space; a warning waits for the user's Enter.
+        QCOMPARE(upAfterSpace, !notice);
+        QCOMPARE(goneAfterEnter, !notice);
+        QCOMPARE(hand.shown.first().by, notice ? QStringLiteral("Space") : QStringLiteral("Return"));
+        QCOMPARE(hand.unscripted, 0);
+        QCOMPARE(textsNamed(title).size(), jobs);
+        QCOMPARE(m_started.size(), index >= 3 ? jobs : 0);
+        QVERIFY(m_chart && m_chart->isVisible());
     }
 
     // Stages 3 and 4 alone keep their slots; two copies give two pages.

@@ -4,6 +4,7 @@
 #include "FakePrompt.h"
 #include "MemberDbFixture.h"
 #include "Process.h"
+#include "RealMessageBoxes.h"
 #include "State.h"
 
 #include <QCheckBox>
@@ -146,6 +147,85 @@ private slots:
         QCOMPARE(rs->value(QStringLiteral("ClinicName")).toString(), QString());
         QVERIFY(!gClinicCode);
         QCOMPARE(m_ended, 0);
+    }
+
+    // The new member's question through the program's own box, over the
+    // sign-in shown modal as the start shows it: OK and キャンセル clicked
+    // again and the window manager's close of the sign-in while it is up
+    // are dropped, so no second question comes and the sign-in stays. いいえ
+    // leaves it open for another try with nothing made; はい makes the member
+    // once.
+    void newMemberQuestionHoldsTheSignIn_data()
+    {
+        QTest::addColumn<QList<int>>("answers"); // one per try
+        QTest::newRow("はい") << QList<int> {vbYes};
+        QTest::newRow("いいえ, then はい on another try") << QList<int> {vbNo, vbYes};
+    }
+
+    void newMemberQuestionHoldsTheSignIn()
+    {
+        QFETCH(QList<int>, answers);
+        TestProgramFolder folder;
+        FakeClock clock(QDateTime(QDate(2024, 8, 14), QTime(16, 12, 5)));
+        placeSeed(folder);
+        const QString memberFolder = folder.file(QStringLiteral("654321"));
+        DFrmSplash window;
+        window.setWindowModality(Qt::ApplicationModal); // as its exec shows it
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        RealMessageBoxes hand;
+        hand.clickOn(window.TxtKolmCode);
+        for (const char digit : QByteArrayLiteral("654321"))
+            QTest::keyClick(window.windowHandle(), digit);
+        QCOMPARE(window.TxtKolmCode->text(), QStringLiteral("654321"));
+        for (int answer : answers) {
+            int closesUnderQuestion = -1;
+            bool questionOnTop = false;
+            bool signInKept = false;
+            hand.acts << [&](QDialog *question) {
+                hand.clickOn(window.CmdOK);
+                hand.clickOn(window.CmdCansel);
+                const int before = hand.closesReaching(window.windowHandle());
+                RealMessageBoxes::closeByWindowSystem(window.windowHandle());
+                closesUnderQuestion = hand.closesReaching(window.windowHandle()) - before;
+                RealMessageBoxes::settle();
+                questionOnTop = RealMessageBoxes::onTop(question);
+                signInKept = window.isVisible() && !gStartCancelled && window.result() == 0;
+                hand.click(question, answer);
+            };
+            const qsizetype before = hand.shown.size();
+            hand.clickOn(window.CmdOK);
+
+            QVERIFY(questionOnTop);
+            QVERIFY(signInKept);
+            QCOMPARE(closesUnderQuestion, 0); // dropped before it reaches the sign-in
+            QCOMPARE(hand.shown.size(), before + 1); // one question a try
+            QCOMPARE(hand.shown.last().title, QStringLiteral("確認"));
+            QCOMPARE(hand.shown.last().text,
+                QStringLiteral("新規の会員番号に対して会員番号フォルダを作成します。\n\nよろしいですか？"));
+            QCOMPARE(hand.shown.last().answer, answer);
+            QCOMPARE(hand.shown.last().by, QStringLiteral("click"));
+            QVERIFY(!gStartCancelled);
+            QCOMPARE(m_ended, 0);
+            if (answer == vbNo) {
+                // Open for another try, the number still there; nothing made.
+                QVERIFY(window.isVisible());
+                QCOMPARE(window.result(), 0);
+                QCOMPARE(window.TxtKolmCode->text(), QStringLiteral("654321"));
+                QVERIFY(!QFileInfo::exists(memberFolder));
+                QVERIFY(QFile::exists(folder.file(QStringLiteral("Kolm-DB.MDB"))));
+                QTRY_COMPARE(window.focusWidget(), window.TxtKolmCode);
+            }
+        }
+        QCOMPARE(hand.unscripted, 0);
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QVERIFY(QFile::exists(folder.file(QStringLiteral("654321/Kolm-DB-654321.MDB"))));
+        // Made once: the seed moved aside under one dated name.
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("Kolm-DB.MDB"))));
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("Kolm-DB-2*.MDB")}, QDir::Files),
+            QStringList {QStringLiteral("Kolm-DB-20240814_161206.MDB")});
+        QCOMPARE(clock.pauses, QList<int> {1000});
     }
 
     void folderWithoutItsDatabase()

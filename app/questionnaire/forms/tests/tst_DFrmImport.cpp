@@ -1,6 +1,7 @@
 #include "ToolWindowTesting.h"
 
 #include "DeactivatingPrompt.h"
+#include "RealMessageBoxes.h"
 #include "Process.h"
 #include "Registry.h"
 #include "TextFile.h"
@@ -601,6 +602,86 @@ private slots:
         QCOMPARE(storedRow(5).szWeight, weight);
         if (stays)
             QCOMPARE(w->TxtWeight->text(), QStringLiteral("61")); // nothing dropped
+    }
+
+    // The close question through the program's own box: while it is up, the
+    // window manager's second and third close of the window and a click on
+    // 入力画面に戻る are dropped; the window keeps its answers, no question
+    // comes twice, and the answer decides as it does for one close. Answers
+    // kept are saved afterwards.
+    void closeAgainUnderItsQuestion_data()
+    {
+        QTest::addColumn<QList<int>>("answers"); // one per box, in the order they come
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<bool>("saved");
+        const QString ask = QStringLiteral("保存確認");
+        QTest::newRow("はい, then いいえ at the check")
+            << QList<int> {vbYes, vbNo} << QStringList {ask, ask} << true << false;
+        QTest::newRow("はい, then はい at the check")
+            << QList<int> {vbYes, vbYes, vbOK, vbOK}
+            << QStringList {ask, ask, QStringLiteral("入力エラー"), QStringLiteral("保存")} << false << true;
+        QTest::newRow("いいえ") << QList<int> {vbNo} << QStringList {ask} << false << false;
+    }
+
+    void closeAgainUnderItsQuestion()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, stays);
+        QFETCH(bool, saved);
+        DFrmImport *w = openTool(5);
+        typeInto(w->TxtHeight, QStringLiteral("170"));
+        leave(w->TxtHeight);
+        const QPointer<QWindow> window = w->windowHandle();
+        int closesUnderQuestion = -1;
+        bool questionOnTop = false;
+        bool windowKept = false;
+        {
+            RealMessageBoxes hand;
+            hand.acts << [&](QDialog *question) {
+                RealMessageBoxes::closeByWindowSystem(window);
+                RealMessageBoxes::closeByWindowSystem(window);
+                closesUnderQuestion = hand.closesReaching(window) - 1;
+                hand.clickOn(w->CmdEnd);
+                RealMessageBoxes::settle();
+                questionOnTop = RealMessageBoxes::onTop(question);
+                windowKept = m_window && m_window->isVisible() && w->TxtHeight->text() == QStringLiteral("170");
+                hand.click(question, answers.first());
+            };
+            for (int answer : answers.mid(1))
+                hand.acts << [&hand, answer](QDialog *box) { hand.click(box, answer); };
+            RealMessageBoxes::closeByWindowSystem(window);
+            QCOMPARE(closesUnderQuestion, 0); // dropped before they reach the window
+            QVERIFY(questionOnTop);
+            QVERIFY(windowKept);
+            QCOMPARE(hand.titles(), titles);
+            QCOMPARE(hand.shown.first().text, QStringLiteral("追加情報が変更されています。保存しますか？"));
+            if (titles.size() > 1)
+                QVERIFY(hand.shown[1].text.endsWith(QStringLiteral("このまま保存しますか。")));
+            for (int i = 0; i < answers.size(); ++i) {
+                QCOMPARE(hand.shown[i].answer, answers[i]);
+                QCOMPARE(hand.shown[i].by, QStringLiteral("click"));
+            }
+            QCOMPARE(hand.unscripted, 0);
+        }
+        QCOMPARE(bool(m_window) && m_window->isVisible(), stays);
+        QCOMPARE(m_entryShown, stays ? 0 : 1);
+        QCOMPARE(hasRow(5), saved);
+        if (saved)
+            QCOMPARE(storedRow(5).szHeight, QStringLiteral("170"));
+        if (!stays)
+            return;
+        // Nothing typed was lost: 保存 stores it.
+        QCOMPARE(w->TxtHeight->text(), QStringLiteral("170"));
+        RealMessageBoxes hand;
+        for (int answer : {int(vbYes), int(vbOK), int(vbOK)})
+            hand.acts << [&hand, answer](QDialog *box) { hand.click(box, answer); };
+        hand.clickOn(w->CmdSave);
+        QCOMPARE(hand.titles(),
+            QStringList({QStringLiteral("保存確認"), QStringLiteral("入力エラー"), QStringLiteral("保存")}));
+        QCOMPARE(storedRow(5).szHeight, QStringLiteral("170"));
+        QVERIFY(m_window && m_window->isVisible());
     }
 
     // A questionnaire that is only shown asks nothing as it closes, even when

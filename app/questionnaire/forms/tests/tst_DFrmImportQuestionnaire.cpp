@@ -3,6 +3,7 @@
 #include "DatabaseChecks.h"
 #include "DatabaseFiles.h"
 #include "QuestionnaireCheck.h"
+#include "RealMessageBoxes.h"
 #include "ToolTabs.h"
 
 #include <QApplication>
@@ -598,6 +599,70 @@ private slots:
         QCOMPARE(stored.ID, 5);
         QCOMPARE(stored.nSex, qint16(-9));
         QCOMPARE(stored.szChiefComplaint, QString(10, QLatin1Char('0')));
+    }
+
+    // The check's question through the program's own box, a Space typed on
+    // it and on the window behind: a space answers no question, so it stays
+    // up until it is answered; the notices after it wait for the user, and
+    // the space presses no 保存 once the save is over.
+    void checkQuestionTakesNoSpace_data()
+    {
+        QTest::addColumn<QString>("answer"); // a click on はい or いいえ, or Enter
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<bool>("saved");
+        const QStringList saving = {QStringLiteral("保存確認"), QStringLiteral("入力エラー"), QStringLiteral("保存")};
+        QTest::newRow("はい") << "はい" << saving << true;
+        QTest::newRow("Enter (はい)") << "Enter" << saving << true;
+        QTest::newRow("いいえ") << "いいえ" << QStringList {QStringLiteral("保存確認")} << false;
+    }
+
+    void checkQuestionTakesNoSpace()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, saved);
+        DFrmImport *w = openTool(5);
+        typeInto(w->TxtHeight, QStringLiteral("170"));
+        leave(w->TxtHeight);
+        QWindow *window = w->windowHandle();
+        RealMessageBoxes hand;
+        bool questionOnTop = false;
+        QList<bool> noticesOnTop;
+        hand.acts << [&](QDialog *question) {
+            hand.key(question, Qt::Key_Space);
+            hand.key(window, Qt::Key_Space);
+            RealMessageBoxes::settle();
+            questionOnTop = RealMessageBoxes::onTop(question);
+            if (answer == QStringLiteral("Enter"))
+                hand.key(question, Qt::Key_Return);
+            else
+                hand.click(question, answer == QStringLiteral("はい") ? vbYes : vbNo);
+        };
+        for (int notice = 0; notice < 2; ++notice) {
+            hand.acts << [&](QDialog *box) {
+                RealMessageBoxes::settle();
+                noticesOnTop << RealMessageBoxes::onTop(box);
+                hand.click(box, vbOK);
+            };
+        }
+        hand.clickOn(w->CmdSave);
+        RealMessageBoxes::letKeptKeysGo();
+
+        QVERIFY(questionOnTop);
+        QCOMPARE(hand.titles(), titles);
+        QVERIFY(hand.shown.first().text.endsWith(QStringLiteral("このまま保存しますか。")));
+        QCOMPARE(hand.shown.first().answer, int(saved ? vbYes : vbNo));
+        QCOMPARE(hand.shown.first().by,
+            answer == QStringLiteral("Enter") ? QStringLiteral("Return") : QStringLiteral("click"));
+        for (const RealMessageBoxes::Box &notice : hand.shown.mid(1))
+            QCOMPARE(notice.by, QStringLiteral("click")); // none closed unseen
+        QCOMPARE(noticesOnTop, QList<bool>(titles.size() - 1, true));
+        QCOMPARE(hand.unscripted, 0);
+        QCOMPARE(hasRow(5), saved);
+        if (saved)
+            QCOMPARE(storedRow(5).szHeight, QStringLiteral("170"));
+        QCOMPARE(w->TxtHeight->text(), QStringLiteral("170"));
+        QVERIFY(m_window && m_window->isVisible());
     }
 
     void birthMonth_data()

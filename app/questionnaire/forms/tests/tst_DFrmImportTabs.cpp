@@ -11,6 +11,7 @@
 #include "DiskSync.h"
 #include "SqliteBackend.h"
 #include "Process.h"
+#include "RealMessageBoxes.h"
 #include "RecordIds.h"
 #include "TImageFixture.h"
 #include "TextFile.h"
@@ -458,6 +459,43 @@ private slots:
         QCOMPARE(VersionUpTab::of(*w)->TxtMail->text(), QStringLiteral("a@b.jp"));
     }
 
+    // The warning on an empty contact box through the program's own box, a
+    // Space typed on it and on the window behind: a warning is not closed by
+    // a space, Enter closes it, and the space presses nothing after it.
+    void emptyContactWarningTakesNoSpace()
+    {
+        DFrmImport *w = openTool(0, 1);
+        clickTab(w, 6);
+        VersionUpTab *tab = VersionUpTab::of(*w);
+        typeInto(tab->TxtClinic, QStringLiteral("clinic"));
+        typeInto(tab->TxtTanto, QStringLiteral("tanto"));
+        QWindow *window = w->windowHandle();
+        RealMessageBoxes hand;
+        bool upAfterSpace = false;
+        bool goneAfterEnter = false;
+        hand.acts << [&](QDialog *warning) {
+            hand.key(warning, Qt::Key_Space);
+            hand.key(window, Qt::Key_Space);
+            RealMessageBoxes::settle();
+            upAfterSpace = RealMessageBoxes::onTop(warning);
+            hand.key(warning, Qt::Key_Return);
+            goneAfterEnter = !warning->isVisible();
+        };
+        hand.clickOn(tab->CmdVersionUp);
+        RealMessageBoxes::letKeptKeysGo();
+
+        QVERIFY(upAfterSpace);
+        QVERIFY(goneAfterEnter);
+        QCOMPARE(hand.titles(), QStringList {QStringLiteral("未入力")});
+        QCOMPARE(hand.shown.first().text, QStringLiteral("入力項目に空欄があります。入力してください。"));
+        QCOMPARE(hand.shown.first().answer, int(vbOK));
+        QCOMPARE(hand.shown.first().by, QStringLiteral("Return"));
+        QCOMPARE(hand.unscripted, 0);
+        QCOMPARE(m_ended, 0);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->SSTabTool->currentIndex(), 6);
+    }
+
     void versionUp_data()
     {
         QTest::addColumn<bool>("updater");
@@ -827,6 +865,43 @@ private slots:
         QCOMPARE(m_prompt->escapesRefused, 2);
         auto conn = openDb();
         QCOMPARE(conn->openRecordset(QStringLiteral("SELECT ID FROM TPatient WHERE ID=7"))->eof(), answer == vbYes);
+    }
+
+    // The restore's question through the program's own box, a Space typed
+    // on it and on the window behind, then いいえ: a space answers no question
+    // and presses no 復元実行 once the box is gone; the member file stays as
+    // it was, byte for byte.
+    void restoreDeclinedTakesNoSpace()
+    {
+        const QString backup = m_folder->file(QStringLiteral("\\Kolm-DB-123456_20240101_0900.MDB"));
+        QVERIFY(CopyDatabase(m_db, backup));
+        addPatient(7); // the database moves on after the backup
+        const QByteArray before = readFile(m_db);
+        DFrmImport *w = openTool(0, 3);
+        DataTab *tab = DataTab::of(*w);
+        tab->LblPathRestore->setText(backup);
+        QWindow *window = w->windowHandle();
+        RealMessageBoxes hand;
+        bool questionOnTop = false;
+        hand.acts << [&](QDialog *question) {
+            hand.key(question, Qt::Key_Space);
+            hand.key(window, Qt::Key_Space);
+            RealMessageBoxes::settle();
+            questionOnTop = RealMessageBoxes::onTop(question);
+            hand.click(question, vbNo);
+        };
+        hand.clickOn(tab->CmdRestore);
+        RealMessageBoxes::letKeptKeysGo();
+
+        QVERIFY(questionOnTop);
+        QCOMPARE(hand.titles(), QStringList {QStringLiteral("復元確認")});
+        QCOMPARE(hand.shown.first().answer, int(vbNo));
+        QCOMPARE(hand.shown.first().by, QStringLiteral("click"));
+        QCOMPARE(hand.unscripted, 0);
+        QCOMPARE(readFile(m_db), before);
+        QVERIFY(QDir(gDataFolder).entryList({QStringLiteral("*_2024*")}, QDir::Files).isEmpty()); // no safety copy
+        QVERIFY(tab->LblResultRestore->text().isEmpty());
+        QVERIFY(w->isVisible());
     }
 
     // A member database of the Windows program is restored as it stands and
