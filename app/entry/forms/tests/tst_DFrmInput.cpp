@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <map>
 
@@ -211,6 +212,146 @@ public:
         return answer;
     }
 };
+
+// ---- The real message box and the window system -------------------------------------------
+
+// The window system's close of a window (the title bar's ×, Alt+F4, the
+// window manager's close), as Qt meets it, with the modality checks it
+// makes. (What Qt answers is no guide: it reports a close it dropped for a
+// blocked window as accepted.)
+void closeByWindowSystem(QWindow *window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window);
+}
+
+// Types on a window as the window system delivers the keys.
+void typeThroughWindow(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// Counts the events of the kinds given that reach a window or its widgets.
+class EventsReaching : public QObject
+{
+public:
+    EventsReaching(QWidget *window, QList<QEvent::Type> types)
+        : m_window(window)
+        , m_types(std::move(types))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventsReaching() override { QCoreApplication::instance()->removeEventFilter(this); }
+    EventsReaching(const EventsReaching &) = delete;
+    EventsReaching &operator=(const EventsReaching &) = delete;
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_window && m_types.contains(event->type())
+            && (watched == m_window->windowHandle()
+                || (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)))
+            ++count;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QList<QEvent::Type> m_types;
+};
+
+// The user at the program's real message boxes. Each box on show gets a
+// turn every 20 ms; act says what the user does on it (nothing yet, type,
+// click behind it, answer it), given the box, the order it came in (0: the
+// first) and its turn (0: the first). A turn runs from the event loop, not
+// from the poll, so that a second box it brings up gets turns of its own.
+// Every box that came is recorded as it shows, also one that a key closed
+// before its first turn. A box still unanswered after 10 s is answered
+// with its last button, and noted.
+class BoxUser : public QObject
+{
+public:
+    using Act = std::function<void(QMessageBox *box, int order, int turn)>;
+
+    explicit BoxUser(Act act)
+        : m_act(std::move(act))
+    {
+        m_poll.setInterval(20);
+        connect(&m_poll, &QTimer::timeout, this, &BoxUser::poll);
+        m_poll.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BoxUser() override { QCoreApplication::instance()->removeEventFilter(this); }
+    BoxUser(const BoxUser &) = delete;
+    BoxUser &operator=(const BoxUser &) = delete;
+
+    QStringList titles;
+    QStringList texts;
+    bool timedOut = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                seen(box);
+        }
+        return false;
+    }
+
+private:
+    void seen(QMessageBox *box)
+    {
+        // A box is a local of the prompt: a later one may take the address
+        // of one gone, so the mark sits on the box itself.
+        if (box->property("testOrder").isValid())
+            return;
+        box->setProperty("testOrder", int(titles.size()));
+        titles << box->windowTitle();
+        texts << box->text();
+    }
+
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("testTurnRunning").toBool())
+            return;
+        seen(box);
+        const int order = box->property("testOrder").toInt();
+        const int turn = box->property("testTurn").toInt();
+        box->setProperty("testTurn", turn + 1);
+        if (turn > 500) {
+            timedOut = true;
+            box->buttons().constLast()->click();
+            return;
+        }
+        box->setProperty("testTurnRunning", true);
+        const QPointer<QMessageBox> guard(box);
+        QTimer::singleShot(0, this, [this, guard, order, turn] {
+            if (!guard)
+                return;
+            m_act(guard, order, turn);
+            if (guard)
+                guard->setProperty("testTurnRunning", false);
+        });
+    }
+
+    Act m_act;
+    QTimer m_poll;
+};
+
+// Clicks one of a box's buttons as the user does, through the box's window.
+void answerBox(QMessageBox *box, QMessageBox::StandardButton which)
+{
+    QAbstractButton *button = box->button(which);
+    if (!button) {
+        qWarning("the box %s has no such button", qPrintable(box->windowTitle()));
+        button = box->buttons().constLast();
+    }
+    clickThroughWindow(button);
+}
 
 } // namespace
 
@@ -2523,8 +2664,8 @@ private slots:
         } else if (road.startsWith(QStringLiteral("98 on show, 98 typed"))) {
             // The number on show typed again and confirmed by a key.
             typeNumber(QStringLiteral("98"));
-            QTest::keyClick(QApplication::focusWidget(),
-                road.endsWith(QStringLiteral("Tab")) ? Qt::Key_Tab : Qt::Key_Return);
+            QTest::keyClick(
+                QApplication::focusWidget(), road.endsWith(QStringLiteral("Tab")) ? Qt::Key_Tab : Qt::Key_Return);
         } else if (road.startsWith(QStringLiteral("98 typed")) || road.startsWith(QStringLiteral("９８ typed"))) {
             pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
             typeNumber(road.left(2));
@@ -3020,6 +3161,102 @@ private slots:
         // 14's buccal centre, next in the order, took none of them.
         QCOMPARE(w->Th[4]->Data(0, SiteCellPosition(ToothQuadrant(4), 1)), -1);
         QCOMPARE(storedPatient(m_db, 98), before);
+    }
+
+    // ---- A message box over the window -------------------------------------------------------
+
+    // The window system's close of the window with a value unsaved asks
+    // first. While the question is up it is the program's one window: the
+    // closes the window system sends meanwhile (× again, the window
+    // manager's close) close nothing, Alt+F4 on the question (the window
+    // manager closes the active window) does not answer it, and いいえ
+    // leaves the window with the value typed, which 保存 then stores.
+    void closeQuestionOutlastsMoreCloses_data()
+    {
+        QTest::addColumn<int>("closes"); // of the entry window, while the question is up
+        QTest::addColumn<bool>("altF4"); // on the question first
+        QTest::newRow("second close") << 1 << false;
+        QTest::newRow("third close") << 2 << false;
+        QTest::newRow("Alt+F4 on the question, second close") << 1 << true;
+        QTest::newRow("Alt+F4 on the question, third close") << 2 << true;
+    }
+    void closeQuestionOutlastsMoreCloses()
+    {
+        QFETCH(int, closes);
+        QFETCH(bool, altF4);
+        const QPointer<DFrmInput> w = openSample(1);
+        const QDate examDate(2023, 4, 10);
+        QCOMPARE(w->CmbEntry->currentText().left(10), examDate.toString(QStringLiteral("yyyy/MM/dd")));
+        // A depth other than the stored one, typed at 14's buccal distal site.
+        const int position = SiteCellPosition(ToothQuadrant(4), 2);
+        const int site = SiteIndex(4, 2);
+        const char depth = readStoredExam(m_db, 98, examDate).rows.at(0)[site] == 7 ? '6' : '7';
+        clickThroughWindow(w->Th[4], sitePoint(w->Th[4], position));
+        typeThroughWindow(w->windowHandle(), QString(QLatin1Char(depth)));
+        QCOMPARE(w->Th[4]->Data(0, position), depth - '0');
+        QVERIFY(w->bModified);
+        const QStringList before = storedPatient(m_db, 98);
+
+        // The closes that reach the window or the question while it is up.
+        int closesReached = -1;
+        int closesReachedBox = -1;
+        bool questionStayed = true;
+        bool windowStayed = true;
+        BoxUser user([&](QMessageBox *box, int order, int turn) {
+            if (order > 0) {
+                box->buttons().constLast()->click();
+                return;
+            }
+            auto stays = [&] {
+                questionStayed = questionStayed && QApplication::activeModalWidget() == box && box->isVisible();
+                windowStayed = windowStayed && w && w->isVisible() && w->windowHandle()->handle();
+            };
+            if (turn == 0) {
+                const EventsReaching windowCloses(w, {QEvent::Close});
+                const EventsReaching boxCloses(box, {QEvent::Close});
+                if (altF4) {
+                    QTest::keyClick(box->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+                    closeByWindowSystem(box->windowHandle());
+                    stays();
+                }
+                for (int i = 0; i < closes; ++i) {
+                    closeByWindowSystem(w->windowHandle());
+                    stays();
+                }
+                closesReached = windowCloses.count;
+                closesReachedBox = boxCloses.count;
+                return;
+            }
+            stays();
+            answerBox(box, QMessageBox::No);
+        });
+        setPromptHandler(nullptr);
+        auto promptBack = qScopeGuard([&] { setPromptHandler(m_prompt.get()); });
+        closeByWindowSystem(w->windowHandle());
+        promptBack.dismiss();
+        setPromptHandler(m_prompt.get());
+
+        QVERIFY(!user.timedOut);
+        QCOMPARE(user.titles, QStringList {QStringLiteral("確認")});
+        QCOMPARE(user.texts.constFirst().trimmed(),
+            QStringLiteral("データが保存されていません。終了してもよろしいですか？"));
+        // The window system's closes of the window are dropped; the one of
+        // the question reaches it, and it takes no answer from it.
+        QCOMPARE(closesReached, 0);
+        QCOMPARE(closesReachedBox > 0, altF4);
+        QVERIFY(questionStayed);
+        QVERIFY(windowStayed);
+        QVERIFY(w && w->isVisible() && w->windowHandle()->handle());
+        QVERIFY(w->bModified);
+        QCOMPARE(w->Th[4]->Data(0, position), depth - '0');
+        QCOMPARE(storedPatient(m_db, 98), before);
+
+        // The value typed is saved.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        clickThroughWindow(w->CmdSave);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("正常終了"));
+        QCOMPARE(readStoredExam(m_db, 98, examDate).rows.at(0)[site], quint8(depth - '0'));
     }
 
     // ---- Picture ------------------------------------------------------------------------------
