@@ -224,6 +224,26 @@ void closeByWindowSystem(QWindow *window)
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window);
 }
 
+// A double click as the window system delivers it.
+void doubleClickThroughWindow(QWidget *widget, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+    QCoreApplication::processEvents();
+}
+
+// A turn of the wheel over a widget, as the window system delivers it.
+void wheelThroughWindow(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QWindowSystemInterface::handleWheelEvent(
+        window->windowHandle(), at, window->mapToGlobal(at), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
+}
+
 // Types on a window as the window system delivers the keys.
 void typeThroughWindow(QWindow *window, const QString &text)
 {
@@ -261,6 +281,14 @@ private:
     QPointer<QWidget> m_window;
     QList<QEvent::Type> m_types;
 };
+
+// The clicks and wheel turns that reach a window.
+std::unique_ptr<EventsReaching> pointerInputReaching(QWidget *window)
+{
+    return std::make_unique<EventsReaching>(window,
+        QList<QEvent::Type> {
+            QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::Wheel});
+}
 
 // The user at the program's real message boxes. Each box on show gets a
 // turn every 20 ms; act says what the user does on it (nothing yet, type,
@@ -3257,6 +3285,147 @@ private slots:
         clickThroughWindow(w->CmdSave);
         QCOMPARE(m_prompt->last().title, QStringLiteral("正常終了"));
         QCOMPARE(readStoredExam(m_db, 98, examDate).rows.at(0)[site], quint8(depth - '0'));
+    }
+
+    // While a message box is up, it alone takes input: a click or a double
+    // click on the window behind (on a cell, on 保存) and a turn of the
+    // wheel over it reach nothing there. No cell takes the cursor, no button
+    // runs, no second box comes, the box stays the active one and the file
+    // stays as it was until the box is answered; after it, the values go on
+    // where the user typed last.
+    void nothingBehindActsUnderABox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("act");
+        const QStringList boxes
+            = {QStringLiteral("正常終了"), QStringLiteral("上書確認"), QStringLiteral("close question")};
+        const QStringList acts = {QStringLiteral("click on a cell"), QStringLiteral("double click on a cell"),
+            QStringLiteral("click on 保存"), QStringLiteral("double click on 保存"),
+            QStringLiteral("wheel over a cell")};
+        for (const QString &box : boxes) {
+            for (const QString &act : acts)
+                QTest::newRow(qPrintable(box + QStringLiteral(", ") + act)) << box << act;
+        }
+    }
+    void nothingBehindActsUnderABox()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, act);
+        const bool notice = box == QStringLiteral("正常終了");
+        const bool overwrite = box == QStringLiteral("上書確認");
+        const QPointer<DFrmInput> w = openSample(1);
+        const QDate examDate(2023, 4, 10);
+        const int q = ToothQuadrant(4);
+        auto position = [q](int m) { return SiteCellPosition(q, m); };
+        if (overwrite) {
+            // A new examination at the date of the second one.
+            clickThroughWindow(w->CmdAdd);
+            typeInto(w->TxtY, QStringLiteral("2023"));
+            typeInto(w->TxtM, QStringLiteral("07"));
+            typeInto(w->TxtD, QStringLiteral("03"));
+            w->CmbStage->setCurrentIndex(0);
+        }
+        // A depth at 14's buccal distal site.
+        clickThroughWindow(w->Th[4], sitePoint(w->Th[4], position(2)));
+        typeThroughWindow(w->windowHandle(), QStringLiteral("5"));
+        QCOMPARE(w->Th[4]->Data(0, position(2)), 5);
+        QVERIFY(w->bModified);
+        // The clicks aim at 14 in the mobility row, which no cursor marks.
+        const QPointer<ToothButton> aimed = w->Th[32 + 4];
+        QVERIFY(aimed->FocusItem() < 0);
+        const qint32 aimedValue = aimed->Data(0, 0);
+        const QString examOnShow = w->CmbEntry->currentText();
+        const QStringList before = storedPatient(m_db, 98);
+        // 保存's handler runs first: the count goes up once a save is over.
+        QObject counting;
+        int saves = 0;
+        connect(w->CmdSave, &QAbstractButton::clicked, &counting, [&saves] { ++saves; });
+
+        QStringList fileAtBox;
+        QStringList fileBeforeAnswer;
+        int savesAtBox = -1;
+        int savesBeforeAnswer = -1;
+        int reached = -1;
+        bool stayed = false;
+        bool aimedMarked = true;
+        bool aimedFocused = true;
+        bool saveDown = true;
+        std::unique_ptr<EventsReaching> input;
+        BoxUser user([&](QMessageBox *shownBox, int order, int turn) {
+            if (order > 0) {
+                // A second box is a fault: let it go without a change.
+                QAbstractButton *no = shownBox->button(QMessageBox::No);
+                (no ? no : shownBox->buttons().constLast())->click();
+                return;
+            }
+            if (turn == 0) {
+                fileAtBox = storedPatient(m_db, 98);
+                savesAtBox = saves;
+                input = pointerInputReaching(w);
+                if (act == QStringLiteral("click on a cell"))
+                    clickThroughWindow(aimed);
+                else if (act == QStringLiteral("double click on a cell"))
+                    doubleClickThroughWindow(aimed);
+                else if (act == QStringLiteral("click on 保存"))
+                    clickThroughWindow(w->CmdSave);
+                else if (act == QStringLiteral("double click on 保存"))
+                    doubleClickThroughWindow(w->CmdSave);
+                else
+                    wheelThroughWindow(aimed);
+                return;
+            }
+            stayed = QApplication::activeModalWidget() == shownBox && shownBox->isVisible();
+            reached = input->count;
+            input.reset();
+            aimedMarked = !aimed || aimed->FocusItem() >= 0;
+            aimedFocused = !w || w->focusWidget() == aimed;
+            saveDown = !w || w->CmdSave->isDown();
+            savesBeforeAnswer = saves;
+            fileBeforeAnswer = storedPatient(m_db, 98);
+            answerBox(shownBox, notice ? QMessageBox::Ok : QMessageBox::No);
+        });
+        setPromptHandler(nullptr);
+        auto promptBack = qScopeGuard([&] { setPromptHandler(m_prompt.get()); });
+        if (box == QStringLiteral("close question"))
+            closeByWindowSystem(w->windowHandle());
+        else
+            clickThroughWindow(w->CmdSave);
+        promptBack.dismiss();
+        setPromptHandler(m_prompt.get());
+
+        QVERIFY(!user.timedOut);
+        QCOMPARE(user.titles, QStringList {box == QStringLiteral("close question") ? QStringLiteral("確認") : box});
+        QVERIFY(stayed);
+        QCOMPARE(reached, 0);
+        QCOMPARE(savesBeforeAnswer, savesAtBox);
+        QVERIFY(!saveDown);
+        QVERIFY(!aimedMarked);
+        QVERIFY(!aimedFocused);
+        QCOMPARE(fileBeforeAnswer, fileAtBox);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(saves, box == QStringLiteral("close question") ? 0 : 1);
+        QCOMPARE(aimed->FocusItem(), -1);
+        QCOMPARE(aimed->Data(0, 0), aimedValue);
+        QCOMPARE(w->CmbEntry->currentText(), examOnShow);
+        if (!notice)
+            QCOMPARE(storedPatient(m_db, 98), before);
+
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCoreApplication::processEvents();
+        if (overwrite) {
+            // いいえ：検査日入力に戻る
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            return;
+        }
+        // The next value goes on at 14's buccal centre; the file then holds
+        // what the window shows.
+        typeThroughWindow(w->windowHandle(), QStringLiteral("9"));
+        QCOMPARE(w->Th[4]->Data(0, position(1)), 9);
+        QCOMPARE(aimed->Data(0, 0), aimedValue);
+        clickThroughWindow(w->CmdSave);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("正常終了"));
+        checkCellsShow(w, readStoredExam(m_db, 98, examDate));
     }
 
     // ---- Picture ------------------------------------------------------------------------------
