@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -370,6 +371,36 @@ private:
     QTimer m_poll;
 };
 
+// Makes every repaint of a window take a while, as on a loaded machine.
+class StalledPaint : public QObject
+{
+public:
+    StalledPaint(QWidget *window, std::function<void()> stall)
+        : m_window(window)
+        , m_stall(std::move(stall))
+    {
+    }
+    ~StalledPaint() override { stop(); }
+    StalledPaint(const StalledPaint &) = delete;
+    StalledPaint &operator=(const StalledPaint &) = delete;
+
+    void start() { QCoreApplication::instance()->installEventFilter(this); }
+    void stop() { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && m_window
+            && (watched == m_window || watched == m_window->windowHandle()))
+            m_stall();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void()> m_stall;
+};
+
 // Clicks one of a box's buttons as the user does, through the box's window.
 void answerBox(QMessageBox *box, QMessageBox::StandardButton which)
 {
@@ -379,6 +410,22 @@ void answerBox(QMessageBox *box, QMessageBox::StandardButton which)
         button = box->buttons().constLast();
     }
     clickThroughWindow(button);
+}
+
+// Every value the cells show, cell by cell.
+QList<QList<qint32>> gridValues(const DFrmInput *w)
+{
+    QList<QList<qint32>> values;
+    for (const ToothButton *cell : w->Th) {
+        QList<qint32> own;
+        for (int n = 0; n < 4; ++n) {
+            for (int p = 0; p < 6; ++p)
+                own << cell->Data(n, p);
+        }
+        own << cell->PlaqueData() << cell->PlaqueUnTreat();
+        values << own;
+    }
+    return values;
 }
 
 } // namespace
@@ -3423,6 +3470,177 @@ private slots:
         typeThroughWindow(w->windowHandle(), QStringLiteral("9"));
         QCOMPARE(w->Th[4]->Data(0, position(1)), 9);
         QCOMPARE(aimed->Data(0, 0), aimedValue);
+        clickThroughWindow(w->CmdSave);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("正常終了"));
+        checkCellsShow(w, readStoredExam(m_db, 98, examDate));
+    }
+
+    // Values typed on as 保存 is clicked go through the real boxes of the
+    // save: each stands on its own site, in the order the template sets
+    // after the last value typed (13 and 12, buccal distal, centre, mesial),
+    // or none of them was entered; none is lost between sites, no value
+    // typed before changes, and the next values follow them (or take their
+    // place). The keys come in the same turn of the event loop as the click,
+    // one by one across the save, or straight on after はい to the question
+    // that 表示／印刷 asks; the loop is slowed by busy work or a stalled paint.
+    void typeAheadThroughRealBoxes_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("spread"); // one key a tick, from the click on
+        QTest::addColumn<QString>("slow"); // what slows the event loop while the keys come
+        const QString save = QStringLiteral("保存");
+        const QString chart = QStringLiteral("表示／印刷, はい");
+        const QString none;
+        const QString busy = QStringLiteral("busy loop");
+        const QString paint = QStringLiteral("stalled paint");
+        QTest::newRow("保存, keys in the click's turn") << save << false << none;
+        QTest::newRow("保存, keys in the click's turn, busy loop") << save << false << busy;
+        QTest::newRow("保存, keys in the click's turn, stalled paint") << save << false << paint;
+        QTest::newRow("保存, one key a tick") << save << true << none;
+        QTest::newRow("保存, one key a tick, busy loop") << save << true << busy;
+        QTest::newRow("保存, one key a tick, stalled paint") << save << true << paint;
+        QTest::newRow("表示／印刷, はい, keys typed straight on") << chart << false << none;
+        QTest::newRow("表示／印刷, はい, keys typed straight on, busy loop") << chart << false << busy;
+    }
+    void typeAheadThroughRealBoxes()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, spread);
+        QFETCH(QString, slow);
+        const bool chart = road.startsWith(QStringLiteral("表示／印刷"));
+        gPatientAdd = std::make_unique<CPatientAdd>();
+        DFrmInput::showChartWindow = ShowChartWindow;
+        QPointer<DFrmInput> w = openSample(1);
+        const QDate examDate(2023, 4, 10);
+        const int q = ToothQuadrant(4);
+        auto position = [q](int m) { return SiteCellPosition(q, m); };
+        const QList<int> buccal = {2, 1, 0}; // distal, centre, mesial
+        // "1 1 1" from 14's buccal distal site on.
+        clickThroughWindow(w->Th[4], sitePoint(w->Th[4], position(2)));
+        typeThroughWindow(w->windowHandle(), QStringLiteral("1 1 1"));
+        for (const int m : buccal)
+            QCOMPARE(w->Th[4]->Data(0, position(m)), 1);
+        QVERIFY(w->bModified);
+        const QList<QList<qint32>> before = gridValues(w);
+        // Where the next values go, in order: 13 and 12, then 11.
+        QList<std::pair<int, int>> order;
+        for (const int tooth : {5, 6, 7}) {
+            for (const int m : buccal)
+                order.append({tooth, position(m)});
+        }
+        auto shownAt = [&](int i) { return w->Th[order.at(i).first]->Data(0, order.at(i).second); };
+        const QString six = QStringLiteral("6 5 4 3 2 1");
+
+        // The keys, as the window system hands them to the entry window.
+        QString toType;
+        QTimer typist;
+        typist.setInterval(15);
+        connect(&typist, &QTimer::timeout, [&] {
+            if (toType.isEmpty() || !w) {
+                typist.stop();
+                return;
+            }
+            // To the window that has the focus: the box while it is up. The
+            // display still sends a key to the window a box has just
+            // blocked, before the box has the focus: it comes posted, past
+            // the modality check that would drop it.
+            QWindow *focus = QGuiApplication::focusWindow();
+            if (!focus)
+                focus = w->windowHandle();
+            const QWindow *modal = QGuiApplication::modalWindow();
+            if (modal && focus != modal)
+                TypingPrompt::postKeys(focus, toType.left(1));
+            else
+                QTest::keyClick(focus, toType.at(0).toLatin1());
+            toType.remove(0, 1);
+        });
+        auto type = [&] {
+            if (spread) {
+                toType = six;
+                typist.start();
+            } else {
+                TypingPrompt::postKeys(w->windowHandle(), six);
+            }
+        };
+        auto busyFor30ms = [] {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            while (elapsed.elapsed() < 30) { }
+        };
+        QTimer busy;
+        busy.setInterval(1);
+        connect(&busy, &QTimer::timeout, busyFor30ms);
+        StalledPaint stall(w, busyFor30ms);
+        if (slow == QStringLiteral("busy loop"))
+            busy.start();
+        else if (slow == QStringLiteral("stalled paint"))
+            stall.start();
+
+        // The save's question taken with はい, its notice left to the keys
+        // for a moment, then read and closed.
+        BoxUser user([&](QMessageBox *box, int, int turn) {
+            if (box->windowTitle() == QStringLiteral("確認")) {
+                answerBox(box, QMessageBox::Yes);
+                type();
+            } else if (turn >= 3) {
+                clickThroughWindow(box->defaultButton());
+            }
+        });
+        setPromptHandler(nullptr);
+        auto promptBack = qScopeGuard([&] { setPromptHandler(m_prompt.get()); });
+        if (chart) {
+            clickThroughWindow(w->CmdChartDR);
+        } else {
+            type();
+            clickThroughWindow(w->CmdSave);
+        }
+        QTRY_VERIFY(!typist.isActive());
+        QVERIFY(!user.timedOut);
+        promptBack.dismiss();
+        setPromptHandler(m_prompt.get());
+        busy.stop();
+        stall.stop();
+        QStringList expectedTitles {QStringLiteral("正常終了")};
+        if (chart)
+            expectedTitles.prepend(QStringLiteral("確認"));
+        QCOMPARE(user.titles, expectedTitles);
+        // The "1 1 1" is stored.
+        for (const int m : buccal)
+            QCOMPARE(readStoredExam(m_db, 98, examDate).rows.at(0)[SiteIndex(4, m)], quint8(1));
+        if (chart) {
+            QPointer<DFrmChartDR> shownChart = ChartWindow();
+            QVERIFY(shownChart && shownChart->isVisible());
+            clickThroughWindow(shownChart->BtnEnd);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTRY_VERIFY(!shownChart || !shownChart->isVisible());
+        }
+        QVERIFY(w && w->isVisible());
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+
+        // "9 8" typed on: after the six, or in their place.
+        const QList<qint32> nineEight = {9, 8};
+        QVERIFY(QList<qint32>({shownAt(0), shownAt(1)}) != nineEight);
+        QVERIFY(QList<qint32>({shownAt(6), shownAt(7)}) != nineEight);
+        typeThroughWindow(w->windowHandle(), QStringLiteral("9 8"));
+        QTRY_VERIFY(QList<qint32>({shownAt(0), shownAt(1)}) == nineEight
+            || QList<qint32>({shownAt(6), shownAt(7)}) == nineEight);
+        const bool entered = shownAt(0) == 6;
+        qInfo("the six values were %s", entered ? "entered" : "not entered");
+        QList<QList<qint32>> expected = before;
+        auto expect = [&](int i, qint32 value) { expected[order.at(i).first][order.at(i).second] = value; };
+        if (entered) {
+            for (int i = 0; i < 6; ++i)
+                expect(i, 6 - i);
+            expect(6, 9);
+            expect(7, 8);
+        } else {
+            expect(0, 9);
+            expect(1, 8);
+        }
+        QCOMPARE(gridValues(w), expected);
+
+        // The next save stores what the window shows.
         clickThroughWindow(w->CmdSave);
         QCOMPARE(m_prompt->last().title, QStringLiteral("正常終了"));
         checkCellsShow(w, readStoredExam(m_db, 98, examDate));
