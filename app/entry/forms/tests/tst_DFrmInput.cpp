@@ -3646,6 +3646,81 @@ private slots:
         checkCellsShow(w, readStoredExam(m_db, 98, examDate));
     }
 
+    // Values typed while a question is up are kept for the grid; where its
+    // answer sends the keys to the year (上書確認's いいえ, the date
+    // question's キャンセル: back to the date) they would replace the date
+    // typed, so they are dropped: the date, the grid and the file stay.
+    // Typed on the box or sent by the window system to the window behind.
+    void keysKeptByRealQuestionStayOutOfTheDate_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("onBox");
+        QTest::newRow("上書確認, いいえ, typed on the box") << QStringLiteral("上書確認") << true;
+        QTest::newRow("上書確認, いいえ, sent to the window behind") << QStringLiteral("上書確認") << false;
+        QTest::newRow("検査日変更, キャンセル, typed on the box") << QStringLiteral("確認") << true;
+        QTest::newRow("検査日変更, キャンセル, sent to the window behind") << QStringLiteral("確認") << false;
+    }
+    void keysKeptByRealQuestionStayOutOfTheDate()
+    {
+        QFETCH(QString, question);
+        QFETCH(bool, onBox);
+        const bool overwrite = question == QStringLiteral("上書確認");
+        const QPointer<DFrmInput> w = openSample(1);
+        if (overwrite) {
+            // A new examination at the date of the second one.
+            clickThroughWindow(w->CmdAdd);
+            typeInto(w->TxtY, QStringLiteral("2023"));
+            typeInto(w->TxtM, QStringLiteral("07"));
+            typeInto(w->TxtD, QStringLiteral("03"));
+            w->CmbStage->setCurrentIndex(0);
+        }
+        const int position = SiteCellPosition(ToothQuadrant(4), 2);
+        clickThroughWindow(w->Th[4], sitePoint(w->Th[4], position));
+        typeThroughWindow(w->windowHandle(), QStringLiteral("5"));
+        QCOMPARE(w->Th[4]->Data(0, position), 5);
+        if (!overwrite) // the examination moved to a free day
+            typeInto(w->TxtD, QStringLiteral("11"));
+        const QString date = overwrite ? QStringLiteral("20230703") : QStringLiteral("20230411");
+        QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), date);
+        const QList<QList<qint32>> grid = gridValues(w);
+        const QStringList before = storedPatient(m_db, 98);
+
+        bool stayed = false;
+        BoxUser user([&](QMessageBox *box, int, int turn) {
+            if (turn == 0) {
+                if (onBox) {
+                    typeThroughWindow(box->windowHandle(), QStringLiteral("7 7"));
+                } else {
+                    TypingPrompt::postKeys(w->windowHandle(), QStringLiteral("7 7"));
+                    QCoreApplication::processEvents();
+                }
+                return;
+            }
+            stayed = QApplication::activeModalWidget() == box && box->isVisible();
+            answerBox(box, overwrite ? QMessageBox::No : QMessageBox::Cancel);
+        });
+        setPromptHandler(nullptr);
+        auto promptBack = qScopeGuard([&] { setPromptHandler(m_prompt.get()); });
+        clickThroughWindow(w->CmdSave);
+        promptBack.dismiss();
+        setPromptHandler(m_prompt.get());
+
+        QVERIFY(!user.timedOut);
+        QCOMPARE(user.titles, QStringList {question});
+        // A value key answers no question.
+        QVERIFY(stayed);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        // The kept keys have their turn as soon as the save is over; none of
+        // them may land, in the date or in the grid.
+        QTest::qWait(100);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), date);
+        QCOMPARE(gridValues(w), grid);
+        QCOMPARE(storedPatient(m_db, 98), before);
+    }
+
     // ---- Picture ------------------------------------------------------------------------------
 
     void screenshot()
