@@ -11,6 +11,8 @@ packages=(
   mdbtools mdbtools-dev unixodbc-dev tdsodbc libsqliteodbc libsqlite3-dev libzip-dev libcurl4-openssl-dev
   p7zip-full espeak-ng sox poppler-utils python3-pyftpdlib xvfb xauth
   qt6-translations-l10n libssl-dev openssl
+  # the window system interface the entry window's tests close windows through
+  qt6-base-private-dev
   # the keymap of the X11 display, for the keys typed as a message box comes up
   libxkbcommon-x11-dev libxcb1-dev
   # the window system's input on its way, taken before a message box blocks

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <map>
 
@@ -211,6 +213,220 @@ public:
         return answer;
     }
 };
+
+// ---- The real message box and the window system -------------------------------------------
+
+// The window system's close of a window (the title bar's ×, Alt+F4, the
+// window manager's close), as Qt meets it, with the modality checks it
+// makes. (What Qt answers is no guide: it reports a close it dropped for a
+// blocked window as accepted.)
+void closeByWindowSystem(QWindow *window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window);
+}
+
+// A double click as the window system delivers it.
+void doubleClickThroughWindow(QWidget *widget, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+    QCoreApplication::processEvents();
+}
+
+// A turn of the wheel over a widget, as the window system delivers it.
+void wheelThroughWindow(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QWindowSystemInterface::handleWheelEvent(
+        window->windowHandle(), at, window->mapToGlobal(at), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
+}
+
+// Types on a window as the window system delivers the keys.
+void typeThroughWindow(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// Counts the events of the kinds given that reach a window or its widgets.
+class EventsReaching : public QObject
+{
+public:
+    EventsReaching(QWidget *window, QList<QEvent::Type> types)
+        : m_window(window)
+        , m_types(std::move(types))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventsReaching() override { QCoreApplication::instance()->removeEventFilter(this); }
+    EventsReaching(const EventsReaching &) = delete;
+    EventsReaching &operator=(const EventsReaching &) = delete;
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_window && m_types.contains(event->type())
+            && (watched == m_window->windowHandle()
+                || (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)))
+            ++count;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QList<QEvent::Type> m_types;
+};
+
+// The clicks and wheel turns that reach a window.
+std::unique_ptr<EventsReaching> pointerInputReaching(QWidget *window)
+{
+    return std::make_unique<EventsReaching>(window,
+        QList<QEvent::Type> {
+            QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::Wheel});
+}
+
+// The user at the program's real message boxes. Each box on show gets a
+// turn every 20 ms; act says what the user does on it (nothing yet, type,
+// click behind it, answer it), given the box, the order it came in (0: the
+// first) and its turn (0: the first). A turn runs from the event loop, not
+// from the poll, so that a second box it brings up gets turns of its own.
+// Every box that came is recorded as it shows, also one that a key closed
+// before its first turn. A box still unanswered after 10 s is answered
+// with its last button, and noted.
+class BoxUser : public QObject
+{
+public:
+    using Act = std::function<void(QMessageBox *box, int order, int turn)>;
+
+    explicit BoxUser(Act act)
+        : m_act(std::move(act))
+    {
+        m_poll.setInterval(20);
+        connect(&m_poll, &QTimer::timeout, this, &BoxUser::poll);
+        m_poll.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BoxUser() override { QCoreApplication::instance()->removeEventFilter(this); }
+    BoxUser(const BoxUser &) = delete;
+    BoxUser &operator=(const BoxUser &) = delete;
+
+    QStringList titles;
+    QStringList texts;
+    bool timedOut = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                seen(box);
+        }
+        return false;
+    }
+
+private:
+    void seen(QMessageBox *box)
+    {
+        // A box is a local of the prompt: a later one may take the address
+        // of one gone, so the mark sits on the box itself.
+        if (box->property("testOrder").isValid())
+            return;
+        box->setProperty("testOrder", int(titles.size()));
+        titles << box->windowTitle();
+        texts << box->text();
+    }
+
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("testTurnRunning").toBool())
+            return;
+        seen(box);
+        const int order = box->property("testOrder").toInt();
+        const int turn = box->property("testTurn").toInt();
+        box->setProperty("testTurn", turn + 1);
+        if (turn > 500) {
+            timedOut = true;
+            box->buttons().constLast()->click();
+            return;
+        }
+        box->setProperty("testTurnRunning", true);
+        const QPointer<QMessageBox> guard(box);
+        QTimer::singleShot(0, this, [this, guard, order, turn] {
+            if (!guard)
+                return;
+            m_act(guard, order, turn);
+            if (guard)
+                guard->setProperty("testTurnRunning", false);
+        });
+    }
+
+    Act m_act;
+    QTimer m_poll;
+};
+
+// Makes every repaint of a window take a while, as on a loaded machine.
+class StalledPaint : public QObject
+{
+public:
+    StalledPaint(QWidget *window, std::function<void()> stall)
+        : m_window(window)
+        , m_stall(std::move(stall))
+    {
+    }
+    ~StalledPaint() override { stop(); }
+    StalledPaint(const StalledPaint &) = delete;
+    StalledPaint &operator=(const StalledPaint &) = delete;
+
+    void start() { QCoreApplication::instance()->installEventFilter(this); }
+    void stop() { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && m_window
+            && (watched == m_window || watched == m_window->windowHandle()))
+            m_stall();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void()> m_stall;
+};
+
+// Clicks one of a box's buttons as the user does, through the box's window.
+void answerBox(QMessageBox *box, QMessageBox::StandardButton which)
+{
+    QAbstractButton *button = box->button(which);
+    if (!button) {
+        qWarning("the box %s has no such button", qPrintable(box->windowTitle()));
+        button = box->buttons().constLast();
+    }
+    clickThroughWindow(button);
+}
+
+// Every value the cells show, cell by cell.
+QList<QList<qint32>> gridValues(const DFrmInput *w)
+{
+    QList<QList<qint32>> values;
+    for (const ToothButton *cell : w->Th) {
+        QList<qint32> own;
+        for (int n = 0; n < 4; ++n) {
+            for (int p = 0; p < 6; ++p)
+                own << cell->Data(n, p);
+        }
+        own << cell->PlaqueData() << cell->PlaqueUnTreat();
+        values << own;
+    }
+    return values;
+}
 
 } // namespace
 
@@ -2523,8 +2739,8 @@ private slots:
         } else if (road.startsWith(QStringLiteral("98 on show, 98 typed"))) {
             // The number on show typed again and confirmed by a key.
             typeNumber(QStringLiteral("98"));
-            QTest::keyClick(QApplication::focusWidget(),
-                road.endsWith(QStringLiteral("Tab")) ? Qt::Key_Tab : Qt::Key_Return);
+            QTest::keyClick(
+                QApplication::focusWidget(), road.endsWith(QStringLiteral("Tab")) ? Qt::Key_Tab : Qt::Key_Return);
         } else if (road.startsWith(QStringLiteral("98 typed")) || road.startsWith(QStringLiteral("９８ typed"))) {
             pick(w->CmbOutNo, entryOf(w->CmbOutNo, 99));
             typeNumber(road.left(2));
@@ -3012,6 +3228,489 @@ private slots:
         QCOMPARE(w->Th[4]->Data(0, position), 5);
         // 14's buccal centre, next in the order, took none of them.
         QCOMPARE(w->Th[4]->Data(0, SiteCellPosition(ToothQuadrant(4), 1)), -1);
+        QCOMPARE(storedPatient(m_db, 98), before);
+    }
+
+    // ---- A message box over the window -------------------------------------------------------
+
+    // The window system's close of the window with a value unsaved asks
+    // first. While the question is up it is the program's one window: the
+    // closes the window system sends meanwhile (× again, the window
+    // manager's close) close nothing, Alt+F4 on the question (the window
+    // manager closes the active window) does not answer it, and いいえ
+    // leaves the window with the value typed, which 保存 then stores.
+    void closeQuestionOutlastsMoreCloses_data()
+    {
+        QTest::addColumn<int>("closes"); // of the entry window, while the question is up
+        QTest::addColumn<bool>("altF4"); // on the question first
+        QTest::newRow("second close") << 1 << false;
+        QTest::newRow("third close") << 2 << false;
+        QTest::newRow("Alt+F4 on the question, second close") << 1 << true;
+        QTest::newRow("Alt+F4 on the question, third close") << 2 << true;
+    }
+    void closeQuestionOutlastsMoreCloses()
+    {
+        QFETCH(int, closes);
+        QFETCH(bool, altF4);
+        const QPointer<DFrmInput> w = openSample(1);
+        const QDate examDate(2023, 4, 10);
+        QCOMPARE(w->CmbEntry->currentText().left(10), examDate.toString(QStringLiteral("yyyy/MM/dd")));
+        // A depth other than the stored one, typed at 14's buccal distal site.
+        const int position = SiteCellPosition(ToothQuadrant(4), 2);
+        const int site = SiteIndex(4, 2);
+        const char depth = readStoredExam(m_db, 98, examDate).rows.at(0)[site] == 7 ? '6' : '7';
+        clickThroughWindow(w->Th[4], sitePoint(w->Th[4], position));
+        typeThroughWindow(w->windowHandle(), QString(QLatin1Char(depth)));
+        QCOMPARE(w->Th[4]->Data(0, position), depth - '0');
+        QVERIFY(w->bModified);
+        const QStringList before = storedPatient(m_db, 98);
+
+        // The closes that reach the window or the question while it is up.
+        int closesReached = -1;
+        int closesReachedBox = -1;
+        bool questionStayed = true;
+        bool windowStayed = true;
+        BoxUser user([&](QMessageBox *box, int order, int turn) {
+            if (order > 0) {
+                box->buttons().constLast()->click();
+                return;
+            }
+            auto stays = [&] {
+                questionStayed = questionStayed && QApplication::activeModalWidget() == box && box->isVisible();
+                windowStayed = windowStayed && w && w->isVisible() && w->windowHandle()->handle();
+            };
+            if (turn == 0) {
+                const EventsReaching windowCloses(w, {QEvent::Close});
+                const EventsReaching boxCloses(box, {QEvent::Close});
+                if (altF4) {
+                    QTest::keyClick(box->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+                    closeByWindowSystem(box->windowHandle());
+                    stays();
+                }
+                for (int i = 0; i < closes; ++i) {
+                    closeByWindowSystem(w->windowHandle());
+                    stays();
+                }
+                closesReached = windowCloses.count;
+                closesReachedBox = boxCloses.count;
+                return;
+            }
+            stays();
+            answerBox(box, QMessageBox::No);
+        });
+        setPromptHandler(nullptr);
+        auto promptBack = qScopeGuard([&] { setPromptHandler(m_prompt.get()); });
+        closeByWindowSystem(w->windowHandle());
+        promptBack.dismiss();
+        setPromptHandler(m_prompt.get());
+
+        QVERIFY(!user.timedOut);
+        QCOMPARE(user.titles, QStringList {QStringLiteral("確認")});
+        QCOMPARE(user.texts.constFirst().trimmed(),
+            QStringLiteral("データが保存されていません。終了してもよろしいですか？"));
+        // The window system's closes of the window are dropped; the one of
+        // the question reaches it, and it takes no answer from it.
+        QCOMPARE(closesReached, 0);
+        QCOMPARE(closesReachedBox > 0, altF4);
+        QVERIFY(questionStayed);
+        QVERIFY(windowStayed);
+        QVERIFY(w && w->isVisible() && w->windowHandle()->handle());
+        QVERIFY(w->bModified);
+        QCOMPARE(w->Th[4]->Data(0, position), depth - '0');
+        QCOMPARE(storedPatient(m_db, 98), before);
+
+        // The value typed is saved.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        clickThroughWindow(w->CmdSave);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("正常終了"));
+        QCOMPARE(readStoredExam(m_db, 98, examDate).rows.at(0)[site], quint8(depth - '0'));
+    }
+
+    // While a message box is up, it alone takes input: a click or a double
+    // click on the window behind (on a cell, on 保存) and a turn of the
+    // wheel over it reach nothing there. No cell takes the cursor, no button
+    // runs, no second box comes, the box stays the active one and the file
+    // stays as it was until the box is answered; after it, the values go on
+    // where the user typed last.
+    void nothingBehindActsUnderABox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("act");
+        const QStringList boxes
+            = {QStringLiteral("正常終了"), QStringLiteral("上書確認"), QStringLiteral("close question")};
+        const QStringList acts = {QStringLiteral("click on a cell"), QStringLiteral("double click on a cell"),
+            QStringLiteral("click on 保存"), QStringLiteral("double click on 保存"),
+            QStringLiteral("wheel over a cell")};
+        for (const QString &box : boxes) {
+            for (const QString &act : acts)
+                QTest::newRow(qPrintable(box + QStringLiteral(", ") + act)) << box << act;
+        }
+    }
+    void nothingBehindActsUnderABox()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, act);
+        const bool notice = box == QStringLiteral("正常終了");
+        const bool overwrite = box == QStringLiteral("上書確認");
+        const QPointer<DFrmInput> w = openSample(1);
+        const QDate examDate(2023, 4, 10);
+        const int q = ToothQuadrant(4);
+        auto position = [q](int m) { return SiteCellPosition(q, m); };
+        if (overwrite) {
+            // A new examination at the date of the second one.
+            clickThroughWindow(w->CmdAdd);
+            typeInto(w->TxtY, QStringLiteral("2023"));
+            typeInto(w->TxtM, QStringLiteral("07"));
+            typeInto(w->TxtD, QStringLiteral("03"));
+            w->CmbStage->setCurrentIndex(0);
+        }
+        // A depth at 14's buccal distal site.
+        clickThroughWindow(w->Th[4], sitePoint(w->Th[4], position(2)));
+        typeThroughWindow(w->windowHandle(), QStringLiteral("5"));
+        QCOMPARE(w->Th[4]->Data(0, position(2)), 5);
+        QVERIFY(w->bModified);
+        // The clicks aim at 14 in the mobility row, which no cursor marks.
+        const QPointer<ToothButton> aimed = w->Th[32 + 4];
+        QVERIFY(aimed->FocusItem() < 0);
+        const qint32 aimedValue = aimed->Data(0, 0);
+        const QString examOnShow = w->CmbEntry->currentText();
+        const QStringList before = storedPatient(m_db, 98);
+        // 保存's handler runs first: the count goes up once a save is over.
+        QObject counting;
+        int saves = 0;
+        connect(w->CmdSave, &QAbstractButton::clicked, &counting, [&saves] { ++saves; });
+
+        QStringList fileAtBox;
+        QStringList fileBeforeAnswer;
+        int savesAtBox = -1;
+        int savesBeforeAnswer = -1;
+        int reached = -1;
+        bool stayed = false;
+        bool aimedMarked = true;
+        bool aimedFocused = true;
+        bool saveDown = true;
+        std::unique_ptr<EventsReaching> input;
+        BoxUser user([&](QMessageBox *shownBox, int order, int turn) {
+            if (order > 0) {
+                // A second box is a fault: let it go without a change.
+                QAbstractButton *no = shownBox->button(QMessageBox::No);
+                (no ? no : shownBox->buttons().constLast())->click();
+                return;
+            }
+            if (turn == 0) {
+                fileAtBox = storedPatient(m_db, 98);
+                savesAtBox = saves;
+                input = pointerInputReaching(w);
+                if (act == QStringLiteral("click on a cell"))
+                    clickThroughWindow(aimed);
+                else if (act == QStringLiteral("double click on a cell"))
+                    doubleClickThroughWindow(aimed);
+                else if (act == QStringLiteral("click on 保存"))
+                    clickThroughWindow(w->CmdSave);
+                else if (act == QStringLiteral("double click on 保存"))
+                    doubleClickThroughWindow(w->CmdSave);
+                else
+                    wheelThroughWindow(aimed);
+                return;
+            }
+            stayed = QApplication::activeModalWidget() == shownBox && shownBox->isVisible();
+            reached = input->count;
+            input.reset();
+            aimedMarked = !aimed || aimed->FocusItem() >= 0;
+            aimedFocused = !w || w->focusWidget() == aimed;
+            saveDown = !w || w->CmdSave->isDown();
+            savesBeforeAnswer = saves;
+            fileBeforeAnswer = storedPatient(m_db, 98);
+            answerBox(shownBox, notice ? QMessageBox::Ok : QMessageBox::No);
+        });
+        setPromptHandler(nullptr);
+        auto promptBack = qScopeGuard([&] { setPromptHandler(m_prompt.get()); });
+        if (box == QStringLiteral("close question"))
+            closeByWindowSystem(w->windowHandle());
+        else
+            clickThroughWindow(w->CmdSave);
+        promptBack.dismiss();
+        setPromptHandler(m_prompt.get());
+
+        QVERIFY(!user.timedOut);
+        QCOMPARE(user.titles, QStringList {box == QStringLiteral("close question") ? QStringLiteral("確認") : box});
+        QVERIFY(stayed);
+        QCOMPARE(reached, 0);
+        QCOMPARE(savesBeforeAnswer, savesAtBox);
+        QVERIFY(!saveDown);
+        QVERIFY(!aimedMarked);
+        QVERIFY(!aimedFocused);
+        QCOMPARE(fileBeforeAnswer, fileAtBox);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(saves, box == QStringLiteral("close question") ? 0 : 1);
+        QCOMPARE(aimed->FocusItem(), -1);
+        QCOMPARE(aimed->Data(0, 0), aimedValue);
+        QCOMPARE(w->CmbEntry->currentText(), examOnShow);
+        if (!notice)
+            QCOMPARE(storedPatient(m_db, 98), before);
+
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCoreApplication::processEvents();
+        if (overwrite) {
+            // いいえ：検査日入力に戻る
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+            return;
+        }
+        // The next value goes on at 14's buccal centre; the file then holds
+        // what the window shows.
+        typeThroughWindow(w->windowHandle(), QStringLiteral("9"));
+        QCOMPARE(w->Th[4]->Data(0, position(1)), 9);
+        QCOMPARE(aimed->Data(0, 0), aimedValue);
+        clickThroughWindow(w->CmdSave);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("正常終了"));
+        checkCellsShow(w, readStoredExam(m_db, 98, examDate));
+    }
+
+    // Values typed on as 保存 is clicked go through the real boxes of the
+    // save: each stands on its own site, in the order the template sets
+    // after the last value typed (13 and 12, buccal distal, centre, mesial),
+    // or none of them was entered; none is lost between sites, no value
+    // typed before changes, and the next values follow them (or take their
+    // place). The keys come in the same turn of the event loop as the click,
+    // one by one across the save, or straight on after はい to the question
+    // that 表示／印刷 asks; the loop is slowed by busy work or a stalled paint.
+    void typeAheadThroughRealBoxes_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("spread"); // one key a tick, from the click on
+        QTest::addColumn<QString>("slow"); // what slows the event loop while the keys come
+        const QString save = QStringLiteral("保存");
+        const QString chart = QStringLiteral("表示／印刷, はい");
+        const QString none;
+        const QString busy = QStringLiteral("busy loop");
+        const QString paint = QStringLiteral("stalled paint");
+        QTest::newRow("保存, keys in the click's turn") << save << false << none;
+        QTest::newRow("保存, keys in the click's turn, busy loop") << save << false << busy;
+        QTest::newRow("保存, keys in the click's turn, stalled paint") << save << false << paint;
+        QTest::newRow("保存, one key a tick") << save << true << none;
+        QTest::newRow("保存, one key a tick, busy loop") << save << true << busy;
+        QTest::newRow("保存, one key a tick, stalled paint") << save << true << paint;
+        QTest::newRow("表示／印刷, はい, keys typed straight on") << chart << false << none;
+        QTest::newRow("表示／印刷, はい, keys typed straight on, busy loop") << chart << false << busy;
+    }
+    void typeAheadThroughRealBoxes()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, spread);
+        QFETCH(QString, slow);
+        const bool chart = road.startsWith(QStringLiteral("表示／印刷"));
+        gPatientAdd = std::make_unique<CPatientAdd>();
+        DFrmInput::showChartWindow = ShowChartWindow;
+        QPointer<DFrmInput> w = openSample(1);
+        const QDate examDate(2023, 4, 10);
+        const int q = ToothQuadrant(4);
+        auto position = [q](int m) { return SiteCellPosition(q, m); };
+        const QList<int> buccal = {2, 1, 0}; // distal, centre, mesial
+        // "1 1 1" from 14's buccal distal site on.
+        clickThroughWindow(w->Th[4], sitePoint(w->Th[4], position(2)));
+        typeThroughWindow(w->windowHandle(), QStringLiteral("1 1 1"));
+        for (const int m : buccal)
+            QCOMPARE(w->Th[4]->Data(0, position(m)), 1);
+        QVERIFY(w->bModified);
+        const QList<QList<qint32>> before = gridValues(w);
+        // Where the next values go, in order: 13 and 12, then 11.
+        QList<std::pair<int, int>> order;
+        for (const int tooth : {5, 6, 7}) {
+            for (const int m : buccal)
+                order.append({tooth, position(m)});
+        }
+        auto shownAt = [&](int i) { return w->Th[order.at(i).first]->Data(0, order.at(i).second); };
+        const QString six = QStringLiteral("6 5 4 3 2 1");
+
+        // The keys, as the window system hands them to the entry window.
+        QString toType;
+        QTimer typist;
+        typist.setInterval(15);
+        connect(&typist, &QTimer::timeout, [&] {
+            if (toType.isEmpty() || !w) {
+                typist.stop();
+                return;
+            }
+            // To the window that has the focus: the box while it is up. The
+            // display still sends a key to the window a box has just
+            // blocked, before the box has the focus: it comes posted, past
+            // the modality check that would drop it.
+            QWindow *focus = QGuiApplication::focusWindow();
+            if (!focus)
+                focus = w->windowHandle();
+            const QWindow *modal = QGuiApplication::modalWindow();
+            if (modal && focus != modal)
+                TypingPrompt::postKeys(focus, toType.left(1));
+            else
+                QTest::keyClick(focus, toType.at(0).toLatin1());
+            toType.remove(0, 1);
+        });
+        auto type = [&] {
+            if (spread) {
+                toType = six;
+                typist.start();
+            } else {
+                TypingPrompt::postKeys(w->windowHandle(), six);
+            }
+        };
+        auto busyFor30ms = [] {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            while (elapsed.elapsed() < 30) { }
+        };
+        QTimer busy;
+        busy.setInterval(1);
+        connect(&busy, &QTimer::timeout, busyFor30ms);
+        StalledPaint stall(w, busyFor30ms);
+        if (slow == QStringLiteral("busy loop"))
+            busy.start();
+        else if (slow == QStringLiteral("stalled paint"))
+            stall.start();
+
+        // The save's question taken with はい, its notice left to the keys
+        // for a moment, then read and closed.
+        BoxUser user([&](QMessageBox *box, int, int turn) {
+            if (box->windowTitle() == QStringLiteral("確認")) {
+                answerBox(box, QMessageBox::Yes);
+                type();
+            } else if (turn >= 3) {
+                clickThroughWindow(box->defaultButton());
+            }
+        });
+        setPromptHandler(nullptr);
+        auto promptBack = qScopeGuard([&] { setPromptHandler(m_prompt.get()); });
+        if (chart) {
+            clickThroughWindow(w->CmdChartDR);
+        } else {
+            type();
+            clickThroughWindow(w->CmdSave);
+        }
+        QTRY_VERIFY(!typist.isActive());
+        QVERIFY(!user.timedOut);
+        promptBack.dismiss();
+        setPromptHandler(m_prompt.get());
+        busy.stop();
+        stall.stop();
+        QStringList expectedTitles {QStringLiteral("正常終了")};
+        if (chart)
+            expectedTitles.prepend(QStringLiteral("確認"));
+        QCOMPARE(user.titles, expectedTitles);
+        // The "1 1 1" is stored.
+        for (const int m : buccal)
+            QCOMPARE(readStoredExam(m_db, 98, examDate).rows.at(0)[SiteIndex(4, m)], quint8(1));
+        if (chart) {
+            QPointer<DFrmChartDR> shownChart = ChartWindow();
+            QVERIFY(shownChart && shownChart->isVisible());
+            clickThroughWindow(shownChart->BtnEnd);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTRY_VERIFY(!shownChart || !shownChart->isVisible());
+        }
+        QVERIFY(w && w->isVisible());
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+
+        // "9 8" typed on: after the six, or in their place.
+        const QList<qint32> nineEight = {9, 8};
+        QVERIFY(QList<qint32>({shownAt(0), shownAt(1)}) != nineEight);
+        QVERIFY(QList<qint32>({shownAt(6), shownAt(7)}) != nineEight);
+        typeThroughWindow(w->windowHandle(), QStringLiteral("9 8"));
+        QTRY_VERIFY(QList<qint32>({shownAt(0), shownAt(1)}) == nineEight
+            || QList<qint32>({shownAt(6), shownAt(7)}) == nineEight);
+        const bool entered = shownAt(0) == 6;
+        qInfo("the six values were %s", entered ? "entered" : "not entered");
+        QList<QList<qint32>> expected = before;
+        auto expect = [&](int i, qint32 value) { expected[order.at(i).first][order.at(i).second] = value; };
+        if (entered) {
+            for (int i = 0; i < 6; ++i)
+                expect(i, 6 - i);
+            expect(6, 9);
+            expect(7, 8);
+        } else {
+            expect(0, 9);
+            expect(1, 8);
+        }
+        QCOMPARE(gridValues(w), expected);
+
+        // The next save stores what the window shows.
+        clickThroughWindow(w->CmdSave);
+        QCOMPARE(m_prompt->last().title, QStringLiteral("正常終了"));
+        checkCellsShow(w, readStoredExam(m_db, 98, examDate));
+    }
+
+    // Values typed while a question is up are kept for the grid; where its
+    // answer sends the keys to the year (上書確認's いいえ, the date
+    // question's キャンセル: back to the date) they would replace the date
+    // typed, so they are dropped: the date, the grid and the file stay.
+    // Typed on the box or sent by the window system to the window behind.
+    void keysKeptByRealQuestionStayOutOfTheDate_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("onBox");
+        QTest::newRow("上書確認, いいえ, typed on the box") << QStringLiteral("上書確認") << true;
+        QTest::newRow("上書確認, いいえ, sent to the window behind") << QStringLiteral("上書確認") << false;
+        QTest::newRow("検査日変更, キャンセル, typed on the box") << QStringLiteral("確認") << true;
+        QTest::newRow("検査日変更, キャンセル, sent to the window behind") << QStringLiteral("確認") << false;
+    }
+    void keysKeptByRealQuestionStayOutOfTheDate()
+    {
+        QFETCH(QString, question);
+        QFETCH(bool, onBox);
+        const bool overwrite = question == QStringLiteral("上書確認");
+        const QPointer<DFrmInput> w = openSample(1);
+        if (overwrite) {
+            // A new examination at the date of the second one.
+            clickThroughWindow(w->CmdAdd);
+            typeInto(w->TxtY, QStringLiteral("2023"));
+            typeInto(w->TxtM, QStringLiteral("07"));
+            typeInto(w->TxtD, QStringLiteral("03"));
+            w->CmbStage->setCurrentIndex(0);
+        }
+        const int position = SiteCellPosition(ToothQuadrant(4), 2);
+        clickThroughWindow(w->Th[4], sitePoint(w->Th[4], position));
+        typeThroughWindow(w->windowHandle(), QStringLiteral("5"));
+        QCOMPARE(w->Th[4]->Data(0, position), 5);
+        if (!overwrite) // the examination moved to a free day
+            typeInto(w->TxtD, QStringLiteral("11"));
+        const QString date = overwrite ? QStringLiteral("20230703") : QStringLiteral("20230411");
+        QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), date);
+        const QList<QList<qint32>> grid = gridValues(w);
+        const QStringList before = storedPatient(m_db, 98);
+
+        bool stayed = false;
+        BoxUser user([&](QMessageBox *box, int, int turn) {
+            if (turn == 0) {
+                if (onBox) {
+                    typeThroughWindow(box->windowHandle(), QStringLiteral("7 7"));
+                } else {
+                    TypingPrompt::postKeys(w->windowHandle(), QStringLiteral("7 7"));
+                    QCoreApplication::processEvents();
+                }
+                return;
+            }
+            stayed = QApplication::activeModalWidget() == box && box->isVisible();
+            answerBox(box, overwrite ? QMessageBox::No : QMessageBox::Cancel);
+        });
+        setPromptHandler(nullptr);
+        auto promptBack = qScopeGuard([&] { setPromptHandler(m_prompt.get()); });
+        clickThroughWindow(w->CmdSave);
+        promptBack.dismiss();
+        setPromptHandler(m_prompt.get());
+
+        QVERIFY(!user.timedOut);
+        QCOMPARE(user.titles, QStringList {question});
+        // A value key answers no question.
+        QVERIFY(stayed);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        // The kept keys have their turn as soon as the save is over; none of
+        // them may land, in the date or in the grid.
+        QTest::qWait(100);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->TxtY));
+        QCOMPARE(w->TxtY->text() + w->TxtM->text() + w->TxtD->text(), date);
+        QCOMPARE(gridValues(w), grid);
         QCOMPARE(storedPatient(m_db, 98), before);
     }
 
