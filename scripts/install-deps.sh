@@ -13,6 +13,9 @@ packages=(
   qt6-translations-l10n libssl-dev openssl
   # the keymap of the X11 display, for the keys typed as a message box comes up
   libxkbcommon-x11-dev libxcb1-dev
+  # the prompt's tests: the window system's input sent through Qt's platform
+  # interface
+  qt6-base-private-dev
   # the desktop opener the programs show their logs, the manual and the FAQ page with
   xdg-utils
 )
