@@ -298,7 +298,7 @@ enum class Typing {
 };
 
 // What the save does once its box is answered, before its work is over.
-enum class AfterBox { Reload, FocusToText, HideWindow, SecondBox };
+enum class AfterBox { Reload, FocusToText, HideWindow, SecondBox, ModalDialog };
 
 } // namespace
 
@@ -814,6 +814,12 @@ private slots:
                                                  << question << keys << second << keys << QString();
         QTest::newRow("question, then a notice, slowed")
             << question << int(Typing::Slowed) << int(AfterBox::SecondBox) << notice << six << both << six << QString();
+        QTest::newRow("question, then a modal window")
+            << question << int(Typing::SameTurn) << int(AfterBox::ModalDialog) << 0 << keys << printing << keys
+            << QString();
+        QTest::newRow("question, then a modal window, slowed")
+            << question << int(Typing::Slowed) << int(AfterBox::ModalDialog) << 0 << six << printing << six
+            << QString();
         QTest::newRow("notice, then a question, slowed") << notice << int(Typing::Slowed) << int(AfterBox::SecondBox)
                                                          << question << six << second << six << QString();
     }
@@ -832,6 +838,7 @@ private slots:
         WindowParts parts;
         parts.build(&window, true);
         bool workOver = false;
+        QString dialogText;
         // The save: it works a while without taking any event, shows its box,
         // then reads the examination again and puts the cursor back.
         QObject::connect(parts.button, &QPushButton::clicked, [&] {
@@ -850,6 +857,17 @@ private slots:
             case AfterBox::SecondBox:
                 msgBox(QStringLiteral("印刷が完了しました。"), secondStyle, QStringLiteral("完了"));
                 break;
+            case AfterBox::ModalDialog: {
+                // A window of the work's own (the printer's settings) with a
+                // text box: kept values wait until the work has its answer.
+                QDialog dialog(&window);
+                dialog.setWindowTitle(QStringLiteral("印刷"));
+                auto *copies = new QLineEdit(&dialog);
+                copies->setFocus();
+                execDialog(dialog);
+                dialogText = copies->text();
+                break;
+            }
             }
             // The examination is read again, the work yielding to the window
             // system as it goes; a value typed on before it is over would be
@@ -938,6 +956,7 @@ private slots:
         QCOMPARE(parts.clicks, 1);
         QCOMPARE(parts.cell->text(), cell);
         QCOMPARE(parts.text->text(), text);
+        QCOMPARE(dialogText, QString());
     }
 
     void fakeEscape()
