@@ -14,8 +14,8 @@ packages=(
   # the keymap of the X11 display, for the keys typed as a message box comes up
   libxkbcommon-x11-dev libxcb1-dev
   # the prompt's tests: the window system's input sent through Qt's platform
-  # interface
-  qt6-base-private-dev
+  # interface, and real keys typed on a virtual display through XTest
+  qt6-base-private-dev libxcb-xtest0-dev
   # the desktop opener the programs show their logs, the manual and the FAQ page with
   xdg-utils
 )
