@@ -37,6 +37,10 @@ const char *const kTakesTypedAhead = "kolmTakesTypedAhead";
 QPointer<QWindow> g_lastBelow;
 // The innermost box on show.
 TypeAheadKeys *g_innermost = nullptr;
+// The modal windows (execDialog, inputBox) whose work waits for their answer.
+// A window is hidden while the loop that shows it still runs: until that
+// loop has handed the answer back, the work has not gone on.
+int g_modalWork = 0;
 
 bool isMessageWindow(const QWindow *window)
 {
@@ -103,7 +107,7 @@ protected:
     {
         // Keys typed after a box, before its work is over, wait behind the
         // ones it kept; a box, a modal window or a paused work takes its own.
-        if (m_delivering || m_keys.empty() || !isKey(event) || !watched->isWindowType() || workRuns())
+        if (m_delivering || m_keys.empty() || !isKey(event) || !watched->isWindowType() || takesItsOwnKeys())
             return false;
         m_keys.push_back({static_cast<QWindow *>(watched), std::unique_ptr<QEvent>(event->clone()), false});
         return true;
@@ -117,7 +121,14 @@ private:
         bool kept = false;
     };
 
-    static bool workRuns() { return g_innermost || userInputHeld() || QGuiApplication::modalWindow(); }
+    // A box, a modal window or a paused work takes the keys typed meanwhile.
+    static bool takesItsOwnKeys() { return g_innermost || userInputHeld() || QGuiApplication::modalWindow(); }
+
+    // Kept keys go on only once the work that showed the box is over. A
+    // modal window of that work (a printer's settings after the box) is
+    // hidden before the work has its answer: a kept key sent on in between
+    // lands before the work reads the grid again, and is wiped by it.
+    static bool workRuns() { return takesItsOwnKeys() || g_modalWork > 0; }
 
     static bool takesTypedAhead(const QWindow *window)
     {
@@ -541,15 +552,34 @@ void hideCompleterLists(QDialog &dialog)
 
 } // namespace
 
+namespace {
+
+// The work waits for a modal window's answer while one lives.
+class ModalWork
+{
+public:
+    ModalWork() { ++g_modalWork; }
+    ~ModalWork() { --g_modalWork; }
+    ModalWork(const ModalWork &) = delete;
+    ModalWork &operator=(const ModalWork &) = delete;
+};
+
+} // namespace
+
 int execDialog(QDialog &dialog)
 {
-    const int result = promptHandler().execDialog(dialog);
+    int result = 0;
+    {
+        const ModalWork waiting;
+        result = promptHandler().execDialog(dialog);
+    }
     hideCompleterLists(dialog);
     return result;
 }
 
 QString inputBox(const QString &prompt, const QString &title, const QString &defaultText)
 {
+    const ModalWork waiting;
     return promptHandler().inputBox(prompt, title.isEmpty() ? appTitle() : title, defaultText);
 }
 

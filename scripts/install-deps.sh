@@ -11,14 +11,10 @@ packages=(
   mdbtools mdbtools-dev unixodbc-dev tdsodbc libsqliteodbc libsqlite3-dev libzip-dev libcurl4-openssl-dev
   p7zip-full espeak-ng sox poppler-utils python3-pyftpdlib xvfb xauth
   qt6-translations-l10n libssl-dev openssl
-  # the window system interface the entry window's tests close windows through
-  qt6-base-private-dev
   # the keymap of the X11 display, for the keys typed as a message box comes up
   libxkbcommon-x11-dev libxcb1-dev
-  # the window system's input on its way, taken before a message box blocks
-  # the window it was typed for (and sent as the window system sends it, in
-  # the tests)
-  qt6-base-private-dev
+  # real keys typed on a virtual display through XTest, in the prompt's tests
+  libxcb-xtest0-dev
   # the desktop opener the programs show their logs, the manual and the FAQ page with
   xdg-utils
 )
