@@ -506,11 +506,14 @@ private slots:
         QTest::addColumn<QString>("whileUp"); // typed into the box
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("answeredByEnter");
-        QTest::newRow("notice, typed before") << int(vbOKOnly | vbInformation) << "5 4" << "" << int(vbOK) << true;
-        QTest::newRow("notice, typed while up") << int(vbOKOnly | vbInformation) << "" << " 5 4" << int(vbOK) << true;
-        QTest::newRow("warning") << int(vbOKOnly | vbCritical) << "5 " << "4 3" << int(vbOK) << true;
-        QTest::newRow("question, いいえ default") << int(vbYesNo | vbQuestion | vbDefaultButton2) << "5" << " 4 "
-                                                << int(vbNo) << true;
+        QTest::newRow("notice, typed before") << int(vbOKOnly | vbInformation) << "5 4"
+                                              << "" << int(vbOK) << true;
+        QTest::newRow("notice, typed while up") << int(vbOKOnly | vbInformation) << ""
+                                                << " 5 4" << int(vbOK) << true;
+        QTest::newRow("warning") << int(vbOKOnly | vbCritical) << "5 "
+                                 << "4 3" << int(vbOK) << true;
+        QTest::newRow("question, いいえ default") << int(vbYesNo | vbQuestion | vbDefaultButton2) << "5"
+                                                  << " 4 " << int(vbNo) << true;
     }
     void realBoxTypedAhead()
     {
@@ -553,7 +556,7 @@ private slots:
     // the keys the window system sends to that window are dropped, and the
     // box stays the active modal window. The box's own keys answer it as
     // documented: Enter with the default button, Esc only where the box has
-    // a way out, a value key only a notice. Kept values go on to the grid's
+    // a way out, a value key none at all. Kept values go on to the grid's
     // cell once the work is over, never to a text box or button.
     void realBoxOverWindows_data()
     {
@@ -609,7 +612,6 @@ private slots:
             for (const auto &box : boxes) {
                 MessageBoxRequest request;
                 request.style = box.style;
-                const bool notice = request.buttons() == vbOKOnly && request.icon() == vbInformation;
                 for (const auto &act : acts) {
                     bool stays = true;
                     int answer = request.defaultAnswer(); // Enter, once the act is done
@@ -618,9 +620,6 @@ private slots:
                     } else if (act.act == Act::EscOnBox && request.escapeAnswer() != 0) {
                         stays = false;
                         answer = request.escapeAnswer();
-                    } else if (!act.value.isEmpty() && notice) {
-                        stays = false;
-                        answer = vbOK;
                     }
                     // The program's own close is no input of the user's: Qt
                     // lets it through, and takes it as granted without a
@@ -776,18 +775,17 @@ private slots:
         const QString six = QStringLiteral("6 5 4 3 2 1");
         const QStringList first {QStringLiteral("保存")};
         const QStringList both {QStringLiteral("保存"), QStringLiteral("完了")};
-        const QStringList second {QStringLiteral("完了")};
         const QStringList printing {QStringLiteral("保存"), QStringLiteral("印刷")};
         QTest::newRow("notice, keys before the click")
             << notice << int(Typing::BeforeClick) << int(AfterBox::Reload) << 0 << keys << first << keys << QString();
-        QTest::newRow("notice, same turn") << notice << int(Typing::SameTurn) << int(AfterBox::Reload) << 0 << keys
-                                           << QStringList() << keys << QString();
+        QTest::newRow("notice, same turn")
+            << notice << int(Typing::SameTurn) << int(AfterBox::Reload) << 0 << keys << first << keys << QString();
         QTest::newRow("warning, same turn")
             << warning << int(Typing::SameTurn) << int(AfterBox::Reload) << 0 << keys << first << keys << QString();
         QTest::newRow("question, same turn")
             << question << int(Typing::SameTurn) << int(AfterBox::Reload) << 0 << keys << first << keys << QString();
-        QTest::newRow("notice, slowed") << notice << int(Typing::Slowed) << int(AfterBox::Reload) << 0 << six
-                                        << QStringList() << six << QString();
+        QTest::newRow("notice, slowed") << notice << int(Typing::Slowed) << int(AfterBox::Reload) << 0 << six << first
+                                        << six << QString();
         QTest::newRow("warning, slowed") << warning << int(Typing::Slowed) << int(AfterBox::Reload) << 0 << six << first
                                          << six << QString();
         QTest::newRow("question, slowed")
@@ -796,18 +794,18 @@ private slots:
             << question << int(Typing::SameTurn) << int(AfterBox::FocusToText) << 0 << keys << first << QString()
             << QString();
         QTest::newRow("notice, answer moves the focus to a text box")
-            << notice << int(Typing::SameTurn) << int(AfterBox::FocusToText) << 0 << keys << QStringList() << QString()
+            << notice << int(Typing::SameTurn) << int(AfterBox::FocusToText) << 0 << keys << first << QString()
             << QString();
         QTest::newRow("question, window hidden by the answer")
             << question << int(Typing::SameTurn) << int(AfterBox::HideWindow) << 0 << keys << first << QString()
             << QString();
         QTest::newRow("notice, window hidden by the answer")
-            << notice << int(Typing::SameTurn) << int(AfterBox::HideWindow) << 0 << keys << QStringList() << QString()
+            << notice << int(Typing::SameTurn) << int(AfterBox::HideWindow) << 0 << keys << first << QString()
             << QString();
         QTest::newRow("question, then a notice") << question << int(Typing::SameTurn) << int(AfterBox::SecondBox)
                                                  << notice << keys << both << keys << QString();
         QTest::newRow("notice, then a question") << notice << int(Typing::SameTurn) << int(AfterBox::SecondBox)
-                                                 << question << keys << second << keys << QString();
+                                                 << question << keys << both << keys << QString();
         QTest::newRow("question, then a notice, slowed")
             << question << int(Typing::Slowed) << int(AfterBox::SecondBox) << notice << six << both << six << QString();
         QTest::newRow("question, then a modal window")
@@ -816,8 +814,8 @@ private slots:
         QTest::newRow("question, then a modal window, slowed")
             << question << int(Typing::Slowed) << int(AfterBox::ModalDialog) << 0 << six << printing << six
             << QString();
-        QTest::newRow("notice, then a question, slowed") << notice << int(Typing::Slowed) << int(AfterBox::SecondBox)
-                                                         << question << six << second << six << QString();
+        QTest::newRow("notice, then a question, slowed")
+            << notice << int(Typing::Slowed) << int(AfterBox::SecondBox) << question << six << both << six << QString();
     }
     void realBoxTypeAheadRoads()
     {

@@ -138,10 +138,9 @@ private slots:
 
     // Values typed while a save works, before its boxes come up: the display
     // sends them to the window that has the focus, which the box then blocks
-    // and Qt would drop them for. The first of them closes a notice; a box
-    // that warns or asks keeps them, stays up and takes the user's real
-    // Enter as its default answer; they stand on the grid's cell in order
-    // once the work is over.
+    // and Qt would drop them for. Every box, a notice included, keeps them,
+    // stays up and takes the user's real Enter as its default answer; they
+    // stand on the grid's cell in order once the work is over.
     void keysTypedAsTheBoxesComeUp_data()
     {
         QTest::addColumn<QList<int>>("styles"); // the boxes the save shows, in order
@@ -150,8 +149,8 @@ private slots:
         const int notice = vbOKOnly | vbInformation;
         const int warning = vbOKOnly | vbCritical;
         const int question = vbYesNo | vbQuestion | vbDefaultButton2;
-        QTest::newRow("notice, then a question")
-            << QList<int> {notice, question} << QList<int> {vbOK, vbNo} << QStringList {QStringLiteral("2")};
+        QTest::newRow("notice, then a question") << QList<int> {notice, question} << QList<int> {vbOK, vbNo}
+                                                 << QStringList {QStringLiteral("1"), QStringLiteral("2")};
         QTest::newRow("question") << QList<int> {question} << QList<int> {vbNo} << QStringList {QStringLiteral("1")};
         QTest::newRow("warning") << QList<int> {warning} << QList<int> {vbOK} << QStringList {QStringLiteral("1")};
     }
@@ -174,10 +173,9 @@ private slots:
         cell->setFocus();
         QTRY_VERIFY(cell->hasFocus());
 
-        // A box that asks (or warns) is answered with a real Enter once every
-        // kept key has had its turn and the box is the active window; a
-        // notice that a value did not close, or a box that never became
-        // active, is answered by a click so that the test ends and shows it.
+        // A box is answered with a real Enter once every kept key has had its
+        // turn and the box is the active window; a box that never became
+        // active is answered by a click so that the test ends and shows it.
         QStringList byEnter;
         QStringList byTest;
         QPointer<QMessageBox> seenUp;
@@ -195,13 +193,12 @@ private slots:
                 ticksUp = 0;
             }
             ++ticksUp;
-            const bool notice = box->icon() == QMessageBox::Information && box->buttons().size() == 1;
-            if (ticksUp > (notice ? 50 : 250)) {
+            if (ticksUp > 250) {
                 byTest.append(box->windowTitle());
                 box->defaultButton()->click();
                 return;
             }
-            if (notice || ticksUp < 5 || QGuiApplication::focusWindow() != box->windowHandle()
+            if (ticksUp < 5 || QGuiApplication::focusWindow() != box->windowHandle()
                 || QApplication::activeModalWidget() != box)
                 return;
             byEnter.append(box->windowTitle());

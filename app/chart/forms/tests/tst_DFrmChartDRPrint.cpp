@@ -125,7 +125,8 @@ class tst_DFrmChartDRPrint : public QObject
     {
         const QString key = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
         if (mode.isValid())
-            RegWriteValue(Registry::HKEY_CURRENT_USER, key, QStringLiteral("LegacyDefaultPrinterMode"), REG_DWORD, mode);
+            RegWriteValue(
+                Registry::HKEY_CURRENT_USER, key, QStringLiteral("LegacyDefaultPrinterMode"), REG_DWORD, mode);
     }
 
 private slots:
@@ -177,8 +178,9 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("kind");
-        const QStringList chartTitles = {"翠嶺会　専門医認定申請　症例報告　検査チャート表",
-            "翠嶺会　認定医認定申請　症例報告　検査チャート表", "翠嶺会　認定歯科衛生士認定申請　症例報告　検査チャート表"};
+        const QStringList chartTitles
+            = {"翠嶺会　専門医認定申請　症例報告　検査チャート表", "翠嶺会　認定医認定申請　症例報告　検査チャート表",
+                "翠嶺会　認定歯科衛生士認定申請　症例報告　検査チャート表"};
         const QStringList dataTitles = {"翠嶺会　専門医認定申請　症例報告　検査データ表　　PISA対応版",
             "翠嶺会　認定医認定申請　症例報告　検査データ表　　PISA対応版",
             "翠嶺会　認定歯科衛生士認定申請　症例報告　検査データ表　　PISA対応版"};
@@ -186,10 +188,10 @@ private slots:
         const QStringList dataForms = {"様式８－１", "様式８－１", "様式７－１"};
         const QStringList kinds = {"", "", "", "S", "N", "H"};
         for (int index = 0; index < 6; ++index) {
-            QTest::addRow("chart %d", index) << true << index << chartTitles[index % 3] << chartForms[index % 3]
-                                             << kinds[index];
-            QTest::addRow("data %d", index) << false << index << dataTitles[index % 3] << dataForms[index % 3]
-                                            << kinds[index];
+            QTest::addRow("chart %d", index)
+                << true << index << chartTitles[index % 3] << chartForms[index % 3] << kinds[index];
+            QTest::addRow("data %d", index)
+                << false << index << dataTitles[index % 3] << dataForms[index % 3] << kinds[index];
         }
     }
     void buttons()
@@ -218,8 +220,9 @@ private slots:
         QCOMPARE(m_prompt->shown[0].title, QStringLiteral("完了"));
         QCOMPARE(m_prompt->shown[0].icon(), int(vbInformation));
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(appTitle(), QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kolm-DB")
-                                                                            : QCoreApplication::applicationName());
+        QCOMPARE(appTitle(),
+            QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kolm-DB")
+                                                          : QCoreApplication::applicationName());
         if (!pdf) {
             QVERIFY(m_started.isEmpty());
             return;
@@ -245,23 +248,38 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("page");
-        QTest::newRow("label") << "A-1" << "N_123456_A-1_D_20240131_0905.pdf" << "症例番号 Ａ－１";
-        QTest::newRow("empty: the case number") << "" << "N_123456_98_D_20240131_0905.pdf" << "症例番号 ９８";
-        QTest::newRow("blanks: the case number") << "   " << "N_123456_98_D_20240131_0905.pdf" << "症例番号 ９８";
-        QTest::newRow("trimmed in the file only") << " B 2 " << "N_123456_B 2_D_20240131_0905.pdf"
+        QTest::newRow("label") << "A-1"
+                               << "N_123456_A-1_D_20240131_0905.pdf"
+                               << "症例番号 Ａ－１";
+        QTest::newRow("empty: the case number") << ""
+                                                << "N_123456_98_D_20240131_0905.pdf"
+                                                << "症例番号 ９８";
+        QTest::newRow("blanks: the case number") << "   "
+                                                 << "N_123456_98_D_20240131_0905.pdf"
+                                                 << "症例番号 ９８";
+        QTest::newRow("trimmed in the file only") << " B 2 "
+                                                  << "N_123456_B 2_D_20240131_0905.pdf"
                                                   << "症例番号 　Ｂ　２　";
-        QTest::newRow("separators and dots") << "../x/y\\z" << "N_123456_／x／y￥z_D_20240131_0905.pdf"
+        QTest::newRow("separators and dots") << "../x/y\\z"
+                                             << "N_123456_／x／y￥z_D_20240131_0905.pdf"
                                              << "症例番号 ．．／ｘ／ｙ￥ｚ";
-        QTest::newRow("quotes and controls") << "\"a'\tb\"" << "N_123456_＂ab＂_D_20240131_0905.pdf"
-                                             << QString("症例番号 ＂ａ＇\tｂ＂");
-        QTest::newRow("colon and bar") << "x:y|z" << "N_123456_x：y｜z_D_20240131_0905.pdf" << "症例番号 ｘ：ｙ｜ｚ";
-        QTest::newRow("wildcards") << "A*1?" << "N_123456_A＊1？_D_20240131_0905.pdf" << "症例番号 Ａ＊１？";
-        QTest::newRow("angle brackets") << "<b>" << "N_123456_＜b＞_D_20240131_0905.pdf" << "症例番号 ＜ｂ＞";
+        QTest::newRow("quotes and controls")
+            << "\"a'\tb\""
+            << "N_123456_＂ab＂_D_20240131_0905.pdf" << QString("症例番号 ＂ａ＇\tｂ＂");
+        QTest::newRow("colon and bar") << "x:y|z"
+                                       << "N_123456_x：y｜z_D_20240131_0905.pdf"
+                                       << "症例番号 ｘ：ｙ｜ｚ";
+        QTest::newRow("wildcards") << "A*1?"
+                                   << "N_123456_A＊1？_D_20240131_0905.pdf"
+                                   << "症例番号 Ａ＊１？";
+        QTest::newRow("angle brackets") << "<b>"
+                                        << "N_123456_＜b＞_D_20240131_0905.pdf"
+                                        << "症例番号 ＜ｂ＞";
         // 9 bytes before the label and 20 after it leave 210 of the 239 that
         // the 255 of the file system keep beside a partial suffix of 16.
         QTest::newRow("long label: cut by whole characters")
-            << QString(200, QChar(u'症')) << QStringLiteral("N_123456_") + QString(70, QChar(u'症'))
-                + QStringLiteral("_D_20240131_0905.pdf")
+            << QString(200, QChar(u'症'))
+            << QStringLiteral("N_123456_") + QString(70, QChar(u'症')) + QStringLiteral("_D_20240131_0905.pdf")
             << QStringLiteral("症例番号 ") + QString(200, QChar(u'症'));
         const QString face = QStringLiteral("😀");
         QTest::newRow("long label: no character split")
@@ -343,9 +361,9 @@ private slots:
     }
 
     // The job's boxes through the program's own, a Space typed on the box
-    // and on the window behind it: the notice 完了 asks nothing and goes
-    // with it; a warning stays until Enter. Either way the space presses no
-    // button of the window once the box is gone: one job, one box.
+    // and on the window behind it: neither the notice 完了 nor a warning
+    // takes it, each stays until Enter, and the space presses no button of
+    // the window once the box is gone: one job, one box.
     void spaceOnTheJobsBox_data()
     {
         QTest::addColumn<int>("patient");
@@ -367,7 +385,6 @@ private slots:
         QFETCH(int, patient);
         QFETCH(int, index);
         QFETCH(QString, text);
-        QFETCH(bool, notice);
         QFETCH(int, jobs);
         QFETCH(QStringList, windows);
         const QString title = QStringLiteral("翠嶺会　専門医認定申請　症例報告　検査チャート表");
@@ -398,10 +415,11 @@ private slots:
         QCOMPARE(hand.shown.size(), 1);
         QCOMPARE(hand.shown.first().text, text);
         QCOMPARE(hand.shown.first().answer, int(vbOK));
-        // A notice goes with the space; a warning waits for the user's Enter.
-        QCOMPARE(upAfterSpace, !notice);
-        QCOMPARE(goneAfterEnter, !notice);
-        QCOMPARE(hand.shown.first().by, notice ? QStringLiteral("Space") : QStringLiteral("Return"));
+        // The space answers neither a notice nor a warning: each waits for
+        // the user's Enter.
+        QVERIFY(upAfterSpace);
+        QVERIFY(goneAfterEnter);
+        QCOMPARE(hand.shown.first().by, QStringLiteral("Return"));
         QCOMPARE(hand.unscripted, 0);
         QCOMPARE(textsNamed(title).size(), jobs);
         QCOMPARE(m_started.size(), index >= 3 ? jobs : 0);
@@ -776,13 +794,13 @@ private slots:
             DbConnection conn;
             conn.setConnectionString(MainConnectionString());
             conn.open();
-            conn.execute(
-                QStringLiteral("UPDATE TExamData SET Data1=? WHERE PatientID=? AND CommentID=? AND Row=?"),
+            conn.execute(QStringLiteral("UPDATE TExamData SET Data1=? WHERE PatientID=? AND CommentID=? AND Row=?"),
                 {QStringLiteral("garbage!"), 98, 2, 9});
         }
         w = openChart(98);
         QCOMPARE(m_prompt->shown.size(), 1);
-        QVERIFY(m_prompt->shown[0].text.startsWith(QStringLiteral("患者番号 98 のデータの一部を読み込めませんでした。")));
+        QVERIFY(
+            m_prompt->shown[0].text.startsWith(QStringLiteral("患者番号 98 のデータの一部を読み込めませんでした。")));
         QCOMPARE(w->tStage[1].nExist, qint16(0));
         QVERIFY(w->tStage[1].bUnreadable);
         QCOMPARE(w->LblDate[1]->text(), QStringLiteral("読込不可"));
@@ -926,8 +944,7 @@ private slots:
         QCOMPARE(dialogs, QStringList {QStringLiteral("印刷結果を名前を付けて保存")});
         QCOMPARE(m_prompt->shown.size(), 1);
         QCOMPARE(m_prompt->shown[0].text, QStringLiteral("プリンタへの出力が完了しました。　　"));
-        const QString pdf
-            = m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE/N_123456_A-1_D_20240131_0905.pdf");
+        const QString pdf = m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE/N_123456_A-1_D_20240131_0905.pdf");
         QVERIFY(QFileInfo(pdf).size() > 0);
         QCOMPARE(QDir(m_folder->desktop() + QStringLiteral("/Kolm-DB-SAVE")).entryList({QStringLiteral("*.part")}),
             QStringList());
@@ -935,12 +952,14 @@ private slots:
         const QString infoText = pdftest::run(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(infoText));
         QVERIFY2(infoText.contains(QStringLiteral("(A4)")), qPrintable(infoText));
-        const QString words = pdftest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString words
+            = pdftest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY2(words.contains(QStringLiteral("症例番号 Ａ－１")), qPrintable(words));
         // The title's full-width blanks come out as plain ones.
         QString packed = words;
         packed.remove(QRegularExpression(QStringLiteral("\\s")));
-        QVERIFY2(packed.contains(QStringLiteral("翠嶺会認定医認定申請症例報告検査データ表PISA対応版")), qPrintable(words));
+        QVERIFY2(
+            packed.contains(QStringLiteral("翠嶺会認定医認定申請症例報告検査データ表PISA対応版")), qPrintable(words));
     }
 };
 
