@@ -4,7 +4,6 @@
 #include "UserInput.h"
 
 #include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCompleter>
 #include <QCoreApplication>
@@ -15,9 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTimer>
 #include <QScopedValueRollback>
 #include <QWindow>
