@@ -28,10 +28,21 @@ namespace {
 
 const char *const kTakesTypedAhead = "kolmTakesTypedAhead";
 
-// The window the keys of the last box went on to: a box that comes up while
-// no window has the focus yet (the one before it has just gone, and the
-// window below is not active again) keeps its keys for that one.
-QPointer<QWindow> g_lastBelow;
+// The program's own windows (no box, list or tip) in the order they last had
+// the focus. The latest one still on the screen is the window the user is
+// in, also while no window of the program's has the focus (a box or a
+// dialog has just gone, or a helper program's window is up): the one a box
+// keeps its keys for.
+QList<QPointer<QWindow>> g_focusOrder;
+
+QWindow *userWindow()
+{
+    for (auto it = g_focusOrder.crbegin(); it != g_focusOrder.crend(); ++it) {
+        if (*it && (*it)->isVisible())
+            return *it;
+    }
+    return nullptr;
+}
 // The innermost box on show.
 TypeAheadKeys *g_innermost = nullptr;
 // The modal windows (execDialog, inputBox) whose work waits for their answer.
@@ -131,11 +142,9 @@ private:
     {
         if (!window || !window->isVisible())
             return false;
-        // Another window of the program's that the answer turned to takes
-        // none of them; a box that has just gone still named as the focus
-        // does not count.
-        const QWindow *focus = QGuiApplication::focusWindow();
-        if (focus && focus != window && focus->isVisible())
+        // Only the window the user is in: another window of the program's
+        // that the answer turned to (or that stands above it) takes none.
+        if (window != userWindow())
             return false;
         const QWidget *widget = keysWidget(window);
         return widget && widget->isEnabled() && widget->property(kTakesTypedAhead).toBool();
@@ -179,21 +188,43 @@ TypedAheadQueue &typedAhead()
 
 } // namespace
 
+namespace {
+
+bool ownWindow(const QWindow *window)
+{
+    return window && window->type() != Qt::Popup && window->type() != Qt::ToolTip && !isMessageWindow(window);
+}
+
+} // namespace
+
+void followFocus()
+{
+    static bool following = false;
+    if (following || !qGuiApp)
+        return;
+    following = true;
+    auto focused = [](QWindow *window) {
+        if (!ownWindow(window))
+            return;
+        g_focusOrder.removeAll(nullptr);
+        g_focusOrder.removeAll(window);
+        g_focusOrder.append(window);
+    };
+    focused(QGuiApplication::focusWindow());
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, focused);
+}
+
 void takeTypedAhead(QWidget *widget)
 {
+    followFocus();
     widget->setProperty(kTakesTypedAhead, true);
 }
 
 TypeAheadKeys::TypeAheadKeys()
     : m_outer(g_innermost)
 {
-    QWindow *focus = QGuiApplication::focusWindow();
-    if (focus && !isMessageWindow(focus))
-        m_below = focus;
-    else if (g_lastBelow && g_lastBelow->isVisible())
-        m_below = g_lastBelow;
-    if (m_below)
-        g_lastBelow = m_below;
+    followFocus();
+    m_below = userWindow();
     g_innermost = this;
     if (QCoreApplication::instance()) {
         typedAhead().boxComing();

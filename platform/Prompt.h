@@ -124,6 +124,10 @@ private:
     QPointer<QWindow> m_below;
 };
 
+// Starts following which window of the program's the user is in, for the
+// keys kept by the boxes (takeTypedAhead and every box start it).
+void followFocus();
+
 // Marks a widget that takes the values typed ahead of a box (a grid's cell,
 // or the window that stands in for its cells).
 void takeTypedAhead(QWidget *widget);

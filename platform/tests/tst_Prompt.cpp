@@ -515,6 +515,61 @@ private slots:
         QTest::newRow("question, いいえ default") << int(vbYesNo | vbQuestion | vbDefaultButton2) << "5"
                                                   << " 4 " << int(vbNo) << true;
     }
+    // Values typed on a box over another window of the program's (the chart
+    // window over the entry window, its job's notice up): that window has
+    // no grid, so they are dropped, also when the focus was with a helper
+    // program's window as the box came up and the grid's window had kept
+    // the keys of the box before. They never reach the grid behind.
+    void realBoxOverAnotherWindowKeepsNothingForTheGrid()
+    {
+        QWidget grid;
+        auto *cell = new QLineEdit(&grid);
+        takeTypedAhead(cell);
+        (new QVBoxLayout(&grid))->addWidget(cell);
+        grid.show();
+        grid.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        cell->setFocus();
+        // A box over the grid's window first: its values go to the cell.
+        {
+            const auto answering = whenBoxShows([](QMessageBox *box) {
+                if (!box)
+                    return;
+                postKeys(box->windowHandle(), QStringLiteral("1"));
+                QTimer::singleShot(50, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+            });
+            QCOMPARE(msgBox(QStringLiteral("正常に保存されました。"), vbInformation), int(vbOK));
+        }
+        QTRY_COMPARE(cell->text(), QStringLiteral("1"));
+
+        QWidget chart;
+        auto *button = new QPushButton(QStringLiteral("PDF出力"), &chart);
+        int pressed = 0;
+        connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
+        (new QVBoxLayout(&chart))->addWidget(button);
+        chart.show();
+        chart.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&chart));
+        button->setFocus();
+        // The job's helper program had the focus.
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(nullptr);
+        QCOMPARE(QGuiApplication::focusWindow(), nullptr);
+        {
+            const auto answering = whenBoxShows([](QMessageBox *box) {
+                if (!box)
+                    return;
+                postKeys(box->windowHandle(), QStringLiteral("8 9"));
+                QTimer::singleShot(50, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+            });
+            QCOMPARE(msgBox(QStringLiteral("完了"), vbInformation), int(vbOK));
+        }
+        // A last key typed on the grid's window goes behind any kept one:
+        // once it stands on the cell, every kept key has had its turn.
+        postKeys(grid.windowHandle(), QStringLiteral("7"));
+        QTRY_COMPARE(cell->text(), QStringLiteral("17"));
+        QCOMPARE(pressed, 0);
+    }
+
     void realBoxTypedAhead()
     {
         QFETCH(int, style);
