@@ -470,6 +470,9 @@ private slots:
         QFETCH(int, expected);
         bool stayed = false;
         bool closeButtonShown = true;
+        // The look after the answer goes with this test: a box answered at
+        // once leaves it pending, and it must not run in the next one.
+        QObject scope;
         const auto answering = whenBoxShows([&](QMessageBox *box) {
             QVERIFY(box);
             closeButtonShown = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
@@ -477,7 +480,7 @@ private slots:
                 box->close();
             else
                 QTest::keyClick(box, Qt::Key_Escape);
-            QTimer::singleShot(50, [&, box = QPointer<QMessageBox>(box)] {
+            QTimer::singleShot(50, &scope, [&, box = QPointer<QMessageBox>(box)] {
                 stayed = box && box->isVisible();
                 if (stayed)
                     box->buttons().constFirst()->click();
