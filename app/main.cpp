@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "Automation.h"
 #include "DVMainStart.h"
 #include "Fonts.h"
@@ -8,7 +9,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kolm-DB"));
     platform::installFontSubstitutions();
     platform::installJapaneseUi(app);

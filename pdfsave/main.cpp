@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "Automation.h"
 #include "Fonts.h"
 #include "Locale.h"
@@ -7,7 +8,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrenloSetPDF"));
     platform::installFontSubstitutions();
     platform::installJapaneseUi(app);

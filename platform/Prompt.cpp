@@ -267,7 +267,9 @@ void TypeAheadKeys::takeInputOnTheWay()
         return;
     // Only the window system's input: no timer or queued work of the
     // program's runs in the middle of the work that shows the box. This
-    // filter, installed again, sees that input first.
+    // filter, installed again, sees that input first. Qt's public roads
+    // (processEvents, an event loop) run timers and posted work with the
+    // input; only its private window-system interface hands on the input alone.
     QCoreApplication::instance()->removeEventFilter(this);
     QCoreApplication::instance()->installEventFilter(this);
     const QScopedValueRollback<bool> taking(m_takingOnTheWay, true);

@@ -13,6 +13,9 @@ packages=(
   qt6-translations-l10n libssl-dev openssl
   # the keymap of the X11 display, for the keys typed as a message box comes up
   libxkbcommon-x11-dev libxcb1-dev
+  # Qt's private Gui headers: the input on its way is taken before a message box
+  # blocks its window, and the window tests send input as the window system does
+  qt6-base-private-dev
   # real keys typed on a virtual display through XTest, in the prompt's tests
   libxcb-xtest0-dev
   # the desktop opener the programs show their logs, the manual and the FAQ page with

@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "DFrmVersionUp.h"
 #include "Fonts.h"
 #include "Locale.h"
@@ -6,7 +7,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DVKolmDBVerUp"));
     platform::installFontSubstitutions();
     platform::installJapaneseUi(app);

@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "Fonts.h"
 #include "Locale.h"
 #include "NorvikStart.h"
@@ -8,7 +9,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvik"));
     platform::installFontSubstitutions();
     platform::installJapaneseUi(app);

@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "Automation.h"
 #include "Fonts.h"
 #include "Locale.h"
@@ -9,7 +10,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Setup_DVKolmDB_V1_Uninstall"));
     platform::installFontSubstitutions();
     platform::installJapaneseUi(app);
