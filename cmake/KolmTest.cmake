@@ -13,6 +13,12 @@ function(kolm_add_test name)
         TIMEOUT 300)
 endfunction()
 
+# The longest window tests (most of a minute on an idle machine) take a few
+# minutes on a busy one: they get a limit of their own, well above that.
+function(kolm_long_test name)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()
+
 # Every tst_*.cpp of the calling folder becomes a test linked with LIBS.
 function(kolm_add_tests)
     cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
