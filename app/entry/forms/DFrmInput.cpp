@@ -679,24 +679,19 @@ void DFrmInput::Form_Load()
     nToothStatus.fill(0);
     ShowToothLabels();
 
-    if (gPatientId != -1) {
-        for (int i = 0; i < CmbOutNo->count(); ++i) {
-            if (CmbOutNo->itemData(i).toInt() == gPatientId) {
-                platform::selectListIndex(CmbOutNo, i);
-                break;
-            }
-        }
-    }
     // Back from the tool window: the examination that was on show, not the
-    // patient's first, when it is still there.
-    if (gPatientId != -1 && gPatientId == lPatientAtToolWindow && !szEntryAtToolWindow.isEmpty()) {
+    // patient's first, when it is still there (read once, as the patient is).
+    const bool backFromTool = gPatientId != -1 && gPatientId == lPatientAtToolWindow;
+    if (gPatientId != -1) {
+        if (backFromTool)
+            m_entryToShow = szEntryAtToolWindow;
+        const int patient = CmbOutNo->findData(gPatientId);
+        if (patient >= 0)
+            platform::selectListIndex(CmbOutNo, patient);
+        m_entryToShow.clear();
+    }
+    if (backFromTool && !szEntryAtToolWindow.isEmpty()) {
         const int entry = CmbEntry->findText(szEntryAtToolWindow);
-        if (entry > 0 && entry != CmbEntry->currentIndex()) {
-            try {
-                platform::selectListIndex(CmbEntry, entry);
-            } catch (const platform::DbError &) {
-            }
-        }
         // The cursor where the user left it, the keys with it.
         if (entry >= 0 && CmbEntry->currentIndex() == entry && nCursorAtToolWindow.row >= 0) {
             restoreGridCursor(nCursorAtToolWindow);

@@ -93,12 +93,14 @@ void DFrmInput::showFirstPatient()
 {
     {
         const QScopedValueRollback<bool> hold(m_holdKeys, true);
-        if (CmbOutNo->count() > 0)
-            platform::selectListIndex(CmbOutNo, 0);
-        szFocusText.clear();
+        // The file's first patient, read once: the patient box's own handler
+        // would read it a second time.
+        CmbOutNo->setCurrentIndex(CmbOutNo->count() > 0 ? 0 : -1);
+        m_patientTyped = false;
+        m_patientCheckPending = false;
+        szFocusText = CmbOutNo->currentText();
         lFocusStage = -1;
-        LoadPatient();
-        ListExamDates();
+        loadChosenPatient();
     }
     keysAfterRoad();
 }
