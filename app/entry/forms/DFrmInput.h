@@ -376,9 +376,10 @@ private:
     // begins with it) on show, else the first of them.
     void loadChosenPatient(const QString &entry = QString());
     void listExamDatesShowing(const QString &entry);
-    // A read of the patient or of its examination list that the system
-    // refused this time: nothing of another patient or examination stays on
-    // show, and the user is told that picking the patient again reads it.
+    // A read of the patient, of its examination list or of the window's
+    // stages and kinds that the system refused this time: nothing of another
+    // patient or examination stays on show, and the user is told that
+    // picking the patient again reads it.
     void showPatientNotRead(const platform::DbError &error);
     // How the user has what was not read read again: the pick that does it.
     QString readAgainHint() const;
@@ -472,6 +473,10 @@ private:
     // shown, and picking it again reads it again.
     bool m_examNotRead = false;
     bool m_patientNotRead = false;
+    // The stages, the order settings or the grid rows' kinds were not read
+    // this time: no examination shows right without them, so the next pick
+    // of a patient reads them first.
+    bool m_setupNotRead = false;
     // The list entry a road wants on show once the patient it picks is read
     // (the examination that was on show when the tool window took over).
     QString m_entryToShow;

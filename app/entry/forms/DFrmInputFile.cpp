@@ -180,13 +180,27 @@ void DFrmInput::mnuOpen_Click()
     if (damaged)
         ReportDamagedMemberFile();
     try {
-        if (!damaged)
-            UpgradeDatabase();
-        if (OpenMainDBKeep()) {
-            LoadStages();
-            LoadCharge();
-            LoadSubExams();
+        try {
+            if (!damaged)
+                UpgradeDatabase();
+            if (OpenMainDBKeep()) {
+                LoadStages();
+                LoadCharge();
+                LoadSubExams();
+                CloseMainDBAll();
+            }
+        } catch (const platform::DbError &error) {
+            if (!error.ioFailure)
+                throw;
             CloseMainDBAll();
+            // Nothing of the file left behind stays on show: the first
+            // patient waits for the pick that reads the stages and kinds too.
+            m_setupNotRead = true;
+            CmbOutNo->setCurrentIndex(CmbOutNo->count() > 0 ? 0 : -1);
+            gPatientId = selectedItemData(CmbOutNo, -1);
+            szFocusText = CmbOutNo->currentText();
+            showPatientNotRead(error);
+            return;
         }
         showFirstPatient();
     } catch (const platform::DbError &error) {

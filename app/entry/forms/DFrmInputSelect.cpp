@@ -344,6 +344,14 @@ void DFrmInput::CmbEntry_GotFocus()
 void DFrmInput::loadChosenPatient(const QString &entry)
 {
     try {
+        if (m_setupNotRead) {
+            LoadStages();
+            LoadCharge();
+            LoadSubExams();
+            m_setupNotRead = false;
+            for (qint16 r = 0; r < 4; ++r)
+                ApplyRowColors(r);
+        }
         LoadPatient();
     } catch (const platform::DbError &error) {
         if (!error.ioFailure)
@@ -594,6 +602,15 @@ void DFrmInput::showPatientNotRead(const platform::DbError &error)
     m_patientNotRead = true;
     m_examUnreadable = false;
     m_examNotRead = false;
+    if (m_setupNotRead) {
+        // The patient's row was not read either.
+        if (gPatient)
+            gPatient->ClearBuffer();
+        TxtInNo->clear();
+        m_inNoLoaded.clear();
+        TxtApplyNo->clear();
+        m_patientUnreadable = false;
+    }
     CmbEntry->clear();
     lFocusEntry = -1;
     TxtY->clear();
@@ -613,11 +630,15 @@ void DFrmInput::showPatientNotRead(const platform::DbError &error)
     bNewExam = false;
     bModified = false;
     showReadRefused(error,
-        QStringLiteral("患者番号 ") + QString::number(selectedItemData(CmbOutNo, 0)) + QStringLiteral(" のデータ"));
+        m_setupNotRead ? QStringLiteral("検査項目と治療ステージ")
+                       : QStringLiteral("患者番号 ") + QString::number(selectedItemData(CmbOutNo, 0))
+                + QStringLiteral(" のデータ"));
 }
 
 QString DFrmInput::readAgainHint() const
 {
+    if (m_patientNotRead && CmbOutNo->currentIndex() < 0)
+        return QStringLiteral("「患者番号」で患者を選ぶと、読み直します。");
     if (m_patientNotRead)
         return QStringLiteral("「患者番号」でもう一度選ぶと、読み直します。");
     if (CmbEntry->currentIndex() < 0)

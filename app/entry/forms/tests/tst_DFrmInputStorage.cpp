@@ -3,6 +3,7 @@
 #include "AccessBackend.h"
 #include "AccessSamples.h"
 #include "CExamData.h"
+#include "CPatientTable.h"
 #include "ColorfulButton.h"
 #include "DFrmBackup.h"
 #include "DFrmCompact.h"
@@ -43,6 +44,7 @@
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -1071,6 +1073,10 @@ private slots:
                               << QStringLiteral("0098");
         QTest::newRow("the patient picked")
             << QStringLiteral("patient") << 99 << QStringLiteral("2022/05/09  初診時") << QStringLiteral("0099");
+        QTest::newRow("back from the tool window")
+            << QStringLiteral("tool") << 99 << QStringLiteral("2022/09/05  基本治療終了時") << QStringLiteral("0099");
+        QTest::newRow("ファイル → 開く") << QStringLiteral("open") << 1 << QStringLiteral("2023/04/10  初診時")
+                                         << QStringLiteral("H1");
     }
     void refusedReadFailsOneLoad()
     {
@@ -1081,10 +1087,24 @@ private slots:
         SteppedPrompt prompt;
         const QString readRefused
             = QStringLiteral("<266> データベースファイルを読み取れませんでした。(disk I/O error)");
+        if (road == QStringLiteral("open")) {
+            // The file's first patient, with an examination of its own.
+            copyRows(m_db, 98, QStringLiteral("2023-04-10 00:00:00"), 1, 1, 1000);
+            openDb(m_db)->execute(QStringLiteral(
+                "INSERT INTO TPatient SELECT 1, ClinicCode, 'H1', Ruby, Name, BirthDay, Sex, TEL, Post, Address1, "
+                "Address2, NextExamDate, LastExamDate, Lock, 'case 1', \"UpDate\" FROM TPatient WHERE ID=98"));
+        }
         const QDate date = QDate::fromString(entry.left(10), QStringLiteral("yyyy/MM/dd"));
         auto entryIndex = [&](const QString &text) { return m_window ? m_window->CmbEntry->findText(text) : -1; };
+        DFrmInput::showToolWindow = [](int) {};
         DFrmInput *first = openWindow();
-        pick(first->CmbOutNo, entryOf(first->CmbOutNo, patient));
+        if (road == QStringLiteral("open")) {
+            // The first open brings the file up to date; the next ones read it as it is.
+            prompt.dialogScripts.enqueue(chooseFile(m_db));
+            first->mnuOpen->trigger();
+            QCOMPARE(first->CmbEntry->currentText(), entry);
+        }
+        pick(first->CmbOutNo, entryOf(first->CmbOutNo, road == QStringLiteral("open") ? 98 : patient));
         const QStringList listed = examsOf(m_db, patient);
 
         int told = 0;
@@ -1094,11 +1114,14 @@ private slots:
             QVERIFY(m_window);
             DFrmInput *w = m_window;
             // Where the road starts: 後へ from the first examination, the
-            // patient picked from another patient.
+            // patient picked or the file opened from another patient, the
+            // tool window from the examination it returns to.
             if (road == QStringLiteral("next") && w->CmbEntry->currentIndex() != 0)
                 QTest::mouseClick(w->CmdPrevStage, Qt::LeftButton);
-            if (road == QStringLiteral("patient"))
+            if (road == QStringLiteral("patient") || road == QStringLiteral("open"))
                 pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
+            if (road == QStringLiteral("tool") && w->CmbEntry->currentText() != entry)
+                pick(w->CmbEntry, entryIndex(entry));
             if (road == QStringLiteral("save")) {
                 // 14 buccal, distal to mesial, another value each time.
                 QTest::mouseClick(w->Th[4], Qt::LeftButton, {}, QPoint(w->Th[4]->width() / 6, w->Th[4]->height() / 4));
@@ -1117,9 +1140,30 @@ private slots:
             } else if (road == QStringLiteral("next")) {
                 fault.emplace(m_db, pass);
                 QTest::mouseClick(w->CmdNextStage, Qt::LeftButton);
-            } else {
+            } else if (road == QStringLiteral("patient")) {
                 fault.emplace(m_db, pass);
                 pick(w->CmbOutNo, entryOf(w->CmbOutNo, patient));
+            } else if (road == QStringLiteral("tool")) {
+                QTest::mouseClick(w->CmdImport, Qt::LeftButton);
+                flushDeletes();
+                QVERIFY(!m_window);
+                fault.emplace(m_db, pass);
+                w = openWindow();
+            } else {
+                // The reads that tell the file's kind are not the load's: a
+                // file whose kind cannot be read is not opened at all.
+                prompt.dialogScripts.enqueue([&](QDialog &dialog) {
+                    int kindReads = 0;
+                    {
+                        ReadFault counting(m_db, std::numeric_limits<int>::max(), 0);
+                        MemberDatabase::isMemberDatabase(m_db);
+                        kindReads = ReadFault::seen();
+                    }
+                    fault.emplace(m_db, kindReads + pass);
+                    return chooseFile(m_db)(dialog);
+                });
+                w->mnuOpen->trigger();
+                QVERIFY(fault);
             }
             QVERIFY(fault->armed());
             const int refused = ReadFault::refused();
