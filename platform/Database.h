@@ -21,6 +21,10 @@ public:
 
     int number;
     QString description;
+    // The system refused to read, write or lock the file this time (a disk, a
+    // USB stick or a share that did not answer): nothing is known wrong with
+    // the file, and the next try may well go through.
+    bool ioFailure = false;
 
 private:
     QByteArray m_what;

@@ -142,7 +142,9 @@ DbError toDbError(const QSqlError &error)
         return DbError(DbErrReadOnly, error.text());
     if (!ok || number == 0)
         number = 3146; // the general database error
-    return DbError(number, error.text());
+    DbError failed(number, error.text());
+    failed.ioFailure = reportsIoError(error);
+    return failed;
 }
 
 DbError damagedError()
@@ -154,7 +156,9 @@ DbError damagedError()
 // answer), not known to be damage: the next try may well read it.
 DbError unreadError()
 {
-    return DbError(kSqliteIoErrRead, QStringLiteral("データベースファイルを読み取れませんでした。(disk I/O error)"));
+    DbError failed(kSqliteIoErrRead, QStringLiteral("データベースファイルを読み取れませんでした。(disk I/O error)"));
+    failed.ioFailure = true;
+    return failed;
 }
 
 QVariant bindable(const QVariant &value)

@@ -126,7 +126,7 @@ QStringList namesStored(const QString &path)
 }
 
 // The error number a save ends with; 0 when it stored.
-int saveOutcome(const std::function<void()> &save, QString *description = nullptr)
+int saveOutcome(const std::function<void()> &save, QString *description = nullptr, bool *ioFailure = nullptr)
 {
     try {
         save();
@@ -134,6 +134,8 @@ int saveOutcome(const std::function<void()> &save, QString *description = nullpt
     } catch (const DbError &error) {
         if (description)
             *description = error.description;
+        if (ioFailure)
+            *ioFailure = error.ioFailure;
         return error.number;
     }
 }
@@ -236,6 +238,7 @@ private slots:
         const QByteArray held = fileDigest(path);
 
         QString description;
+        bool ioFailure = false;
         int outcome = -1;
         {
             ReadFault fault(path, pass, count, atPage ? (page - 1) * pageSize : -1);
@@ -246,18 +249,22 @@ private slots:
                         conn = open(path);
                     saveName(*conn, QStringLiteral("first"));
                 },
-                &description);
+                &description, &ioFailure);
             QVERIFY(ReadFault::refused() > 0 || count == 0);
         }
         conn.reset();
         QCOMPARE(outcome, first);
         if (first == 266)
             QCOMPARE(description, QStringLiteral("データベースファイルを読み取れませんでした。(disk I/O error)"));
+        // The error itself tells a read that failed this time from damage.
+        QCOMPARE(ioFailure, first == 266);
         QCOMPARE(fileDigest(path), held);
         QCOMPARE(SqliteBackend::isDamagedFile(path), first == 11);
 
         // The next save, with every read going through.
-        QCOMPARE(saveOutcome([&] { saveName(*open(path), QStringLiteral("second")); }), second);
+        ioFailure = false;
+        QCOMPARE(saveOutcome([&] { saveName(*open(path), QStringLiteral("second")); }, nullptr, &ioFailure), second);
+        QVERIFY(!ioFailure);
         QCOMPARE(SqliteBackend::isDamagedFile(path), damaged);
         if (second == 0)
             QCOMPARE(namesStored(path), (QStringList {QStringLiteral("second"), QStringLiteral("second")}));

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -656,6 +657,7 @@ void DFrmInput::Form_Load()
     // No patient is chosen until the user (or the patient shown before) picks one.
     CmbOutNo->setCurrentIndex(-1);
 
+    std::optional<platform::DbError> setupRefused;
     if (OpenMainDBKeep()) {
         try {
             LoadStages();
@@ -663,11 +665,14 @@ void DFrmInput::Form_Load()
             LoadSubExams();
         } catch (const platform::DbError &error) {
             // The member has been told of a damaged file, as it was opened.
-            if (!DamageAlreadyReported(error))
+            if (error.ioFailure)
+                setupRefused = error;
+            else if (!DamageAlreadyReported(error))
                 showLoadError(error.number, error.description);
         }
         CloseMainDBAll();
     }
+    m_setupNotRead = setupRefused.has_value();
 
     for (qint16 r = 0; r < 4; ++r)
         ApplyRowColors(r);
@@ -679,24 +684,25 @@ void DFrmInput::Form_Load()
     nToothStatus.fill(0);
     ShowToothLabels();
 
-    if (gPatientId != -1) {
-        for (int i = 0; i < CmbOutNo->count(); ++i) {
-            if (CmbOutNo->itemData(i).toInt() == gPatientId) {
-                platform::selectListIndex(CmbOutNo, i);
-                break;
-            }
-        }
-    }
     // Back from the tool window: the examination that was on show, not the
-    // patient's first, when it is still there.
-    if (gPatientId != -1 && gPatientId == lPatientAtToolWindow && !szEntryAtToolWindow.isEmpty()) {
+    // patient's first, when it is still there (read once, as the patient is).
+    const bool backFromTool = gPatientId != -1 && gPatientId == lPatientAtToolWindow;
+    if (gPatientId != -1) {
+        if (backFromTool)
+            m_entryToShow = szEntryAtToolWindow;
+        const int patient = CmbOutNo->findData(gPatientId);
+        // Without the stages and kinds the patient waits, named in the box,
+        // for the pick that reads them all.
+        if (patient >= 0 && m_setupNotRead)
+            CmbOutNo->setCurrentIndex(patient);
+        else if (patient >= 0)
+            platform::selectListIndex(CmbOutNo, patient);
+        m_entryToShow.clear();
+    }
+    if (setupRefused)
+        showPatientNotRead(*setupRefused);
+    if (backFromTool && !szEntryAtToolWindow.isEmpty()) {
         const int entry = CmbEntry->findText(szEntryAtToolWindow);
-        if (entry > 0 && entry != CmbEntry->currentIndex()) {
-            try {
-                platform::selectListIndex(CmbEntry, entry);
-            } catch (const platform::DbError &) {
-            }
-        }
         // The cursor where the user left it, the keys with it.
         if (entry >= 0 && CmbEntry->currentIndex() == entry && nCursorAtToolWindow.row >= 0) {
             restoreGridCursor(nCursorAtToolWindow);

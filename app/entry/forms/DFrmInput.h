@@ -17,6 +17,9 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class ToothButton;
+namespace platform {
+class DbError;
+}
 
 // A label that reports a press of the left mouse button as Click.
 class ClickLabel : public QLabel
@@ -368,6 +371,19 @@ private:
     QString chooseDatabaseFile(const QString &title, bool open);
     void useDatabaseFile(const QString &folder, const QString &name);
     void showFirstPatient();
+    // The patient chosen in the patient box, read from the file: its row,
+    // then its examinations with the first whose list text is entry (or
+    // begins with it) on show, else the first of them.
+    void loadChosenPatient(const QString &entry = QString());
+    void listExamDatesShowing(const QString &entry);
+    // A read of the patient, of its examination list or of the window's
+    // stages and kinds that the system refused this time: nothing of another
+    // patient or examination stays on show, and the user is told that
+    // picking the patient again reads it.
+    void showPatientNotRead(const platform::DbError &error);
+    // How the user has what was not read read again: the pick that does it.
+    QString readAgainHint() const;
+    void showReadRefused(const platform::DbError &error, const QString &what);
     // The text a date or number field held when it got the focus, and that
     // field. Kept apart from szFocusText, which the patient list's check of a
     // typed number still compares with after the focus has moved on.
@@ -422,6 +438,8 @@ private:
     bool m_patientTyped = false;
     // The patient box was left and its check is still to run.
     bool m_patientCheckPending = false;
+    // The patient box's check runs on a number nobody typed since.
+    bool m_confirmingPatient = false;
     // How the patient box was last left: a click elsewhere keeps the focus
     // where the user clicked; Tab or Enter confirm the number as a pick does.
     Qt::FocusReason m_patientLeftBy = Qt::OtherFocusReason;
@@ -449,4 +467,17 @@ private:
     bool m_examUnreadable = false;
     // The patient row on show could not be read: its fields are empty, not its values.
     bool m_patientUnreadable = false;
+    // A read of the file was refused this time while the examination on show
+    // (or, for the patient, its row or examination list) was loaded: nothing
+    // of what is stored is on show, a save would write over rows never
+    // shown, and picking it again reads it again.
+    bool m_examNotRead = false;
+    bool m_patientNotRead = false;
+    // The stages, the order settings or the grid rows' kinds were not read
+    // this time: no examination shows right without them, so the next pick
+    // of a patient reads them first.
+    bool m_setupNotRead = false;
+    // The list entry a road wants on show once the patient it picks is read
+    // (the examination that was on show when the tool window took over).
+    QString m_entryToShow;
 };

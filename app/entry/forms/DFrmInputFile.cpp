@@ -93,12 +93,14 @@ void DFrmInput::showFirstPatient()
 {
     {
         const QScopedValueRollback<bool> hold(m_holdKeys, true);
-        if (CmbOutNo->count() > 0)
-            platform::selectListIndex(CmbOutNo, 0);
-        szFocusText.clear();
+        // The file's first patient, read once: the patient box's own handler
+        // would read it a second time.
+        CmbOutNo->setCurrentIndex(CmbOutNo->count() > 0 ? 0 : -1);
+        m_patientTyped = false;
+        m_patientCheckPending = false;
+        szFocusText = CmbOutNo->currentText();
         lFocusStage = -1;
-        LoadPatient();
-        ListExamDates();
+        loadChosenPatient();
     }
     keysAfterRoad();
 }
@@ -178,13 +180,27 @@ void DFrmInput::mnuOpen_Click()
     if (damaged)
         ReportDamagedMemberFile();
     try {
-        if (!damaged)
-            UpgradeDatabase();
-        if (OpenMainDBKeep()) {
-            LoadStages();
-            LoadCharge();
-            LoadSubExams();
+        try {
+            if (!damaged)
+                UpgradeDatabase();
+            if (OpenMainDBKeep()) {
+                LoadStages();
+                LoadCharge();
+                LoadSubExams();
+                CloseMainDBAll();
+            }
+        } catch (const platform::DbError &error) {
+            if (!error.ioFailure)
+                throw;
             CloseMainDBAll();
+            // Nothing of the file left behind stays on show: the first
+            // patient waits for the pick that reads the stages and kinds too.
+            m_setupNotRead = true;
+            CmbOutNo->setCurrentIndex(CmbOutNo->count() > 0 ? 0 : -1);
+            gPatientId = selectedItemData(CmbOutNo, -1);
+            szFocusText = CmbOutNo->currentText();
+            showPatientNotRead(error);
+            return;
         }
         showFirstPatient();
     } catch (const platform::DbError &error) {

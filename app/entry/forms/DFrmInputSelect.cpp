@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -82,8 +83,14 @@ void DFrmInput::CmbOutNo_Click()
     m_patientCheckPending = false;
     bool loaded = false;
     // The same number again reloads nothing, but only when its rows are the
-    // ones on show: a number typed and confirmed later has not been loaded yet.
-    const bool sameAsShown = CmbOutNo->currentText() == szFocusText && selectedItemData(CmbOutNo, -1) == gPatientId;
+    // ones on show: a number typed and confirmed later has not been loaded
+    // yet, and what the file did not give this time is read again.
+    const bool samePatient = CmbOutNo->currentText() == szFocusText && selectedItemData(CmbOutNo, -1) == gPatientId;
+    const bool sameAsShown = samePatient && (m_confirmingPatient || (!m_patientNotRead && !m_examNotRead));
+    // Read again, the examination that was not read stays the one on show.
+    QString entry = std::exchange(m_entryToShow, QString());
+    if (samePatient && m_examNotRead && !m_patientNotRead && CmbEntry->currentIndex() >= 0)
+        entry = CmbEntry->currentText();
     if (!sameAsShown && OpenMainDBKeep()) {
         const QScopedValueRollback<bool> hold(m_holdKeys, true);
         if (bModified && askSaveChanges()) {
@@ -96,8 +103,7 @@ void DFrmInput::CmbOutNo_Click()
         bModified = false;
         lFocusStage = -1;
         try {
-            LoadPatient();
-            ListExamDates();
+            loadChosenPatient(entry);
         } catch (const platform::DbError &error) {
             showLoadError(error.number, error.description);
         }
@@ -241,6 +247,7 @@ bool DFrmInput::checkTypedPatientNumber()
 {
     if (m_inValidate || m_inRequiredCheck || !CmbOutNo->isVisible())
         return true;
+    const bool typed = m_patientTyped;
     m_patientTyped = false;
     m_patientCheckPending = false;
     m_refusedPatientText.clear();
@@ -249,6 +256,9 @@ bool DFrmInput::checkTypedPatientNumber()
     if (text.isEmpty())
         return true;
     m_inValidate = true;
+    // A number left as it stood confirms the patient on show; only one typed
+    // again reads again what the file did not give.
+    const QScopedValueRollback<bool> confirming(m_confirmingPatient, !typed);
     const std::optional<double> number = platform::toNumber(text);
     int match = -1;
     if (number) {
@@ -276,11 +286,28 @@ bool DFrmInput::checkTypedPatientNumber()
 void DFrmInput::LoadPatient()
 {
     const qint32 patient = selectedItemData(CmbOutNo, 0);
+    m_patientNotRead = false;
     std::optional<platform::DbError> rowError;
     {
         MainDbWork work;
         if (work.isOpen() && gPatient) {
-            auto rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {patient});
+            std::unique_ptr<platform::Recordset> rs;
+            try {
+                rs = gConn->openRecordset(QStringLiteral("SELECT * FROM TPatient WHERE ID=?"), {patient});
+            } catch (const platform::DbError &error) {
+                if (!error.ioFailure)
+                    throw;
+                // Nothing of the patient shown before may stay under this
+                // number, nor be saved over the row that was not read.
+                gPatient->ClearBuffer();
+                TxtInNo->clear();
+                m_inNoLoaded.clear();
+                TxtApplyNo->clear();
+                gPatientId = patient;
+                m_patientUnreadable = false;
+                m_patientNotRead = true;
+                throw;
+            }
             if (rs->eof()) {
                 gPatient->ClearBuffer();
             } else {
@@ -314,7 +341,33 @@ void DFrmInput::CmbEntry_GotFocus()
     lFocusEntry = CmbEntry->currentIndex();
 }
 
+void DFrmInput::loadChosenPatient(const QString &entry)
+{
+    try {
+        if (m_setupNotRead) {
+            LoadStages();
+            LoadCharge();
+            LoadSubExams();
+            m_setupNotRead = false;
+            for (qint16 r = 0; r < 4; ++r)
+                ApplyRowColors(r);
+        }
+        LoadPatient();
+    } catch (const platform::DbError &error) {
+        if (!error.ioFailure)
+            throw;
+        showPatientNotRead(error);
+        return;
+    }
+    listExamDatesShowing(entry);
+}
+
 void DFrmInput::ListExamDates()
+{
+    listExamDatesShowing(QString());
+}
+
+void DFrmInput::listExamDatesShowing(const QString &entry)
 {
     CmbEntry->clear();
     lFocusEntry = -1;
@@ -322,9 +375,17 @@ void DFrmInput::ListExamDates()
     if (!work.isOpen())
         return;
     const qint32 patient = selectedItemData(CmbOutNo, 0);
-    auto rs = gConn->openRecordset(QStringLiteral("SELECT ExamDate, CommentID FROM TExamData WHERE PatientID=? "
-                                                  "GROUP BY ExamDate, CommentID ORDER BY ExamDate, CommentID"),
-        {patient});
+    std::unique_ptr<platform::Recordset> rs;
+    try {
+        rs = gConn->openRecordset(QStringLiteral("SELECT ExamDate, CommentID FROM TExamData WHERE PatientID=? "
+                                                 "GROUP BY ExamDate, CommentID ORDER BY ExamDate, CommentID"),
+            {patient});
+    } catch (const platform::DbError &error) {
+        if (!error.ioFailure)
+            throw;
+        showPatientNotRead(error);
+        return;
+    }
     for (; !rs->eof(); rs->moveNext()) {
         const QDateTime date = platform::fromDbDate(rs->value(QStringLiteral("ExamDate")));
         const qint32 stage = rs->value(QStringLiteral("CommentID")).toInt();
@@ -338,7 +399,14 @@ void DFrmInput::ListExamDates()
     setDateBoxColor(kWhite);
 
     if (CmbEntry->count() > 0) {
-        platform::selectListIndex(CmbEntry, 0);
+        // Only the examination put on show is read: a road that wants another
+        // one than the first does not read the first on the way.
+        int shown = CmbEntry->findText(entry);
+        for (int i = 0; i < CmbEntry->count() && shown < 0; ++i) {
+            if (CmbEntry->itemText(i).startsWith(entry))
+                shown = i;
+        }
+        platform::selectListIndex(CmbEntry, qMax(shown, 0));
         bNewExam = false;
         return;
     }
@@ -359,8 +427,9 @@ void DFrmInput::ListExamDates()
 void DFrmInput::CmbEntry_Click()
 {
     const int index = CmbEntry->currentIndex();
-    if (index < 0 || index == lFocusEntry) {
-        // The entry on show picked again: the examination stays.
+    if (index < 0 || (index == lFocusEntry && !m_examNotRead)) {
+        // The entry on show picked again: the examination stays, unless the
+        // file did not give it this time; then it is read again.
         keysAfterListPick();
         return;
     }
@@ -430,6 +499,7 @@ void DFrmInput::CmbEntry_Click()
 void DFrmInput::LoadExamData()
 {
     m_examUnreadable = false;
+    m_examNotRead = false;
     for (auto &buffer : gExamData) {
         if (buffer)
             buffer->ClearBuffer();
@@ -455,6 +525,9 @@ void DFrmInput::LoadExamData()
             try {
                 gExamData[0]->SetLastBui(*gConn, patient, date, words);
             } catch (const platform::DbError &error) {
+                // A read refused this time is read again by the next try.
+                if (error.ioFailure)
+                    throw;
                 words.fill(0);
                 showLoadError(error.number, error.description);
             }
@@ -504,11 +577,81 @@ void DFrmInput::LoadExamData()
         rs->close();
     } catch (const platform::DbError &error) {
         // What is stored at this date is not known: saving over it is refused.
-        m_examUnreadable = true;
-        showLoadError(error.number, error.description);
+        if (!error.ioFailure) {
+            m_examUnreadable = true;
+            showLoadError(error.number, error.description);
+        } else {
+            // The file was not read this time: nothing is on show, and the
+            // next pick of the examination reads it again.
+            m_examNotRead = true;
+            for (auto &buffer : gExamData) {
+                if (buffer)
+                    buffer->ClearBuffer();
+            }
+            nToothStatus.fill(0);
+            ShowExamData();
+            showReadRefused(error, QStringLiteral("検査データ"));
+        }
     }
     for (int t = 0; t < 32; ++t)
         nToothStatus[t] = gExamData[0]->nBui[t];
+}
+
+void DFrmInput::showPatientNotRead(const platform::DbError &error)
+{
+    m_patientNotRead = true;
+    m_examUnreadable = false;
+    m_examNotRead = false;
+    if (m_setupNotRead) {
+        // The patient's row was not read either.
+        if (gPatient)
+            gPatient->ClearBuffer();
+        TxtInNo->clear();
+        m_inNoLoaded.clear();
+        TxtApplyNo->clear();
+        m_patientUnreadable = false;
+    }
+    CmbEntry->clear();
+    lFocusEntry = -1;
+    TxtY->clear();
+    TxtM->clear();
+    TxtD->clear();
+    setDateBoxColor(kWhite);
+    if (CmbStage->count() > 0)
+        platform::selectListIndex(CmbStage, 0);
+    for (auto &buffer : gExamData) {
+        if (buffer)
+            buffer->ClearBuffer();
+    }
+    nToothStatus.fill(0);
+    ShowExamData();
+    SetupExamRow(kPocketSubExam, true);
+    nAdvancePending = 0;
+    bNewExam = false;
+    bModified = false;
+    showReadRefused(error,
+        m_setupNotRead ? QStringLiteral("検査項目と治療ステージ")
+                       : QStringLiteral("患者番号 ") + QString::number(selectedItemData(CmbOutNo, 0))
+                + QStringLiteral(" のデータ"));
+}
+
+QString DFrmInput::readAgainHint() const
+{
+    if (m_patientNotRead && CmbOutNo->currentIndex() < 0)
+        return QStringLiteral("「患者番号」で患者を選ぶと、読み直します。");
+    if (m_patientNotRead)
+        return QStringLiteral("「患者番号」でもう一度選ぶと、読み直します。");
+    if (CmbEntry->currentIndex() < 0)
+        return QStringLiteral("「検査データ追加」をもう一度押すと、読み直します。");
+    return QStringLiteral("「検査データ」でもう一度選ぶと、読み直します。");
+}
+
+void DFrmInput::showReadRefused(const platform::DbError &error, const QString &what)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    platform::msgBox(what + QStringLiteral("を読み取れませんでした。") + crlf + crlf + readAgainHint() + crlf + crlf
+            + QStringLiteral("<") + QString::number(error.number) + QStringLiteral("> ") + error.description,
+        platform::vbOKOnly | platform::vbCritical, QStringLiteral("読み込みエラー"));
 }
 
 qint16 DFrmInput::GetRowBySubExam(qint32 lSubExam) const

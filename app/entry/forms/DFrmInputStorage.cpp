@@ -137,6 +137,14 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
     const GridCursor cursorBefore = gridCursor();
     EndBloodMode();
     EndHainouMode();
+    if (m_patientNotRead || m_examNotRead) {
+        // The file did not give what is stored this time: the save would
+        // write over rows, or a patient row, that the window never showed.
+        platform::msgBox((m_patientNotRead ? QStringLiteral("この患者のデータは") : QStringLiteral("この検査データは"))
+                + QStringLiteral("読み取れなかったため、保存できません。") + kCrLf + kCrLf + readAgainHint(),
+            platform::vbOKOnly | platform::vbCritical, QStringLiteral("保存エラー"));
+        return stop();
+    }
     if (m_examUnreadable) {
         // Writing the examination replaces all its rows, the unreadable ones
         // too, with what the grid shows of them.
@@ -244,15 +252,11 @@ bool DFrmInput::SaveExam(qint32 lPatientID, const QString &szExamDate, qint32 lS
 
     try {
         const QScopedValueRollback<bool> hold(m_holdKeys, true);
-        ListExamDates();
-        for (int i = 0; i < CmbEntry->count(); ++i) {
-            if (CmbEntry->itemText(i).left(10) == newDate) {
-                platform::selectListIndex(CmbEntry, i);
-                // The saved examination is on show again, read back as
-                // stored; the next value goes on where the user was.
-                restoreGridCursor(cursorBefore);
-                break;
-            }
+        listExamDatesShowing(newDate);
+        if (CmbEntry->currentIndex() >= 0 && CmbEntry->currentText().left(10) == newDate) {
+            // The saved examination is on show again, read back as stored;
+            // the next value goes on where the user was.
+            restoreGridCursor(cursorBefore);
         }
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
@@ -472,6 +476,9 @@ void DFrmInput::CmdDelExamData_Click()
     }
     const qint32 patient = selectedItemData(CmbOutNo, 0);
     const int index = CmbEntry->currentIndex();
+    // The entry that takes the deleted one's place, the one before it for the last.
+    const QString next
+        = index + 1 < CmbEntry->count() ? CmbEntry->itemText(index + 1) : CmbEntry->itemText(qMax(index - 1, 0));
     const QDateTime date = dayOf(CmbEntry->currentText().left(10));
     const qint32 stage = CmbEntry->currentData().toInt();
     if (!date.isValid())
@@ -491,9 +498,7 @@ void DFrmInput::CmdDelExamData_Click()
     bModified = false;
     try {
         const QScopedValueRollback<bool> hold(m_holdKeys, true);
-        ListExamDates();
-        if (CmbEntry->count() > 0)
-            platform::selectListIndex(CmbEntry, qMin(index, CmbEntry->count() - 1));
+        listExamDatesShowing(next);
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
     }
@@ -526,10 +531,7 @@ void DFrmInput::CmdDelPatient_Click()
         const QScopedValueRollback<bool> hold(m_holdKeys, true);
         // Reading the deleted patient again empties the hospital and case
         // numbers, which a later save would otherwise store again.
-        LoadPatient();
-        ListExamDates();
-        if (CmbEntry->count() > 0)
-            platform::selectListIndex(CmbEntry, 0);
+        loadChosenPatient();
     } catch (const platform::DbError &error) {
         showLoadError(error.number, error.description);
     }

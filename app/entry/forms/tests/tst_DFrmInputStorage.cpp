@@ -3,6 +3,7 @@
 #include "AccessBackend.h"
 #include "AccessSamples.h"
 #include "CExamData.h"
+#include "CPatientTable.h"
 #include "ColorfulButton.h"
 #include "DFrmBackup.h"
 #include "DFrmCompact.h"
@@ -42,6 +43,10 @@
 #include <QCloseEvent>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
+
+#include <limits>
+#include <optional>
+#include <utility>
 
 using namespace platform;
 
@@ -127,6 +132,56 @@ int storedByte(const QString &file, int patient, const QDate &date, int row, int
         values);
     return values[index];
 }
+
+// The pocket depths of an examination as the file holds them, site by site
+// (tooth index x 6 + site code), -1 where none is stored.
+QList<int> storedDepths(const QString &file, int patient, const QDate &date)
+{
+    auto conn = openDb(file);
+    auto rs = conn->openRecordset(QStringLiteral("SELECT Data1, Data2, Data3, Data4 FROM TExamData WHERE PatientID=? "
+                                                 "AND ExamDate=? AND Row=0"),
+        {patient, QDateTime(date, QTime(0, 0))});
+    if (rs->eof())
+        return {};
+    ExamValues values {};
+    ReadExamValueText({rs->value(QStringLiteral("Data1")), rs->value(QStringLiteral("Data2")),
+                          rs->value(QStringLiteral("Data3")), rs->value(QStringLiteral("Data4"))},
+        values);
+    QList<int> depths;
+    for (const quint8 value : values)
+        depths << (value == ExamNoValue ? -1 : int(value));
+    return depths;
+}
+
+// The depths the grid's pocket row shows, in the same order: each cell shows
+// the six sites of its tooth in the order of the tooth's quadrant.
+QList<int> shownDepths(const DFrmInput *w)
+{
+    static constexpr int order[4][6] = {{2, 1, 0, 5, 4, 3}, {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {3, 4, 5, 0, 1, 2}};
+    QList<int> depths;
+    for (int t = 0; t < 32; ++t) {
+        for (int m = 0; m < 6; ++m)
+            depths << w->Th[t]->Data(0, order[t / 8][m]);
+    }
+    return depths;
+}
+
+// Answers as FakePrompt does, and once a box of the title given has been
+// answered runs the step given (once).
+class SteppedPrompt : public FakePrompt
+{
+public:
+    QString stepAfter;
+    std::function<void()> step;
+
+    int messageBox(const MessageBoxRequest &request) override
+    {
+        const int answer = FakePrompt::messageBox(request);
+        if (step && request.title == stepAfter)
+            std::exchange(step, nullptr)();
+        return answer;
+    }
+};
 
 void copyRows(const QString &file, int fromPatient, const QString &fromDate, int toPatient, int stage, int idOffset)
 {
@@ -995,6 +1050,190 @@ private slots:
         QCOMPARE(titles(prompt), QStringList {QStringLiteral("正常終了")});
         for (int site = 0; site < 3; ++site)
             QCOMPARE(storedByte(m_db, 98, shown, 0, tooth * 6 + site), 7);
+    }
+
+    // One read of the file refused while an examination loads, each read of
+    // the road in turn (a USB stick, a share that did not answer): the
+    // window says it could not read it this time, shows nothing it did not
+    // read, and 保存 writes nothing over what is stored. The next pick,
+    // also of the examination or patient already on show, reads it: the
+    // stored values show, and the next 保存 stores again. No box advises
+    // deleting an examination that is whole in the file.
+    void refusedReadFailsOneLoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        // The examination the road ends on: the patient, its list entry and
+        // its hospital number.
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("the reload after 保存")
+            << QStringLiteral("save") << 99 << QStringLiteral("2022/05/09  初診時") << QStringLiteral("0099");
+        QTest::newRow("後へ") << QStringLiteral("next") << 98 << QStringLiteral("2023/07/03  基本治療終了時")
+                              << QStringLiteral("0098");
+        QTest::newRow("the patient picked")
+            << QStringLiteral("patient") << 99 << QStringLiteral("2022/05/09  初診時") << QStringLiteral("0099");
+        QTest::newRow("back from the tool window")
+            << QStringLiteral("tool") << 99 << QStringLiteral("2022/09/05  基本治療終了時") << QStringLiteral("0099");
+        QTest::newRow("ファイル → 開く") << QStringLiteral("open") << 1 << QStringLiteral("2023/04/10  初診時")
+                                         << QStringLiteral("H1");
+    }
+    void refusedReadFailsOneLoad()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, patient);
+        QFETCH(QString, entry);
+        QFETCH(QString, number);
+        SteppedPrompt prompt;
+        const QString readRefused
+            = QStringLiteral("<266> データベースファイルを読み取れませんでした。(disk I/O error)");
+        if (road == QStringLiteral("open")) {
+            // The file's first patient, with an examination of its own.
+            copyRows(m_db, 98, QStringLiteral("2023-04-10 00:00:00"), 1, 1, 1000);
+            openDb(m_db)->execute(QStringLiteral(
+                "INSERT INTO TPatient SELECT 1, ClinicCode, 'H1', Ruby, Name, BirthDay, Sex, TEL, Post, Address1, "
+                "Address2, NextExamDate, LastExamDate, Lock, 'case 1', \"UpDate\" FROM TPatient WHERE ID=98"));
+        }
+        const QDate date = QDate::fromString(entry.left(10), QStringLiteral("yyyy/MM/dd"));
+        auto entryIndex = [&](const QString &text) { return m_window ? m_window->CmbEntry->findText(text) : -1; };
+        DFrmInput::showToolWindow = [](int) {};
+        DFrmInput *first = openWindow();
+        if (road == QStringLiteral("open")) {
+            // The first open brings the file up to date; the next ones read it as it is.
+            prompt.dialogScripts.enqueue(chooseFile(m_db));
+            first->mnuOpen->trigger();
+            QCOMPARE(first->CmbEntry->currentText(), entry);
+        }
+        pick(first->CmbOutNo, entryOf(first->CmbOutNo, road == QStringLiteral("open") ? 98 : patient));
+        const QStringList listed = examsOf(m_db, patient);
+
+        int told = 0;
+        int typed = 0;
+        for (int pass = 0;; ++pass) {
+            QVERIFY2(pass < 300, "the road never ends its reads");
+            QVERIFY(m_window);
+            DFrmInput *w = m_window;
+            // Where the road starts: 後へ from the first examination, the
+            // patient picked or the file opened from another patient, the
+            // tool window from the examination it returns to.
+            if (road == QStringLiteral("next") && w->CmbEntry->currentIndex() != 0)
+                QTest::mouseClick(w->CmdPrevStage, Qt::LeftButton);
+            if (road == QStringLiteral("patient") || road == QStringLiteral("open"))
+                pick(w->CmbOutNo, entryOf(w->CmbOutNo, 98));
+            if (road == QStringLiteral("tool") && w->CmbEntry->currentText() != entry)
+                pick(w->CmbEntry, entryIndex(entry));
+            if (road == QStringLiteral("save")) {
+                // 14 buccal, distal to mesial, another value each time.
+                QTest::mouseClick(w->Th[4], Qt::LeftButton, {}, QPoint(w->Th[4]->width() / 6, w->Th[4]->height() / 4));
+                QCoreApplication::processEvents();
+                typed = 1 + pass % 9;
+                type(QStringLiteral("%1 %1 %1").arg(typed));
+            }
+            prompt.shown.clear();
+            std::optional<ReadFault> fault;
+            if (road == QStringLiteral("save")) {
+                // Every read after the save has stored the values.
+                prompt.stepAfter = QStringLiteral("正常終了");
+                prompt.step = [&] { fault.emplace(m_db, pass); };
+                QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+                QVERIFY(fault);
+            } else if (road == QStringLiteral("next")) {
+                fault.emplace(m_db, pass);
+                QTest::mouseClick(w->CmdNextStage, Qt::LeftButton);
+            } else if (road == QStringLiteral("patient")) {
+                fault.emplace(m_db, pass);
+                pick(w->CmbOutNo, entryOf(w->CmbOutNo, patient));
+            } else if (road == QStringLiteral("tool")) {
+                QTest::mouseClick(w->CmdImport, Qt::LeftButton);
+                flushDeletes();
+                QVERIFY(!m_window);
+                fault.emplace(m_db, pass);
+                w = openWindow();
+            } else {
+                // The reads that tell the file's kind are not the load's: a
+                // file whose kind cannot be read is not opened at all.
+                prompt.dialogScripts.enqueue([&](QDialog &dialog) {
+                    int kindReads = 0;
+                    {
+                        ReadFault counting(m_db, std::numeric_limits<int>::max(), 0);
+                        MemberDatabase::isMemberDatabase(m_db);
+                        kindReads = ReadFault::seen();
+                    }
+                    fault.emplace(m_db, kindReads + pass);
+                    return chooseFile(m_db)(dialog);
+                });
+                w->mnuOpen->trigger();
+                QVERIFY(fault);
+            }
+            QVERIFY(fault->armed());
+            const int refused = ReadFault::refused();
+            fault.reset();
+            if (refused == 0)
+                break; // each read of the road has been refused once
+            QCOMPARE(refused, 1);
+            QVERIFY(m_window);
+            const QString where = QStringLiteral("read %1 of the road").arg(pass + 1);
+            for (const MessageBoxRequest &box : prompt.shown) {
+                // No box advises deleting the examination, or any other road.
+                QVERIFY2(
+                    !box.text.contains(QStringLiteral("削除")), qPrintable(where + QStringLiteral(": ") + box.text));
+                if (box.title != QStringLiteral("正常終了") && box.title != QStringLiteral("チェック"))
+                    QVERIFY2(box.text.contains(readRefused), qPrintable(where + QStringLiteral(": ") + box.text));
+            }
+            if (road == QStringLiteral("save")) {
+                for (int site = 0; site < 3; ++site)
+                    QCOMPARE(storedByte(m_db, patient, date, 0, 4 * 6 + site), typed);
+            }
+            const QList<int> stored = storedDepths(m_db, patient, date);
+            QCOMPARE(stored.size(), 192);
+            if (shownDepths(w) != stored || w->CmbEntry->currentText() != entry) {
+                // The window said that it could not read, and shows nothing
+                // of what it did not read.
+                ++told;
+                const QStringList seen = titles(prompt);
+                QVERIFY2(seen.contains(QStringLiteral("読み込みエラー")),
+                    qPrintable(where + QLatin1Char(' ') + seen.join(u',')));
+                QVERIFY2(prompt.last().text.contains(QStringLiteral("を読み取れませんでした。")), qPrintable(where));
+                QVERIFY2(shownDepths(w) == QList<int>(192, -1), qPrintable(where));
+                QVERIFY2(w->TxtInNo->text().isEmpty() || w->TxtInNo->text() == number, qPrintable(where));
+                // 保存 writes nothing over what was not read, and says so.
+                const QStringList before = everyTable(m_db);
+                prompt.shown.clear();
+                QTest::mouseClick(w->CmdSave, Qt::LeftButton);
+                QCOMPARE(titles(prompt), QStringList {QStringLiteral("保存エラー")});
+                QVERIFY2(prompt.last().text.contains(QStringLiteral("読み取れなかったため、保存できません。")),
+                    qPrintable(prompt.last().text));
+                QCOMPARE(everyTable(m_db), before);
+                // The next pick reads it: the examination as the list names
+                // it, or the patient typed again where nothing is listed.
+                prompt.shown.clear();
+                if (entryIndex(entry) >= 0) {
+                    pick(w->CmbEntry, entryIndex(entry));
+                } else {
+                    w->CmbOutNo->setFocus(Qt::MouseFocusReason);
+                    w->CmbOutNo->lineEdit()->selectAll();
+                    QTest::keyClicks(w->CmbOutNo, QString::number(patient));
+                    QTest::keyClick(w->CmbOutNo, Qt::Key_Tab);
+                    QCoreApplication::processEvents();
+                    // A patient picked shows its first examination.
+                    if (w->CmbEntry->currentText() != entry)
+                        pick(w->CmbEntry, entryIndex(entry));
+                }
+                QCOMPARE(titles(prompt), QStringList());
+                QVERIFY2(shownDepths(w) == stored, qPrintable(where));
+            }
+            QCOMPARE(w->CmbEntry->currentText(), entry);
+            QCOMPARE(w->CmbEntry->count(), listed.size());
+            QCOMPARE(w->TxtInNo->text(), number);
+            QCOMPARE(examsOf(m_db, patient), listed);
+        }
+        // The road was tried with a read refused where it counts.
+        QVERIFY(told > 0);
+        // And the examination on show saves as usual.
+        prompt.shown.clear();
+        QTest::mouseClick(m_window->CmdSave, Qt::LeftButton);
+        QVERIFY(titles(prompt).contains(QStringLiteral("正常終了")));
+        QCOMPARE(storedDepths(m_db, patient, date), shownDepths(m_window));
     }
 
     // A process killed at any point of a save leaves either the old or the
