@@ -3,10 +3,12 @@
 #include "Clock.h"
 #include "Common.h"
 #include "PlayVoice.h"
+#include "Prompt.h"
 #include "State.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -25,6 +27,9 @@ DFrmCalendar::DFrmCalendar(QWidget *parent)
     // Qt's title line puts the month before the year ("4月 2023"); a Japanese
     // calendar reads year then month, so the window draws its own.
     MonthView->setNavigationBarVisible(false);
+    // A date is picked, never typed: values typed on for the grid behind
+    // would otherwise open the month view's date editor and become a date.
+    MonthView->setDateEditEnabled(false);
     auto *title = new QHBoxLayout;
     BtnPrevMonth = new QToolButton(this);
     BtnPrevMonth->setObjectName(QStringLiteral("BtnPrevMonth"));
@@ -62,7 +67,21 @@ DFrmCalendar::DFrmCalendar(QWidget *parent)
     // A double click on a day (or Enter in the month view) confirms that day.
     connect(MonthView, &QCalendarWidget::activated, this, &DFrmCalendar::MonthView_DateDblClick);
 
+    // Nor do such values press OK or キャンセル, or move the day.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+
     Form_Load();
+}
+
+bool DFrmCalendar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+        || event->type() == QEvent::ShortcutOverride) {
+        if (platform::TypeAheadKeys::isValueKey(*static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DFrmCalendar::Form_Load()

@@ -30,6 +30,9 @@ public:
     void MonthView_DateClick(QDate date);
     void MonthView_DateDblClick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void Form_Load();
     void showMonthTitle(int year, int month);

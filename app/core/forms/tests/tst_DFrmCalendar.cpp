@@ -176,6 +176,50 @@ private slots:
         if (way != DoubleClick)
             QVERIFY(clickedDayFocusesOk);
     }
+
+    // Values typed on (for the grid behind, or by a slip) neither become a
+    // date nor press a button: the date stays the one shown or clicked, and
+    // Enter then confirms it.
+    void valueKeysChangeNothing_data()
+    {
+        QTest::addColumn<bool>("clickDay");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("on the month view") << false << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+        QTest::newRow("after a clicked day, on OK") << true << QDateTime(QDate(2024, 2, 15), QTime(0, 0));
+    }
+    void valueKeysChangeNothing()
+    {
+        QFETCH(bool, clickDay);
+        QFETCH(QDateTime, expected);
+        FakePrompt prompt;
+        CalendarDate = QDateTime(QDate(2024, 2, 29), QTime(14, 30));
+        bool stayedAfterValues = false;
+        QDate selectedAfterValues;
+        prompt.dialogScripts.enqueue([&](QDialog &shown) {
+            auto &dialog = static_cast<DFrmCalendar &>(shown);
+            dialog.show();
+            if (!QTest::qWaitForWindowActive(&dialog))
+                return -1;
+            if (clickDay)
+                QTest::mouseClick(monthViewport(dialog.MonthView), Qt::LeftButton, {}, dayCell(dialog.MonthView, 15));
+            for (const QChar c : QStringLiteral("6 5 4 3 2 1 +-./* ")) {
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus || !dialog.isVisible())
+                    break;
+                QTest::keyClick(focus, c.toLatin1());
+            }
+            stayedAfterValues = dialog.isVisible();
+            selectedAfterValues = dialog.MonthView->selectedDate();
+            if (stayedAfterValues)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            return dialog.result();
+        });
+        DFrmCalendar dialog;
+        QCOMPARE(execDialog(dialog), int(QDialog::Accepted));
+        QVERIFY(stayedAfterValues);
+        QCOMPARE(selectedAfterValues, expected.date());
+        QCOMPARE(CalendarDate, expected);
+    }
 };
 
 QTEST_MAIN(tst_DFrmCalendar)
